@@ -1,0 +1,6 @@
+#include "app/message_log.h"
+
+MessageLog& Messages() {
+  static MessageLog log;
+  return log;
+}

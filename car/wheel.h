@@ -1,0 +1,69 @@
+#ifndef RACE_CAR_WHEEL_H_
+#define RACE_CAR_WHEEL_H_
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+class ElementReader;
+
+// Data of one wheel of a pair.
+struct WheelData {
+  double weight = 0;  // oz
+  double moment = 0;  // oz*in*s^2, about the axle
+  double tread = 0;   // tread friction coefficient
+  double radius = 0;  // in, outer
+  double bore = 0;    // in, radius of the axle bore
+  double width = 0;   // in, axial
+};
+
+// One concentric cylinder of a custom wheel.
+struct CylinderNode {
+  double inner = 0;   // in, inner radius
+  double outer = 0;   // in, outer radius
+  double width = 0;   // in
+  double volume = 0;  // in^3, derived
+};
+
+enum WheelLocation : int { kFrontWheel = 0, kRearWheel = 1, kBothWheels = 2 };
+enum WheelSide : int { kRightSide = 0, kLeftSide = 1, kBothSides = 2 };
+
+// Bore of a wheel before anything sets it: larger than any real bore, so
+// that the cylinders of a custom wheel can lower it.
+inline constexpr double kBorePlaceholder = 10000;
+
+// One pair of wheels: where it sits, which of its wheels touch the track,
+// and the data of one wheel, from a kit, from attributes or from cylinders.
+class Wheel {
+ public:
+  Wheel() = default;
+
+  // Reads one "wheel" element; true when its closing tag was found.
+  bool Load(ElementReader& reader);
+
+  int Location() const { return location_; }
+  int Side() const { return side_; }
+  WheelData GetWheelData() const { return {weight_, moment_, tread_, radius_, bore_, width_}; }
+  // Moment of inertia of the wheels of the pair that roll on the track.
+  double RollingMoment() const;
+  // Weight of the raised wheel of the pair (0 when both touch).
+  double RaisedWeight() const;
+  const std::vector<CylinderNode>& Cylinders() const { return cylinders_; }
+  // The wheel table of the car profile.
+  void PrintTable(std::ostream& out) const;
+
+ private:
+  int location_ = kBothWheels;
+  int side_ = kBothSides;
+  double weight_ = 0;
+  double moment_ = 0;
+  double tread_ = 0;
+  double radius_ = 0;
+  double bore_ = kBorePlaceholder;
+  double width_ = 0;
+  std::vector<CylinderNode> cylinders_;
+  std::string kit_;  // empty when no "kit" was given
+  bool knownKit_ = false;
+};
+
+#endif  // RACE_CAR_WHEEL_H_

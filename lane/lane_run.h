@@ -1,0 +1,103 @@
+#ifndef RACE_LANE_LANE_RUN_H_
+#define RACE_LANE_LANE_RUN_H_
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "car/car.h"
+#include "track/track.h"
+
+class ElementReader;
+
+// A point of a car's path down its lane.
+struct TrajectoryPoint {
+  double cmHeight = 0;      // in, absolute height of the CM
+  double cmX = 0;           // in, CM horizontal displacement since the start
+  double cmDistance = 0;    // in, CM path length since the start
+  double inclination = 0;   // rad, the car's attitude as a track slope
+  double frontContact = 0;  // track position of the front wheel's contact
+  double rearContact = 0;   // track position of the rear wheel's contact
+};
+
+// Most trajectory samples one lane may need; a finer step fails the trace.
+inline constexpr std::size_t kMaxTrajectoryPoints = 1000000;
+
+// One car on one lane: the car, its start geometry and its traced path.
+// Stored points: 0 the end of the straight ramp run, 1..N the transition,
+// N + 1 the finish. Sample indices number the whole path: 0..rampSamples on
+// the ramp, then the transition points, then firstFlatSample..lastSample on
+// the flat.
+class LaneRun {
+ public:
+  explicit LaneRun(const Track* track);
+
+  // Reads the next "car" element into a new car; false (and no car) when the
+  // next element is not a car.
+  bool LoadCar(ElementReader& reader);
+  // False, with nothing changed, when `step` equals the current step;
+  // otherwise takes it and invalidates the trace.
+  bool SetStep(double step);
+  // Stands the car with its nose on the start line; false when there is no
+  // car, the step is not positive, the car cannot physically race or the
+  // track has no start point.
+  bool SetOnTrack();
+  // Traces the path; false when not placed, or the path cannot be traced
+  // within the bounds (too many points, off the track, no settling).
+  bool Trace();
+
+  // The trajectory sample i; none when not traced or i > lastSample.
+  std::optional<TrajectoryPoint> PointAt(std::size_t i) const;
+  // CM path distance when the front contact is at track position `pos`.
+  double CmDistanceAtFront(double pos) const;
+  // Trunc(d / step), clamped to 0 for negative distances.
+  std::size_t SampleIndex(double d) const;
+  // N, the number of traced transition points.
+  std::size_t TransitionPoints() const { return transitionPoints_; }
+  // Stored point i, 0 to N + 1 (REQUIRES: traced, i <= N + 1).
+  const TrajectoryPoint& StoredPoint(std::size_t i) const { return points_[i]; }
+
+  const Car* GetCar() const { return car_.get(); }
+  const Track* GetTrack() const { return track_; }
+  double Step() const { return step_; }
+  bool Placed() const { return placed_; }
+  bool Traced() const { return traced_; }
+  std::size_t RampSamples() const { return rampSamples_; }
+  std::size_t FirstFlatSample() const { return firstFlatSample_; }
+  std::size_t LastSample() const { return lastSample_; }
+  double RampRun() const { return rampRun_; }
+  double StartCmHeight() const { return startCmHeight_; }
+  double CmRise() const { return cmRise_; }
+
+ private:
+  bool TracePoint(std::size_t i);
+  TrajectoryPoint SamplePoint(std::size_t i) const;
+  std::size_t FirstPointAtFront(double pos) const;
+
+  std::unique_ptr<Car> car_;
+  std::vector<TrajectoryPoint> points_;
+  const Track* track_;
+  double step_ = 0;
+  double rampRun_ = 0;
+  double startSlope_ = 0;
+  double startCmHeight_ = 0;
+  bool placed_ = false;
+  bool traced_ = false;
+  std::size_t rampSamples_ = 0;
+  std::size_t firstFlatSample_ = 0;
+  std::size_t lastSample_ = 0;
+  double flatRun_ = 0;
+  double cmRise_ = 0;
+  std::size_t transitionPoints_ = 0;
+  double frontSlope_ = 0;
+  double rearSlope_ = 0;
+  double cmY_ = 0;
+  double cmX_ = 0;
+  RampRecord rampCopy_;
+  BodyProfile bodyCopy_;
+  WheelData frontWheelCopy_;
+  WheelData rearWheelCopy_;
+};
+
+#endif  // RACE_LANE_LANE_RUN_H_

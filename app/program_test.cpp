@@ -1,0 +1,97 @@
+#include "app/program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// A race that loads and reports with no cars: the track alone.
+constexpr const char* kTrackOnlyRace =
+    "<race track=\"Model\"><track><ramp /><flat /></track></race>\n";
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome Run(std::vector<std::string> args, const std::string& console) {
+  std::istringstream in(console);
+  std::ostringstream out, err;
+  int status = RunProgram(args, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    racePath_ = ::testing::TempDir() + "program_test_race.xml";
+    std::ofstream(racePath_) << kTrackOnlyRace;
+  }
+  void TearDown() override { std::remove(racePath_.c_str()); }
+  std::string racePath_;
+};
+
+const char* const kPrompt = "Please name the Race Data file or \"Q\" to quit.\n";
+
+}  // namespace
+
+TEST_F(ProgramTest, AMissingFileThenANameRacesThatFile) {
+  Outcome o = Run({"race", "no-such-race.xml"}, racePath_ + "\n");
+  EXPECT_EQ(o.status, 0);
+  std::string expectedStart =
+      std::string("Race Data no-such-race.xml could not be openned.\n") + kPrompt + "Race Report\n";
+  EXPECT_EQ(o.out.substr(0, expectedStart.size()), expectedStart);
+  EXPECT_NE(o.out.find("Race Specification File: " + racePath_ + "\n"), std::string::npos);
+  EXPECT_EQ(o.err, "");
+}
+
+TEST_F(ProgramTest, QuittingAtThePromptEndsQuietly) {
+  for (const char* answer : {"q\n", "Quit\n"}) {
+    Outcome o = Run({"race", "no-such-race.xml"}, answer);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, std::string("Race Data no-such-race.xml could not be openned.\n") + kPrompt);
+  }
+  // A name beginning with q is never opened, also on the command line.
+  Outcome o = Run({"race", "quick.xml"}, "");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "");
+}
+
+TEST_F(ProgramTest, AnEmptyAnswerReadsTheRaceFromTheConsole) {
+  Outcome o = Run({"race", "no-such-race.xml"}, std::string("\n") + kTrackOnlyRace);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find(kPrompt + std::string("Race Report\n\nRace Specification File: \n")),
+            std::string::npos);
+  EXPECT_NE(o.out.find("Track Profile"), std::string::npos);
+}
+
+TEST_F(ProgramTest, AConsoleWhoseInputEndedIsNotAskedAgain) {
+  Outcome o = Run({"race", "no-such-race.xml"}, "");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, std::string("Race Data no-such-race.xml could not be openned.\n") + kPrompt);
+  EXPECT_NE(o.err.find("input ended"), std::string::npos);
+}
+
+TEST_F(ProgramTest, HelpAndVersion) {
+  Outcome help = Run({"race", "--help"}, "");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: race [RACE_FILE]"), std::string::npos);
+  EXPECT_NE(help.out.find("Race.xml"), std::string::npos);
+  Outcome version = Run({"race", "--version"}, "");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "race " RACE_TEST_VERSION "\n");
+}
+
+TEST_F(ProgramTest, AReportFileThatCannotBeCreatedStopsTheRace) {
+  std::string path = ::testing::TempDir() + "program_test_bad_report.xml";
+  std::ofstream(path) << "<race><track><ramp /></track>"
+                         "<report file=\"/no-such-directory/report.txt\"></report></race>";
+  Outcome o = Run({"race", path}, "");
+  std::remove(path.c_str());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_NE(o.err.find("/no-such-directory/report.txt"), std::string::npos);
+}

@@ -1,0 +1,119 @@
+#include "app/race.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/message_log.h"
+#include "spec/element_reader.h"
+#include "track/catenary_track.h"
+
+namespace {
+
+struct LoadedRace {
+  std::ostringstream console;
+  Race race{console};
+  bool loaded = false;
+};
+
+std::unique_ptr<LoadedRace> LoadRace(const std::string& text) {
+  Messages().Release();
+  auto r = std::make_unique<LoadedRace>();
+  std::istringstream in(text);
+  ElementReader reader(in);
+  r->loaded = r->race.Load(reader);
+  return r;
+}
+
+std::vector<std::string> LoggedMessages() {
+  std::vector<std::string> messages;
+  Messages().HasMessages();
+  while (auto m = Messages().Next()) messages.push_back(*m);
+  return messages;
+}
+
+constexpr const char* kCar = "<car name=\"%\"><wheel kit=\"AWANA\"></wheel></car>";
+
+std::string Car(const std::string& name) {
+  std::string car = kCar;
+  return car.replace(car.find('%'), 1, name);
+}
+
+}  // namespace
+
+TEST(RaceLoad, CarsTrackAndReportInAnyOrderAndNumber) {
+  auto r = LoadRace("<race step=\"0.5\">" + Car("A") +
+                    "<report title=\"T\"><probe value=\"10\" /></report>" + Car("B") +
+                    "<track length=\"300\"><ramp /></track>" + Car("C") +
+                    "<track length=\"320\"><ramp /></track></race>");
+  ASSERT_TRUE(r->loaded);
+  const LaneList& lanes = r->race.Lanes();
+  ASSERT_EQ(lanes.Count(), 3u);
+  EXPECT_EQ(lanes.NodeAt(1)->run->GetCar()->Name(), "A");
+  EXPECT_EQ(lanes.NodeAt(3)->run->GetCar()->Name(), "C");
+  EXPECT_EQ(lanes.NodeAt(2)->run->Step(), 0.5);  // every lane gets the race's step
+  EXPECT_EQ(r->race.GetTrack()->TrackLength(), 320);  // the later track element wins
+  EXPECT_EQ(r->race.Report().Probes().Count(), 1u);
+  EXPECT_NE(dynamic_cast<const CatenaryTrack*>(r->race.GetTrack()), nullptr);
+}
+
+TEST(RaceLoad, TrackKindIsComparedExactly) {
+  for (const char* kind : {"catenary", "Model", "Spline"}) {
+    auto r = LoadRace(std::string("<race track=\"") + kind + "\"></race>");
+    ASSERT_TRUE(r->loaded) << kind;
+    EXPECT_EQ(dynamic_cast<const CatenaryTrack*>(r->race.GetTrack()), nullptr) << kind;
+  }
+}
+
+TEST(RaceLoad, AnythingUnexpectedMakesTheLoadFail) {
+  const char* const broken[] = {
+      "",                                                   // no race element
+      "<?xml version=\"1.0\"?><race></race>",               // a prolog is not a comment
+      "<race><driver /></race>",                            // unknown element
+      "<race><report><probe value=\"1\"></probe></report></race>",  // a leaf closed
+      "<race><track><ramp /></track>",                      // race not closed
+  };
+  for (const char* text : broken) EXPECT_FALSE(LoadRace(text)->loaded) << text;
+}
+
+TEST(RaceRun, EveryLaneThatCannotBeSetOnTheTrackIsLoggedNewestFirst) {
+  auto r = LoadRace("<race step=\"0\"><track><ramp /></track>" + Car("A") + Car("B") + "</race>");
+  ASSERT_TRUE(r->loaded);
+  r->race.Run();
+  EXPECT_FALSE(r->race.Succeeded());
+  EXPECT_EQ(LoggedMessages(), (std::vector<std::string>{
+                                  "Car on lane 2 could not be set on the track.",
+                                  "Car on lane 1 could not be set on the track.",
+                              }));
+  r->race.WriteAccidentReport();
+  EXPECT_EQ(r->console.str(),
+            "Race Accident Report\n"
+            "Car on lane 2 could not be set on the track.\n"
+            "Car on lane 1 could not be set on the track.\n");
+  EXPECT_FALSE(Messages().HasMessages());  // released by the accident report
+}
+
+TEST(RaceRun, AnUphillTrackRunsNoLane) {
+  auto r = LoadRace("<race track=\"Model\"><track><ramp height=\"10\" drop=\"14.2\" /></track>" +
+                    Car("A") + "</race>");
+  ASSERT_TRUE(r->loaded);
+  r->race.Run();
+  std::vector<std::string> messages = LoggedMessages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "Track not ready.");
+  EXPECT_EQ(messages[1].rfind("Ramp angle  ", 0), 0u);
+  EXPECT_EQ(r->race.Report().Probes().Count(), 0u);  // no finish probe either
+  EXPECT_EQ(r->race.Lanes().NodeAt(1)->resultCount, 0u);
+}
+
+TEST(RaceRun, TheFinishProbeIsAppendedAfterTheLanesAlsoWithoutCars) {
+  for (const std::string& cars : {std::string(), Car("A")}) {
+    auto r = LoadRace("<race><track length=\"300\"><ramp /></track>" + cars + "</race>");
+    ASSERT_TRUE(r->loaded);
+    r->race.Run();
+    EXPECT_TRUE(r->race.Succeeded());
+    const ProbeList& probes = r->race.Report().Probes();
+    ASSERT_EQ(probes.Count(), 1u);
+    EXPECT_EQ(probes.Item(1)->value, 300);
+  }
+}

@@ -1,0 +1,113 @@
+#include "report/report_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <sstream>
+
+#include "app/message_log.h"
+#include "app/race.h"
+#include "spec/element_reader.h"
+
+TEST(FeetInches, FeetInThreeColumnsThenInches) {
+  struct Case {
+    double inches;
+    const char* text;
+  } cases[] = {
+      {30.5, "  2  6.500"},
+      {0, "  0  0.000"},
+      {11.9996, "  0 12.000"},  // rounds in the inches, the foot count stays
+      {-13, " -1 -1.000"},
+      {-5, "  0 -5.000"},
+      {360, " 30  0.000"},
+      {1e6, "83333  4.000"},        // beyond a 16-bit foot count, no wrap-around
+      {12 * 40000.0 + 1, "40000  1.000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FeetInches(c.inches), c.text) << c.inches;
+}
+
+namespace {
+
+// Runs a whole race from text and returns its report.
+std::string ReportOf(const std::string& raceText) {
+  Messages().Release();
+  std::ostringstream console;
+  Race race(console);
+  std::istringstream in(raceText);
+  ElementReader reader(in);
+  EXPECT_TRUE(race.Load(reader));
+  race.Run();
+  EXPECT_TRUE(race.Succeeded());
+  race.WriteReport("test.xml");
+  return console.str();
+}
+
+// The standings lines of the block headed by probe value `header`.
+std::vector<std::string> Block(const std::string& report, const std::string& header) {
+  std::vector<std::string> lines;
+  std::istringstream in(report);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.find(" Summary ---") != std::string::npos) {
+      inside = line.find("Probe " + header + " Summary") != std::string::npos;
+      continue;
+    }
+    if (line.rfind("=====", 0) == 0) inside = false;
+    if (inside) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> Headers(const std::string& report) {
+  std::vector<std::string> headers;
+  std::istringstream in(report);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find(" Summary ---") != std::string::npos) headers.push_back(line);
+  }
+  return headers;
+}
+
+const char* const kCars =
+    "<car name=\"Fast\"><axle friction=\"0.1\" /><wheel kit=\"AWANA\"></wheel></car>"
+    "<car name=\"Stuck\"><axle friction=\"400\" /><wheel kit=\"AWANA\"></wheel></car>"
+    "<car name=\"Slow\"><axle friction=\"0.5\" /><wheel kit=\"AWANA\"></wheel></car>";
+
+}  // namespace
+
+TEST(RaceStandings, ACarThatDidNotReachTheProbeRanksLastAndNeverLeads) {
+  std::string report = ReportOf(std::string("<race><track><ramp /></track>") + kCars +
+                                "<report><probe value=\"50\" /></report></race>");
+  for (const char* header : {" 50.00", "360.00"}) {
+    std::vector<std::string> block = Block(report, header);
+    ASSERT_EQ(block.size(), 3u) << header;
+    EXPECT_EQ(block[0].substr(0, 26), std::string(22, ' ') + "Fast");
+    EXPECT_NE(block[0].find("    0.000     "), std::string::npos) << block[0];  // the leader's split
+    EXPECT_EQ(block[1].substr(0, 26), std::string(22, ' ') + "Slow");
+    EXPECT_EQ(block[2], std::string(21, ' ') + "Stuck" +
+                            " 0.000   Infinite        0.00     0.00     2      3");
+  }
+}
+
+TEST(RaceStandings, BlocksFollowTheProbesThatWereRecorded) {
+  // A time probe and a probe beyond the finish get no record, so no block;
+  // every header shows the probe its records answer.
+  std::string report = ReportOf(
+      "<race><track><ramp /></track><car><wheel kit=\"AWANA\"></wheel></car>"
+      "<report><probe value=\"30\" /><probe value=\"2\" trigger=\"Time\" />"
+      "<probe value=\"200\" /><probe value=\"500\" /></report></race>");
+  std::vector<std::string> headers = Headers(report);
+  ASSERT_EQ(headers.size(), 3u);
+  EXPECT_NE(headers[0].find("Probe  30.00 Summary"), std::string::npos);
+  EXPECT_NE(headers[1].find("Probe 200.00 Summary"), std::string::npos);
+  EXPECT_NE(headers[2].find("Probe 360.00 Summary"), std::string::npos);
+}
+
+TEST(RaceReportText, NoNumberReadsAsNaNOrInfinity) {
+  std::string report = ReportOf(std::string("<race><track><ramp /></track>") + kCars +
+                                "<report><probe value=\"0\" /><probe value=\"100\" /></report></race>");
+  for (const char* bad : {"nan", "inf", "NaN", "INF"}) {
+    EXPECT_EQ(report.find(bad), std::string::npos) << bad;
+  }
+}

@@ -23,6 +23,19 @@ struct TrajectoryPoint {
 
 // Most trajectory samples one lane may need; a finer step fails the trace.
 inline constexpr std::size_t kMaxTrajectoryPoints = 1000000;
+// Most rounds the rear-contact iteration of one transition point may take;
+// a point that has not settled by then fails the trace.
+inline constexpr int kMaxRearContactRounds = 100;
+
+// Why the last Trace failed.
+enum class TraceError {
+  kNone,           // traced
+  kNotPlaced,      // SetOnTrack has not succeeded
+  kTooManyPoints,  // the step would need more than kMaxTrajectoryPoints samples
+  kOffTrack,       // a point beyond the end of the track was needed
+  kNotSettled,     // the rear contact did not settle within its rounds
+  kBadGeometry,    // the car's path came out negative or not finite
+};
 
 // One car on one lane: the car, its start geometry and its traced path.
 // Stored points: 0 the end of the straight ramp run, 1..N the transition,
@@ -46,12 +59,17 @@ class LaneRun {
   // Traces the path; false when not placed, or the path cannot be traced
   // within the bounds (too many points, off the track, no settling).
   bool Trace();
+  // The reason of the last failed Trace; kNone after a successful one.
+  TraceError LastTraceError() const { return traceError_; }
 
   // The trajectory sample i; none when not traced or i > lastSample.
   std::optional<TrajectoryPoint> PointAt(std::size_t i) const;
-  // CM path distance when the front contact is at track position `pos`.
+  // CM path distance (in) when the front contact is at track position `pos`
+  // (in): 0 before the start, the finish distance beyond the finish, and 0
+  // for an untraced lane or a NaN position.
   double CmDistanceAtFront(double pos) const;
-  // Trunc(d / step), clamped to 0 for negative distances.
+  // Trunc(d / step), the sample index at CM distance d (in): 0 for negative
+  // or NaN distances, at most kMaxTrajectoryPoints (beyond any finish).
   std::size_t SampleIndex(double d) const;
   // N, the number of traced transition points.
   std::size_t TransitionPoints() const { return transitionPoints_; }
@@ -71,7 +89,21 @@ class LaneRun {
   double CmRise() const { return cmRise_; }
 
  private:
-  bool TracePoint(std::size_t i);
+  enum class PointOutcome { kGoesOn, kLast, kFailed };
+  // Computes stored point i from point i - 1.
+  PointOutcome TracePoint(std::size_t i);
+  // A rear contact position with its axle centre.
+  struct RearContact {
+    double s = 0;  // track position
+    double x = 0;  // axle centre, horizontal
+    double y = 0;  // axle centre, height
+  };
+  // The rear contact whose axle centre lies one wheelbase from the front
+  // axle centre (fx, fy), iterated from track position `s`; none (and
+  // traceError_ set) when it leaves the track or does not settle.
+  std::optional<RearContact> SettleRearContact(double s, double fx, double fy);
+  // Undoes a partial trace and records why it failed.
+  bool FailTrace(TraceError error);
   TrajectoryPoint SamplePoint(std::size_t i) const;
   std::size_t FirstPointAtFront(double pos) const;
 
@@ -84,6 +116,7 @@ class LaneRun {
   double startCmHeight_ = 0;
   bool placed_ = false;
   bool traced_ = false;
+  TraceError traceError_ = TraceError::kNone;
   std::size_t rampSamples_ = 0;
   std::size_t firstFlatSample_ = 0;
   std::size_t lastSample_ = 0;

@@ -1,0 +1,199 @@
+#include "spec/element_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+
+namespace {
+
+// The race file has tags and nothing else of meaning: "<" and ">" are its
+// only delimiters, and blanks belong to the tag text.
+constexpr std::string_view kSeparators = "";
+constexpr std::string_view kDelimiters = "<>";
+
+// A tag text names `name` when it is the name alone or the name and a blank;
+// a tab or line break after the name makes it another name.
+bool NamesTag(std::string_view tagText, std::string_view name) {
+  return tagText.starts_with(name) &&
+         (tagText.size() == name.size() || tagText[name.size()] == ' ');
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+ElementReader::ElementReader(const std::string& fileName)
+    : tokenizer_(fileName, kSeparators, kDelimiters) {
+  StartReading();
+}
+
+ElementReader::ElementReader(std::istream& in) : tokenizer_(in, kSeparators, kDelimiters) {
+  StartReading();
+}
+
+void ElementReader::StartReading() {
+  // The reader always holds exactly one mark: after the last thing consumed.
+  if (tokenizer_.IsOpen()) tokenizer_.PushMark();
+}
+
+bool ElementReader::IsOpen() const { return tokenizer_.IsOpen(); }
+
+bool ElementReader::ReadFailed() const { return tokenizer_.ReadFailed(); }
+
+std::string ElementReader::OpenElement(std::string_view name) {
+  std::optional<std::string> text = FindTag(name);
+  if (!text) return {};
+  openElements_.emplace_back(name);
+  return *std::move(text);
+}
+
+std::string ElementReader::OpenLeaf(std::string_view name) {
+  return FindTag(name).value_or(std::string());
+}
+
+bool ElementReader::CloseElement(std::string_view name) {
+  std::string closing = "/";
+  closing += name;
+  if (!FindTag(closing)) return false;
+  const auto open = std::find(openElements_.rbegin(), openElements_.rend(), name);
+  if (open != openElements_.rend())
+    openElements_.erase(std::next(open).base(), openElements_.end());
+  return true;
+}
+
+std::optional<std::string> ElementReader::FindTag(std::string_view name) {
+  if (!tokenizer_.IsOpen()) {
+    NoteMismatch(0, true, {});
+    return std::nullopt;
+  }
+  for (;;) {
+    // Text outside tags carries no meaning: skip to the next "<".
+    std::string token = tokenizer_.NextToken();
+    while (!token.empty() && token != "<") token = tokenizer_.NextToken();
+    if (token.empty()) {
+      NoteMismatch(tokenizer_.Offset(), true, {});
+      tokenizer_.RestoreMark();
+      return std::nullopt;
+    }
+    const std::uint64_t tagStart = tokenizer_.TokenStart();
+    std::string text = tokenizer_.NextToken();
+    if (text.starts_with("!--")) {
+      // A comment ends at the next token, whatever it is, and is consumed.
+      tokenizer_.DropMark();
+      tokenizer_.NextToken();
+      tokenizer_.PushMark();
+      continue;
+    }
+    if (!text.empty() && NamesTag(text, name)) {
+      tokenizer_.NextToken();  // the ">", taken without looking at it
+      tokenizer_.DropMark();
+      tokenizer_.PushMark();
+      if (text.size() > kMaxTagText) text.resize(kMaxTagText);
+      return text;
+    }
+    NoteMismatch(tagStart, text.empty(), text);
+    tokenizer_.RestoreMark();
+    return std::nullopt;
+  }
+}
+
+void ElementReader::NoteMismatch(std::uint64_t offset, bool atEnd, std::string_view tagText) {
+  const LineColumn where = tokenizer_.PositionOf(offset);
+  lastMismatch_.line = where.line;
+  lastMismatch_.column = where.column;
+  lastMismatch_.atEnd = atEnd;
+  lastMismatch_.tagText.assign(tagText.substr(0, kMaxTagText));
+}
+
+std::string AttrValue(std::string_view attrs, std::string_view name) {
+  attrs = attrs.substr(0, kMaxTagText);
+  const std::size_t at = attrs.find(name);
+  if (at == std::string_view::npos) return {};
+  const std::size_t after = at + name.size();
+  if (after >= attrs.size() || attrs[after] != '=') return {};
+  const std::size_t open = attrs.find('"', at);
+  if (open == std::string_view::npos) return {};
+  const std::size_t close = attrs.find('"', open + 1);
+  if (close == std::string_view::npos) return {};
+  return std::string(attrs.substr(open + 1, close - open - 1));
+}
+
+std::string StrAttr(std::string_view attrs, std::string_view name, std::string_view def) {
+  std::string value = AttrValue(attrs, name);
+  if (value.empty()) return std::string(def);
+  return value;
+}
+
+double RealAttr(std::string_view attrs, std::string_view name, double def) {
+  const std::string value = AttrValue(attrs, name);
+  if (value.empty()) return def;
+  return ParseReal(value).value_or(def);
+}
+
+std::optional<double> ParseReal(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Mantissa: digits with an optional point, either part may be missing.
+  const std::size_t mantissaStart = i;
+  bool anyDigit = false;
+  bool nonzeroInteger = false;
+  while (i < text.size() && IsDigit(text[i])) {
+    anyDigit = true;
+    nonzeroInteger = nonzeroInteger || text[i] != '0';
+    ++i;
+  }
+  bool point = false;
+  if (i < text.size() && text[i] == '.') {
+    point = true;
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) {
+      anyDigit = true;
+      ++i;
+    }
+  }
+  if (!anyDigit && !point) return std::nullopt;
+  const std::size_t mantissaEnd = i;
+  // Exponent: "E" or "e", an optional sign, at least one digit, -63 to 63.
+  int exponent = 0;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    bool negativeExponent = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+      negativeExponent = text[i] == '-';
+      ++i;
+    }
+    if (i == text.size()) return std::nullopt;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+      exponent = std::min(exponent * 10 + (text[i] - '0'), 1000);
+    }
+    if (exponent > 63) return std::nullopt;
+    if (negativeExponent) exponent = -exponent;
+  }
+  if (i != text.size()) return std::nullopt;
+  // A point without digits ("." or "-.") reads as zero.
+  if (!anyDigit) return 0.0;
+
+  // The form is checked; convert the digits and the exponent as written.
+  std::string number(text.substr(mantissaStart, mantissaEnd - mantissaStart));
+  number += 'e';
+  number += std::to_string(exponent);
+  double value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (end != number.data() + number.size()) return std::nullopt;
+  if (error == std::errc::result_out_of_range) {
+    // With the exponent within 63, a value of one or more can only be too
+    // large and a value below one only too small; too small reads as zero.
+    if (nonzeroInteger) return std::nullopt;
+    value = 0;
+  } else if (error != std::errc()) {
+    return std::nullopt;
+  }
+  // The file's numbers have no negative zero: "-0" reads as 0.
+  if (value == 0) return 0.0;
+  return negative ? -value : value;
+}

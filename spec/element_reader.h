@@ -1,13 +1,29 @@
 #ifndef RACE_SPEC_ELEMENT_READER_H_
 #define RACE_SPEC_ELEMENT_READER_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <istream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "spec/tokenizer.h"
+
+// Where the most recent failed search of the reader stopped, for telling the
+// user why the race file did not load.
+struct ReadPosition {
+  // Line and column (from 1, in bytes) of the "<" of the tag that stood where
+  // the element was looked for; the end of the input when no "<" came.
+  std::size_t line = 1;
+  std::size_t column = 1;
+  // True when the input ended before a tag text: no "<" came, or "<" was the
+  // last character.
+  bool atEnd = false;
+  // The text of that tag, cut to its first 255 characters; empty at the end.
+  std::string tagText;
+};
 
 // Reads the race file element by element. A search for an element that is
 // not next leaves the input where it was, so a loader can try the children
@@ -28,20 +44,43 @@ class ElementReader {
   // skipped) and returns its tag text, cut to its first 255 characters.
   // Returns the empty text, with the input unchanged, when the next tag is
   // anything else or the input ends first.
+  // A found element is put on the OpenElements() stack, for an element that
+  // has a closing tag.
   std::string OpenElement(std::string_view name);
-  // The same for the closing tag "/name"; true when found and consumed.
+  // The same for a leaf element (one without a closing tag, such as "ramp"
+  // or "probe"), which is not put on the OpenElements() stack.
+  std::string OpenLeaf(std::string_view name);
+  // The same for the closing tag "/name"; true when found and consumed. A
+  // found tag takes `name` off the OpenElements() stack, with any elements
+  // still above it.
   bool CloseElement(std::string_view name);
 
+  // Where the most recent failed OpenElement, OpenLeaf or CloseElement
+  // stopped; kept until the next failure.
+  const ReadPosition& LastMismatch() const { return lastMismatch_; }
+  // Names of the elements opened and not yet closed, outermost first.
+  const std::vector<std::string>& OpenElements() const { return openElements_; }
+
  private:
-  std::unique_ptr<Tokenizer> tokenizer_;
+  void StartReading();
+  // Consumes the next tag (comments skipped) when its text is `name` alone or
+  // followed by a blank, and returns its text; otherwise rewinds to the mark
+  // and returns nothing.
+  std::optional<std::string> FindTag(std::string_view name);
+  void NoteMismatch(std::uint64_t offset, bool atEnd, std::string_view tagText);
+
+  Tokenizer tokenizer_;
+  ReadPosition lastMismatch_;
+  std::vector<std::string> openElements_;
 };
 
 // Longest tag text the attribute lookup sees.
 inline constexpr std::size_t kMaxTagText = 255;
 
-// The value of attribute `name` in a tag text: the first occurrence of the
-// name, which must be followed by "=", then the text between the next two
-// double quotes; empty when any of that is missing.
+// The value of attribute `name` in a tag text, of which only the first 255
+// characters are looked at: the first occurrence of the name, which must be
+// followed by "=", then the text between the next two double quotes; empty
+// when any of that is missing.
 std::string AttrValue(std::string_view attrs, std::string_view name);
 // The value, or `def` when it is empty.
 std::string StrAttr(std::string_view attrs, std::string_view name, std::string_view def);

@@ -32,8 +32,11 @@ class Car {
  public:
   Car();
 
-  // Reads one "car" element; true when its closing tag was found. Tilt and,
-  // when asked for, the cross-section are derived after a successful close.
+  // Reads one "car" element with its "body", "axle" and "wheel" children in
+  // any order and number (later ones replace earlier ones); true when its
+  // closing tag was found. A child left without its closing tag makes the
+  // car fail at once, leaving the rest unread. Tilt and, when "cross" is -1,
+  // the cross-section are derived after a successful close.
   bool Load(ElementReader& reader);
 
   BodyProfile GetBodyProfile() const;
@@ -43,7 +46,9 @@ class Car {
   // The stored name, or "Grand Prix Car" when none is stored.
   std::string Name() const;
   // True when the car can physically race: positive wheelbase, wheel radii
-  // and weight, and no negative drag coefficient or cross-section.
+  // and weight, no negative drag coefficient, cross-section or wheel moment
+  // of inertia, and every dimension finite (so that nothing in the run
+  // divides by zero or takes the root of a negative number).
   bool IsRaceable() const;
 
   const Wheel& FrontWheel() const { return *frontWheel_; }
@@ -55,6 +60,15 @@ class Car {
   void PrintProfile(std::ostream& out) const;
 
  private:
+  // One "body" element with its "shape".
+  ElementLoad LoadBody(ElementReader& reader);
+  // One "axle" leaf; true when present.
+  bool LoadAxle(ElementReader& reader);
+  // Puts a loaded wheel at the position(s) its location names.
+  void PlaceWheel(std::shared_ptr<Wheel> wheel);
+  // Tilt and, when it is -1, the cross-section from the two wheels.
+  void DeriveFromWheels();
+
   // One wheel object may serve both positions.
   std::shared_ptr<Wheel> frontWheel_;
   std::shared_ptr<Wheel> rearWheel_;

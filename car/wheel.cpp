@@ -1,0 +1,161 @@
+#include "car/wheel.h"
+
+#include <numbers>
+#include <string>
+#include <string_view>
+
+#include "app/text.h"
+#include "spec/element_reader.h"
+
+namespace {
+
+constexpr double kGravity = 386.088;  // in/s^2
+
+// One row of the wheel stock table.
+struct KitRow {
+  std::string_view name;
+  WheelData data;
+};
+
+// The stock wheels a car may be built with. A kit name outside the table
+// gets the first row's wheel, marked as an unknown kit.
+constexpr KitRow kKits[] = {
+    {"AWANA", {0.08333, 0.000049, 0.01, 0.59, 0.049, 0.315}},
+    {"BSA", {0.1111, 0.00006, 0.01, 0.59, 0.059, 0.315}},
+};
+
+constexpr std::string_view kNoKit = "none";
+
+int LocationOf(std::string_view text) {
+  if (text == "Front") return kFrontWheel;
+  if (text == "Rear") return kRearWheel;
+  return kBothWheels;
+}
+
+int SideOf(std::string_view text) {
+  if (text == "Right") return kRightSide;
+  if (text == "Left") return kLeftSide;
+  return kBothSides;
+}
+
+}  // namespace
+
+ElementLoad Wheel::Read(ElementReader& reader) {
+  const std::string tag = reader.OpenElement("wheel");
+  const bool opened = !tag.empty();
+  if (opened) {
+    location_ = LocationOf(StrAttr(tag, "loc", "Both"));
+    side_ = SideOf(StrAttr(tag, "side", "Both"));
+    kit_ = StrAttr(tag, "kit", kNoKit);
+    if (kit_ != kNoKit) ApplyKit();
+    weight_ = RealAttr(tag, "weight", weight_);
+    moment_ = RealAttr(tag, "moment", moment_);
+    // "geo" and "friction" may come in any order and number.
+    for (;;) {
+      const ElementLoad geo = LoadGeo(reader);
+      if (geo == ElementLoad::kUnclosed) return ElementLoad::kUnclosed;
+      if (geo == ElementLoad::kAbsent && !LoadFriction(reader)) break;
+    }
+  }
+  if (!reader.CloseElement("wheel")) return opened ? ElementLoad::kUnclosed : ElementLoad::kAbsent;
+  if (!cylinders_.empty()) DeriveFromCylinders();
+  return ElementLoad::kLoaded;
+}
+
+void Wheel::ApplyKit() {
+  const KitRow* row = &kKits[0];
+  knownKit_ = false;
+  for (const KitRow& kit : kKits) {
+    if (kit.name == kit_) {
+      row = &kit;
+      knownKit_ = true;
+    }
+  }
+  weight_ = row->data.weight;
+  moment_ = row->data.moment;
+  tread_ = row->data.tread;
+  radius_ = row->data.radius;
+  bore_ = row->data.bore;
+  width_ = row->data.width;
+}
+
+ElementLoad Wheel::LoadGeo(ElementReader& reader) {
+  const std::string tag = reader.OpenElement("geo");
+  const bool opened = !tag.empty();
+  if (opened) {
+    bore_ = RealAttr(tag, "bore", bore_);
+    radius_ = RealAttr(tag, "radius", radius_);
+    width_ = RealAttr(tag, "width", width_);
+    for (std::string cylinder = reader.OpenLeaf("cylinder"); !cylinder.empty();
+         cylinder = reader.OpenLeaf("cylinder")) {
+      CylinderNode node;
+      node.inner = RealAttr(cylinder, "inner", 0);
+      node.outer = RealAttr(cylinder, "outer", 0);
+      node.width = RealAttr(cylinder, "width", 0);
+      cylinders_.push_back(node);
+    }
+  }
+  if (reader.CloseElement("geo")) return ElementLoad::kLoaded;
+  return opened ? ElementLoad::kUnclosed : ElementLoad::kAbsent;
+}
+
+bool Wheel::LoadFriction(ElementReader& reader) {
+  const std::string tag = reader.OpenLeaf("friction");
+  if (tag.empty()) return false;
+  tread_ = RealAttr(tag, "tread", tread_);
+  return true;
+}
+
+void Wheel::DeriveFromCylinders() {
+  double total = 0;
+  for (CylinderNode& node : cylinders_) {
+    node.volume = (node.outer * node.outer - node.inner * node.inner) * (node.width * std::numbers::pi);
+    total += node.volume;
+    if (radius_ < node.outer) radius_ = node.outer;
+    if (bore_ > node.inner) bore_ = node.inner;
+    if (width_ < node.width) width_ = node.width;
+  }
+  // Without volume there is nothing to spread the weight over: the wheel
+  // keeps the moment of its "moment" attribute or its kit.
+  if (total == 0) return;
+  double sum = 0;
+  for (const CylinderNode& node : cylinders_) {
+    sum += (node.volume / total) * (node.inner * node.inner + node.outer * node.outer) / 2;
+  }
+  moment_ = sum * weight_ / kGravity;
+}
+
+double Wheel::RollingMoment() const { return side_ == kBothSides ? 2 * moment_ : moment_; }
+
+double Wheel::RaisedWeight() const { return side_ == kBothSides ? 0 : weight_; }
+
+void Wheel::PrintTable(std::ostream& out) const {
+  std::string line;
+  if (kit_.empty() || kit_ == kNoKit) {
+    line = "Custom made wheel.";
+  } else {
+    // The two prefixes complete the word "kit".
+    line = knownKit_ ? "K" : "Unknown k";
+    line += "it wheel stock : ";
+    line += kit_;
+    line += '.';
+  }
+  if (side_ == kRightSide) line += " Left side wheel is raised off track.";
+  if (side_ == kLeftSide) line += " Right side wheel is raised off track.";
+  out << line << '\n';
+  if (!cylinders_.empty()) out << "**Cylinders were specified**\n";
+  out << "Weight  Moment of Inertia  Tread   Radius   Bore   Width\n";
+  line.clear();
+  AppendFixed(line, weight_, 7, 4);
+  line += "   ";
+  AppendFixed(line, moment_, 12, 9);
+  line += "    ";
+  AppendFixed(line, tread_, 7, 4);
+  line += "  ";
+  AppendFixed(line, radius_, 6, 3);
+  line += "  ";
+  AppendFixed(line, bore_, 6, 3);
+  line += "  ";
+  AppendFixed(line, width_, 6, 3);
+  out << line << '\n';
+}

@@ -28,6 +28,11 @@ struct CylinderNode {
 enum WheelLocation : int { kFrontWheel = 0, kRearWheel = 1, kBothWheels = 2 };
 enum WheelSide : int { kRightSide = 0, kLeftSide = 1, kBothSides = 2 };
 
+// How reading an element of the car ended: it was not next (nothing was
+// consumed), it was read up to its closing tag, or its opening tag was read
+// but its closing tag is missing, which makes the enclosing element fail.
+enum class ElementLoad { kAbsent, kLoaded, kUnclosed };
+
 // Bore of a wheel before anything sets it: larger than any real bore, so
 // that the cylinders of a custom wheel can lower it.
 inline constexpr double kBorePlaceholder = 10000;
@@ -38,8 +43,14 @@ class Wheel {
  public:
   Wheel() = default;
 
-  // Reads one "wheel" element; true when its closing tag was found.
-  bool Load(ElementReader& reader);
+  // Reads one "wheel" element with its "geo", "cylinder" and "friction"
+  // children; true when its closing tag was found. A kit sets the data first,
+  // "weight" and "moment" override it, and cylinders (after a successful
+  // close) widen the radius and width, lower the bore and replace the moment.
+  bool Load(ElementReader& reader) { return Read(reader) == ElementLoad::kLoaded; }
+  // The same, telling an absent "wheel" from one left open (also when one
+  // of its "geo" children is left open; reading then stops there).
+  ElementLoad Read(ElementReader& reader);
 
   int Location() const { return location_; }
   int Side() const { return side_; }
@@ -49,10 +60,23 @@ class Wheel {
   // Weight of the raised wheel of the pair (0 when both touch).
   double RaisedWeight() const;
   const std::vector<CylinderNode>& Cylinders() const { return cylinders_; }
+  // The "kit" text as written ("none" when the element named no kit; empty
+  // for a wheel never loaded), and whether it named a stock kit.
+  const std::string& Kit() const { return kit_; }
+  bool KnownKit() const { return knownKit_; }
   // The wheel table of the car profile.
   void PrintTable(std::ostream& out) const;
 
  private:
+  // Sets the data from the stock table row of kit_.
+  void ApplyKit();
+  // One "geo" element with its cylinders.
+  ElementLoad LoadGeo(ElementReader& reader);
+  // One "friction" leaf; true when present.
+  bool LoadFriction(ElementReader& reader);
+  // Radius, bore, width and moment from the cylinder list.
+  void DeriveFromCylinders();
+
   int location_ = kBothWheels;
   int side_ = kBothSides;
   double weight_ = 0;
@@ -62,7 +86,7 @@ class Wheel {
   double bore_ = kBorePlaceholder;
   double width_ = 0;
   std::vector<CylinderNode> cylinders_;
-  std::string kit_;  // empty when no "kit" was given
+  std::string kit_;  // empty for a wheel never loaded
   bool knownKit_ = false;
 };
 

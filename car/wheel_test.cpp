@@ -1,0 +1,222 @@
+#include "car/wheel.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "spec/element_reader.h"
+
+namespace {
+
+// A reader over an in-memory piece of a race file.
+class Reader {
+ public:
+  explicit Reader(std::string text) : in_(std::move(text)), reader_(in_) {}
+  ElementReader& operator*() { return reader_; }
+
+ private:
+  std::istringstream in_;
+  ElementReader reader_;
+};
+
+// Loads one wheel from `text`; the test fails when the wheel does not load.
+Wheel LoadWheel(const std::string& text) {
+  Reader reader(text);
+  Wheel wheel;
+  EXPECT_TRUE(wheel.Load(*reader)) << text;
+  return wheel;
+}
+
+std::string Table(const Wheel& wheel) {
+  std::ostringstream out;
+  wheel.PrintTable(out);
+  return out.str();
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+void ExpectData(const WheelData& expected, const WheelData& actual) {
+  EXPECT_DOUBLE_EQ(expected.weight, actual.weight);
+  EXPECT_DOUBLE_EQ(expected.moment, actual.moment);
+  EXPECT_DOUBLE_EQ(expected.tread, actual.tread);
+  EXPECT_DOUBLE_EQ(expected.radius, actual.radius);
+  EXPECT_DOUBLE_EQ(expected.bore, actual.bore);
+  EXPECT_DOUBLE_EQ(expected.width, actual.width);
+}
+
+constexpr WheelData kAwana{0.08333, 0.000049, 0.01, 0.59, 0.049, 0.315};
+constexpr WheelData kBsa{0.1111, 0.00006, 0.01, 0.59, 0.059, 0.315};
+
+TEST(WheelKit, TableRowsAndFirstLine) {
+  struct Case {
+    std::string kit;
+    WheelData data;
+    bool known;
+    std::string firstLine;
+  };
+  const std::vector<Case> cases = {
+      {"AWANA", kAwana, true, "Kit wheel stock : AWANA."},
+      {"BSA", kBsa, true, "Kit wheel stock : BSA."},
+      {"XYZ", kAwana, false, "Unknown kit wheel stock : XYZ."},
+      {"bsa", kAwana, false, "Unknown kit wheel stock : bsa."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kit);
+    const Wheel wheel = LoadWheel("<wheel kit=\"" + c.kit + "\"></wheel>");
+    ExpectData(c.data, wheel.GetWheelData());
+    EXPECT_EQ(c.known, wheel.KnownKit());
+    EXPECT_EQ(c.firstLine, FirstLine(Table(wheel)));
+  }
+}
+
+TEST(WheelKit, BsaTable) {
+  const Wheel wheel = LoadWheel("<wheel kit=\"BSA\"></wheel>");
+  EXPECT_EQ(
+      "Kit wheel stock : BSA.\n"
+      "Weight  Moment of Inertia  Tread   Radius   Bore   Width\n"
+      " 0.1111    0.000060000     0.0100   0.590   0.059   0.315\n",
+      Table(wheel));
+}
+
+TEST(WheelKit, AttributesOverrideTheKitInOrder) {
+  // The kit comes first, then "weight" and "moment", then "geo" and
+  // "friction" in file order, each defaulting to what is there already.
+  const Wheel wheel = LoadWheel(
+      "<wheel kit=\"BSA\" weight=\"0.2\" moment=\"0.00007\">"
+      "<friction tread=\"0.03\"><geo radius=\"0.6\"></geo><friction tread=\"0.04\"></wheel>");
+  ExpectData({0.2, 0.00007, 0.04, 0.6, 0.059, 0.315}, wheel.GetWheelData());
+  EXPECT_EQ("Kit wheel stock : BSA.", FirstLine(Table(wheel)));
+}
+
+TEST(WheelLoad, CustomWheelKeepsPlaceholderBore) {
+  const Wheel bare = LoadWheel("<wheel></wheel>");
+  ExpectData({0, 0, 0, 0, kBorePlaceholder, 0}, bare.GetWheelData());
+  EXPECT_EQ("none", bare.Kit());
+
+  // A "geo" without "bore" and without cylinders leaves the placeholder,
+  // which prints as a plain (wide) number.
+  const Wheel wheel = LoadWheel(
+      "<wheel kit=\"none\" weight=\"0.1\"><geo radius=\"0.6\" width=\"0.3\"></geo></wheel>");
+  EXPECT_EQ(
+      "Custom made wheel.\n"
+      "Weight  Moment of Inertia  Tread   Radius   Bore   Width\n"
+      " 0.1000    0.000000000     0.0000   0.600  10000.000   0.300\n",
+      Table(wheel));
+}
+
+TEST(WheelLoad, LocationAndSideKeywords) {
+  struct Case {
+    std::string attrs;
+    int location;
+    int side;
+    std::string lineEnd;  // of the table's first line
+  };
+  const std::vector<Case> cases = {
+      {"", kBothWheels, kBothSides, "wheel stock : AWANA."},
+      {"loc=\"Front\" side=\"Right\"", kFrontWheel, kRightSide,
+       "AWANA. Left side wheel is raised off track."},
+      {"loc=\"Rear\" side=\"Left\"", kRearWheel, kLeftSide,
+       "AWANA. Right side wheel is raised off track."},
+      {"loc=\"front\" side=\"right\"", kBothWheels, kBothSides, "wheel stock : AWANA."},
+      {"loc=\"Both\" side=\"Both\"", kBothWheels, kBothSides, "wheel stock : AWANA."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    const Wheel wheel = LoadWheel("<wheel kit=\"AWANA\" " + c.attrs + "></wheel>");
+    EXPECT_EQ(c.location, wheel.Location());
+    EXPECT_EQ(c.side, wheel.Side());
+    EXPECT_TRUE(FirstLine(Table(wheel)).ends_with(c.lineEnd)) << Table(wheel);
+  }
+}
+
+TEST(WheelLoad, RaisedWheelHalvesTheRollingMoment) {
+  const Wheel both = LoadWheel("<wheel weight=\"0.1\" moment=\"0.00005\"></wheel>");
+  EXPECT_DOUBLE_EQ(0.0001, both.RollingMoment());
+  EXPECT_DOUBLE_EQ(0, both.RaisedWeight());
+
+  const Wheel right = LoadWheel("<wheel side=\"Right\" weight=\"0.1\" moment=\"0.00005\"></wheel>");
+  EXPECT_DOUBLE_EQ(0.00005, right.RollingMoment());
+  EXPECT_DOUBLE_EQ(0.1, right.RaisedWeight());
+}
+
+TEST(WheelCylinders, DimensionsAndMomentFromTwoCylinders) {
+  const Wheel wheel = LoadWheel(
+      "<wheel weight=\"0.1\"><geo>"
+      "<cylinder inner=\"0.05\" outer=\"0.3\" width=\"0.3\">"
+      "<cylinder inner=\"0.3\" outer=\"0.59\" width=\"0.1\" />"
+      "</geo></wheel>");
+  const WheelData data = wheel.GetWheelData();
+  EXPECT_DOUBLE_EQ(0.59, data.radius);
+  EXPECT_DOUBLE_EQ(0.05, data.bore);
+  EXPECT_DOUBLE_EQ(0.3, data.width);
+  EXPECT_NEAR(0.0000342, data.moment, 0.00000005);
+  EXPECT_NEAR(0.1 / 386.088 * 0.131920, data.moment, 1e-10);
+  ASSERT_EQ(2u, wheel.Cylinders().size());
+  EXPECT_NEAR(0.082467, wheel.Cylinders()[0].volume, 1e-6);
+  EXPECT_NEAR(0.081085, wheel.Cylinders()[1].volume, 1e-6);
+  EXPECT_EQ(
+      "Custom made wheel.\n"
+      "**Cylinders were specified**\n"
+      "Weight  Moment of Inertia  Tread   Radius   Bore   Width\n"
+      " 0.1000    0.000034168     0.0000   0.590   0.050   0.300\n",
+      Table(wheel));
+}
+
+TEST(WheelCylinders, CylindersOnlyWidenAKitWheel) {
+  // Cylinders raise the radius and width and lower the bore, never the
+  // other way; the moment is always theirs.
+  const Wheel wheel = LoadWheel(
+      "<wheel kit=\"AWANA\"><geo><cylinder inner=\"0.1\" outer=\"0.5\" width=\"0.4\"></geo></wheel>");
+  const WheelData data = wheel.GetWheelData();
+  EXPECT_DOUBLE_EQ(0.59, data.radius);
+  EXPECT_DOUBLE_EQ(0.049, data.bore);
+  EXPECT_DOUBLE_EQ(0.4, data.width);
+  EXPECT_DOUBLE_EQ((0.01 + 0.25) / 2 * 0.08333 / 386.088, data.moment);
+}
+
+TEST(WheelCylinders, NoVolumeKeepsTheGivenMoment) {
+  // Nothing to spread the weight over: the moment from the attribute (or
+  // the kit) stays, and nothing in the table is undefined.
+  const std::vector<std::string> cylinders = {
+      "<cylinder inner=\"0.2\" outer=\"0.2\" width=\"0.3\">",
+      "<cylinder outer=\"0.5\">",
+      "<cylinder>",
+  };
+  for (const std::string& cylinder : cylinders) {
+    SCOPED_TRACE(cylinder);
+    const Wheel wheel =
+        LoadWheel("<wheel weight=\"0.1\" moment=\"0.00004\"><geo>" + cylinder + "</geo></wheel>");
+    EXPECT_DOUBLE_EQ(0.00004, wheel.GetWheelData().moment);
+    const std::string table = Table(wheel);
+    EXPECT_EQ(std::string::npos, table.find("nan")) << table;
+    EXPECT_NE(std::string::npos, table.find("    0.000040000    ")) << table;
+  }
+}
+
+TEST(WheelLoad, FailsWithoutItsElementOrClosingTags) {
+  // A wheel that is not next consumes nothing; one left open (or with an
+  // open "geo") stops where its closing tag was looked for.
+  struct Case {
+    std::string text;
+    ElementLoad result;
+    std::string nextTag;  // what must still be readable afterwards
+  };
+  const std::vector<Case> cases = {
+      {"<axle></car>", ElementLoad::kAbsent, "axle"},
+      {"<wheel kit=\"BSA\"></car>", ElementLoad::kUnclosed, "/car"},
+      {"<wheel><geo radius=\"0.6\"></wheel>", ElementLoad::kUnclosed, "/wheel"},
+      {"<wheel><geo></geo><axle></wheel>", ElementLoad::kUnclosed, "axle"},
+      {"<wheel><friction tread=\"0.1\"></friction></wheel>", ElementLoad::kUnclosed, "/friction"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Reader reader(c.text);
+    Wheel wheel;
+    EXPECT_EQ(c.result, wheel.Read(*reader));
+    EXPECT_FALSE((*reader).OpenLeaf(c.nextTag).empty());
+  }
+}
+
+}  // namespace

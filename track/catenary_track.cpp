@@ -1,0 +1,97 @@
+#include "track/catenary_track.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/message_log.h"
+#include "app/text.h"
+#include "track/track_math.h"
+
+namespace {
+
+// The tension line assumes a chain loaded with 1.5 ounces per inch; 16
+// ounces make a pound.
+constexpr double kChainLoad = 1.5;  // oz/in
+constexpr double kOuncesPerPound = 16;
+
+}  // namespace
+
+bool CatenaryTrack::Prepare() {
+  if (!CheckRampAndLength()) return false;
+  // The transition starts at the foot of the straight ramp, so it needs a
+  // foot above the floor to hang from.
+  if (!(drop_ > 0)) {
+    Messages().Add("Ramp drop " + RealToStr(drop_) + " is zero or less -> no catenary transition!");
+    return false;
+  }
+  // Matching the curve's slope sinh(u/a) to the ramp's tan(angle) and its
+  // height above the lowest point to the drop fixes the parameter a.
+  const double denominator = Cosh(ArSinh(Tan(rampAngle_))) - 1;
+  const double index = drop_ / denominator;
+  const double length = std::sqrt(drop_ * drop_ + 2 * index * drop_);
+  const double base = index * ArCosh(drop_ / index + 1);
+  const double flat = length_ - rampLength_ - length;
+  // A ramp so nearly level that the curve's parameter is lost in rounding
+  // would put infinities into every later position.
+  if (!(denominator > 0) || !(index > 0) || !std::isfinite(index) || !std::isfinite(length) ||
+      !std::isfinite(base) || !std::isfinite(flat)) {
+    Messages().Add("Ramp angle " + RealToStr(rampAngle_) + " and drop " + RealToStr(drop_) +
+                   " give no catenary transition -> no track!");
+    return false;
+  }
+  catIndex_ = index;
+  catLength_ = length;
+  catBase_ = base;
+  flatLength_ = flat;
+  return true;
+}
+
+std::optional<TrackPoint> CatenaryTrack::PointAtDistance(double s) const {
+  if (s > length_) return std::nullopt;
+  const double c = std::cos(rampAngle_);
+  const double a = catIndex_;
+  const double lowestX = rampLength_ * c + catBase_;
+  if (s <= rampLength_) return TrackPoint{rampHeight_ + s * std::sin(rampAngle_), s * c, rampAngle_};
+  if (rampLength_ + catLength_ > s) {
+    // Arc length still to go to the lowest point of the curve.
+    const double u = catLength_ - (s - rampLength_);
+    return TrackPoint{std::sqrt(u * u + a * a) - a, lowestX - a * ArSinh(u / a), -std::atan(u / a)};
+  }
+  return TrackPoint{0, lowestX + (s - rampLength_ - catLength_), 0};
+}
+
+std::optional<TrackPoint> CatenaryTrack::PointAtX(double x) const {
+  const double c = std::cos(rampAngle_);
+  const double a = catIndex_;
+  const double rampRun = rampLength_ * c;
+  const double lowestX = rampRun + catBase_;
+  if (x > lowestX + flatLength_) return std::nullopt;
+  if (x <= rampRun) return TrackPoint{rampHeight_ + x * std::sin(rampAngle_) / c, x, rampAngle_};
+  if (x <= lowestX) {
+    const double w = (lowestX - x) / a;
+    return TrackPoint{(Cosh(w) - 1) * a, x, -std::atan(Sinh(w))};
+  }
+  return TrackPoint{0, x, 0};
+}
+
+void CatenaryTrack::PrintProfile(std::ostream& out) const {
+  Track::PrintProfile(out);
+  out << "Catenary Transition\n";
+  std::string line = "Length : ";
+  AppendFixed(line, catLength_, 7, 3);
+  line += "  Base : ";
+  AppendFixed(line, catBase_, 7, 3);
+  line += "  Index : ";
+  AppendFixed(line, catIndex_, 7, 3);
+  out << line << '\n';
+  // A chain hanging in this curve pulls with the load per inch times its
+  // height above the directrix, a + height.
+  line = "Tension (lb) at start : ";
+  AppendFixed(line, (drop_ + catIndex_) * kChainLoad / kOuncesPerPound, 7, 3);
+  line += "  end : ";
+  AppendFixed(line, catIndex_ * kChainLoad / kOuncesPerPound, 7, 3);
+  line += "  assuming load of ";
+  AppendFixed(line, kChainLoad, 3, 1);
+  line += " oz/in";
+  out << line << "\n\n";
+}

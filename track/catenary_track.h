@@ -4,13 +4,21 @@
 #include "track/track.h"
 
 // A track whose straight ramp runs into the flat through a catenary: the
-// curve starts at the foot of the straight ramp with the ramp's slope and
-// ends tangent to the flat.
+// curve starts at the foot of the straight ramp, at height drop, with the
+// ramp's slope and ends tangent to the flat. Here rampLength is the straight
+// ramp alone and drop the height where it ends; Load is the track's own.
 class CatenaryTrack : public Track {
  public:
+  // Fits the transition to the ramp and shortens the flat by it; false (with
+  // a message in the log and nothing changed) for a ramp without an angle, a
+  // ramp that does not fall, a drop of zero or less, a track length of zero
+  // or less, or a ramp too nearly level for the curve to be computed.
   bool Prepare() override;
+  // As for Track, with the curved transition between ramp and flat.
   std::optional<TrackPoint> PointAtDistance(double s) const override;
   std::optional<TrackPoint> PointAtX(double x) const override;
+  // The track's profile section followed by the transition's length, base,
+  // index and chain tension.
   void PrintProfile(std::ostream& out) const override;
 
   double CatLength() const { return catLength_; }

@@ -1,0 +1,200 @@
+#include "track/catenary_track.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "track/track_test_support.h"
+
+namespace {
+
+using track_test::DefaultTrack;
+using track_test::Lines;
+using track_test::LoadTrack;
+using track_test::Profile;
+using track_test::TakeMessages;
+
+class CatenaryTrackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Messages().Release();
+    ASSERT_TRUE(LoadTrack(track_, DefaultTrack()));
+    ASSERT_TRUE(track_.Prepare());
+  }
+  void TearDown() override { Messages().Release(); }
+
+  CatenaryTrack track_;  // the default ramp, prepared
+};
+
+TEST_F(CatenaryTrackTest, DefaultRampGeometry) {
+  const RampRecord ramp = track_.GetRampRecord();
+  EXPECT_NEAR(ramp.rampAngle, -0.364995, 1e-6);
+  // The straight ramp and its drop stay as the race file gives them.
+  EXPECT_EQ(ramp.rampLength, 72);
+  EXPECT_EQ(ramp.drop, 14.2);
+  EXPECT_NEAR(track_.CatIndex(), 201.362, 5e-4);
+  EXPECT_NEAR(track_.CatLength(), 76.944, 5e-4);
+  EXPECT_NEAR(track_.CatBase(), 75.184, 5e-4);
+  EXPECT_NEAR(track_.FlatLength(), 211.056, 5e-4);
+  EXPECT_TRUE(TakeMessages().empty());
+
+  // Preparing again gives the same track.
+  const double index = track_.CatIndex();
+  const double flat = track_.FlatLength();
+  ASSERT_TRUE(track_.Prepare());
+  EXPECT_EQ(track_.CatIndex(), index);
+  EXPECT_EQ(track_.FlatLength(), flat);
+}
+
+TEST_F(CatenaryTrackTest, PointAtDistance) {
+  const double angle = track_.GetRampRecord().rampAngle;
+  struct Case {
+    const char* what;
+    double s;
+    double height, x, slope;
+  };
+  const std::vector<Case> cases = {
+      {"start line", 0, 39.9, 0, angle},
+      {"end of the straight ramp", 72, 14.2, 67.257, angle},
+      {"in the transition", 100, 5.863, 93.967, -0.238439},
+      {"on the flat", 149, 0, 142.498, 0},
+      {"end of the track", 360, 0, 353.498, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<TrackPoint> p = track_.PointAtDistance(c.s);
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->height, c.height, 5e-4);
+    EXPECT_NEAR(p->x, c.x, 5e-4);
+    EXPECT_NEAR(p->slope, c.slope, 5e-7);
+  }
+  EXPECT_EQ(track_.PointAtDistance(72)->slope, angle);  // the ramp's end is the ramp's
+  EXPECT_FALSE(track_.PointAtDistance(std::nextafter(360.0, 400.0)));
+
+  // The transition joins both neighbours without a step.
+  const double joinS = 72 + track_.CatLength();
+  std::optional<TrackPoint> curve = track_.PointAtDistance(std::nextafter(72.0, 100.0));
+  ASSERT_TRUE(curve);
+  EXPECT_NEAR(curve->height, 14.2, 1e-9);
+  EXPECT_NEAR(curve->slope, angle, 1e-9);
+  curve = track_.PointAtDistance(std::nextafter(joinS, 0.0));
+  ASSERT_TRUE(curve);
+  EXPECT_NEAR(curve->height, 0, 1e-9);
+  EXPECT_NEAR(curve->x, 142.441, 5e-4);
+}
+
+TEST_F(CatenaryTrackTest, PointAtX) {
+  const double angle = track_.GetRampRecord().rampAngle;
+  struct Case {
+    const char* what;
+    double x;
+    double height, slope;
+  };
+  const std::vector<Case> cases = {
+      {"end of the straight ramp", 67.257044, 14.2, angle},
+      {"in the transition", 100, 4.489, -0.209229},
+      {"lowest point of the curve", 142.441466, 0, 0},
+      {"on the flat", 350, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<TrackPoint> p = track_.PointAtX(c.x);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->x, c.x);
+    EXPECT_NEAR(p->height, c.height, 5e-4);
+    EXPECT_NEAR(p->slope, c.slope, 5e-6);
+  }
+  EXPECT_TRUE(track_.PointAtX(353.497));
+  EXPECT_FALSE(track_.PointAtX(353.499));
+  EXPECT_FALSE(track_.PointAtX(354));
+}
+
+// Checked line by line: the table shows the straight ramp (Base 67.257 =
+// 72 cos(angle), Length 72.000, Drop 14.200) and the flat after the
+// transition, 211.056; 59 samples (x = 0 to 348, the track ending at
+// x = 353.498) on seven rows, the first holding "-" and "." for 39.9 and
+// 37.6, the rows bending through the transition instead of meeting the flat
+// at a corner, and the last one ending in the flat's "_"; then the
+// transition's length 76.944, base 75.184 and index 201.362, the tension of
+// 20.209 and 18.878 pounds for a load of 1.5 oz/in, and an empty line.
+const char* const kDefaultProfile =
+    "Grand Prix Race Track  Length: 360.000\n"
+    "Ramp   Height   Base     Length    Drop     Angle    Flat Length\n"
+    "       39.900   67.257   72.000   14.200  -0.364995       211.056\n"
+    " - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -\n"
+    " 42 -.\n"
+    " 36   `-_\n"
+    " 30      ',\n"
+    " 24        `-.\n"
+    " 18           ',_\n"
+    " 12              ',_\n"
+    "  6                 `',,.______________________________________\n"
+    "in 0    30   60   90   120  150  180  210  240  270  300  330  360  390  420  450\n"
+    "ft 0         5         10        15        20        25        30        35\n"
+    " - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -\n"
+    "Catenary Transition\n"
+    "Length :  76.944  Base :  75.184  Index : 201.362\n"
+    "Tension (lb) at start :  20.209  end :  18.878  assuming load of 1.5 oz/in\n"
+    "\n";
+
+TEST_F(CatenaryTrackTest, PrintsTheDefaultProfile) {
+  const std::string profile = Profile(track_);
+  EXPECT_EQ(profile, kDefaultProfile);
+  const std::vector<std::string> lines = Lines(profile);
+  ASSERT_EQ(lines.size(), 18u);
+  EXPECT_EQ(lines[10].size(), 59u + 4u);  // the 59th sample in column 63
+
+  // Through the base type, as the report writer prints it.
+  const Track& asTrack = track_;
+  EXPECT_EQ(Profile(asTrack), kDefaultProfile);
+}
+
+// Ramps that leave no catenary to hang between ramp and flat: Prepare
+// refuses them with one message and changes nothing.
+TEST(CatenaryTrack, PrepareRefusesTracksThatCannotBeRaced) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"level ramp", "<track><ramp height=\"14.2\" /></track>",
+       "Ramp angle  0.0000000000E+00 is zero or greater -> uphill!"},
+      {"rising ramp", "<track><ramp height=\"10\" /></track>",
+       "Ramp angle  5.8366466656E-02 is zero or greater -> uphill!"},
+      {"no ramp element", "<track></track>",
+       "Ramp angle  0.0000000000E+00 is zero or greater -> uphill!"},
+      {"zero drop", "<track><ramp drop=\"0\" /></track>",
+       "Ramp drop  0.0000000000E+00 is zero or less -> no catenary transition!"},
+      {"negative drop", "<track><ramp height=\"20\" drop=\"-5\" /></track>",
+       "Ramp drop -5.0000000000E+00 is zero or less -> no catenary transition!"},
+      {"zero ramp length", "<track><ramp length=\"0\" /></track>",
+       "Ramp length  0.0000000000E+00 is zero or less -> no ramp angle!"},
+      {"fall beyond the length", "<track><ramp height=\"100\" /></track>",
+       "Ramp height  1.0000000000E+02 and drop  1.4200000000E+01 differ by the ramp length "
+       " 7.2000000000E+01 or more -> no ramp angle!"},
+      {"zero track length", DefaultTrack(" length=\"0\""),
+       "Track length  0.0000000000E+00 is zero or less -> no track!"},
+      {"ramp too nearly level for the curve", "<track><ramp height=\"14.200001\" /></track>",
+       "Ramp angle -1.3888888903E-08 and drop  1.4200000000E+01 give no catenary transition "
+       "-> no track!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Messages().Release();
+    CatenaryTrack track;
+    ASSERT_TRUE(LoadTrack(track, c.text));
+    const RampRecord before = track.GetRampRecord();
+    EXPECT_FALSE(track.Prepare());
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{c.message});
+    EXPECT_EQ(track.CatIndex(), 0);
+    EXPECT_EQ(track.CatLength(), 0);
+    EXPECT_EQ(track.CatBase(), 0);
+    EXPECT_EQ(track.GetRampRecord().rampLength, before.rampLength);
+    EXPECT_EQ(track.GetRampRecord().drop, before.drop);
+  }
+}
+
+}  // namespace

@@ -14,6 +14,7 @@ struct TrackPoint {
   double slope = 0;   // radians, negative where the track falls
 };
 
+// A copy of the ramp's dimensions.
 struct RampRecord {
   double rampHeight = 0;  // in
   double rampLength = 0;  // in, along the surface
@@ -24,32 +25,53 @@ struct RampRecord {
 // The side profile of the race track: a straight ramp from the start line
 // down to the floor, then a level flat to the end. Every user asks it through
 // these virtual operations, so a CatenaryTrack answers in its own way.
+// Calling order: Load, Prepare, and only after a true Prepare the geometry
+// operations and PrintProfile.
 class Track {
  public:
   Track() = default;
   virtual ~Track() = default;
 
-  // Reads a "track" element with its "ramp" and "flat" children; true when
-  // its closing tag was found.
+  // Reads a "track" element with its "ramp" and "flat" children, in any order
+  // and number (each later one overwrites the earlier values); true when its
+  // closing tag was found. A ramp whose angle cannot be computed (zero or
+  // negative length, or a height difference reaching the length) is stored
+  // with angle 0 and marked, so that Prepare refuses it.
   bool Load(ElementReader& reader);
-  // Derives the geometry; false (with a message in the log) for a track
-  // that cannot be raced on.
+  // Derives the geometry; false (with a message in the log and nothing
+  // changed) for a track that cannot be raced on: a ramp without an angle, a
+  // ramp that does not fall, a track length of zero or less, or a geometry
+  // that does not come out as finite numbers. The straight ramp is extended
+  // down to the floor and the flat fills the rest of the track length.
   virtual bool Prepare();
-  // The surface at distance s along it from the start line; none beyond the
-  // end. Negative s extends the ramp line behind the start.
+  // The surface at distance s (in) along it from the start line; none beyond
+  // the end. Negative s extends the ramp line behind the start. The foot of
+  // the ramp belongs to the ramp.
   virtual std::optional<TrackPoint> PointAtDistance(double s) const;
-  // The surface at horizontal distance x from the start line; none beyond
-  // the end.
+  // The surface at horizontal distance x (in) from the start line; none
+  // beyond the end. The foot of the ramp belongs to the ramp.
   virtual std::optional<TrackPoint> PointAtX(double x) const;
-  // The profile section of the race report, with its character plot.
+  // The profile section of the race report: name and length, the ramp
+  // table, and the character plot of the heights every 6 inches with its
+  // scale lines.
   virtual void PrintProfile(std::ostream& out) const;
 
   double TrackLength() const { return length_; }
   RampRecord GetRampRecord() const { return {rampHeight_, rampLength_, drop_, rampAngle_}; }
   double FlatLength() const { return flatLength_; }
+  // Empty when no "track" element has been read.
   const std::string& Name() const { return name_; }
 
+  // The plot never has more rows than this, so a very high ramp still prints
+  // a plot of bounded size: samples above the top row are left blank.
+  static constexpr int kMaxPlotRows = 80;
+
  protected:
+  // The checks that every kind of track makes before deriving its geometry:
+  // an angle that could be computed, a falling ramp, a positive track length.
+  // Logs the first failure and returns false.
+  bool CheckRampAndLength() const;
+
   std::string name_;
   double length_ = 0;      // in, along the surface, start line to end
   double rampHeight_ = 0;  // in
@@ -57,6 +79,8 @@ class Track {
   double drop_ = 0;        // in
   double rampAngle_ = 0;   // rad
   double flatLength_ = 0;  // in
+  // False after a "ramp" element whose angle could not be computed.
+  bool rampAngleDefined_ = true;
 };
 
 #endif  // RACE_TRACK_TRACK_H_

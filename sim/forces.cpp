@@ -1,0 +1,162 @@
+#include "sim/forces.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "track/track_math.h"
+
+namespace {
+
+// Smallest radius (in) of a piece whose last two points differ in height;
+// a tighter fit over a level end is taken for a straight piece.
+constexpr double kSmallestRadius = 10;
+// Largest change of direction (rad) between pieces that keeps the speed.
+constexpr double kLargestSmoothTurn = 0.02;
+
+double Square(double v) { return v * v; }
+
+// True when the path turns downwards at p1, seen in travel order: the chord
+// p0-p1 is steeper than the chord p0-p2. A point straight above or below p0
+// (which a traced path never has) is settled by the turn of the three points,
+// so that the comparison never divides by zero.
+bool BendsDownwards(PathPoint p0, PathPoint p1, PathPoint p2) {
+  if (p0.x != p1.x && p0.x != p2.x) {
+    return (p0.h - p1.h) / (p0.x - p1.x) > (p0.h - p2.h) / (p0.x - p2.x);
+  }
+  const double turn = (p1.x - p0.x) * (p2.h - p0.h) - (p1.h - p0.h) * (p2.x - p0.x);
+  return turn < 0;
+}
+
+}  // namespace
+
+Circle CircleThroughPoints(PathPoint p0, PathPoint p1, PathPoint p2) {
+  const Circle straight;
+  const double h0 = p0.h, x0 = p0.x, h1 = p1.h, x1 = p1.x, h2 = p2.h, x2 = p2.x;
+  const double d = (x2 - x1) * h0 + (h1 - h2) * x0 - h1 * x2 + h2 * x1;
+  if (d == 0) return straight;  // the points lie on a line
+  if (h1 == h0) return straight;
+  const double xc = ((h1 - h2) * (Square(h0) + Square(x0)) + (h2 - h0) * (Square(h1) + Square(x1)) +
+                     (h0 - h1) * (Square(h2) + Square(x2))) /
+                    (2 * d);
+  const double hc = (2 * xc * (x0 - x1) + (Square(h1) + Square(x1)) - (Square(h0) + Square(x0))) /
+                    (2 * (h1 - h0));
+  double radius = std::sqrt(Square(h0 - hc) + Square(x0 - xc));
+  // Nearly collinear points can overflow the fit; such a piece is straight,
+  // and a circle of no size has no direction to the CM.
+  if (!std::isfinite(radius) || !std::isfinite(hc) || radius == 0) return straight;
+  if (BendsDownwards(p0, p1, p2)) radius = -radius;
+  return {radius, {hc, xc}};
+}
+
+double LoadShare(const BodyProfile& body, double slope, bool rear) {
+  const double t = Tan(slope + body.tilt);
+  if (rear) return (body.base - body.CMx + t * body.CMh) / body.base;
+  return (body.CMx - t * body.CMh) / body.base;
+}
+
+double CentrifugalForce(double axleLoad, double v, double r) {
+  return (axleLoad / kGravity) * Square(v) / r;
+}
+
+AxleForce AxleNormalForce(UnitVector u, double centrifugal, double gravity, double trackSlope) {
+  AxleForce f;
+  f.V = centrifugal * u.h - gravity;
+  f.H = centrifugal * u.x;
+  f.normal = f.V * -std::cos(trackSlope) + f.H * std::sin(trackSlope);
+  return f;
+}
+
+double AxleFriction(double friction, double normal, double bore, double radius) {
+  return friction * normal * bore / radius;
+}
+
+double TreadDrag(double slope, double tread, double normal, double wheelWeight) {
+  if (normal == 0) return 0;
+  return (2 * wheelWeight * std::cos(slope) + normal) * tread;
+}
+
+ResistanceForces Resistances(const Chassis& car, double normalFront, double normalRear, double slope) {
+  ResistanceForces r;
+  r.axleFrictionFront =
+      AxleFriction(car.frontAxle.friction, normalFront, car.frontWheel.bore, car.frontWheel.radius);
+  r.axleFrictionRear =
+      AxleFriction(car.rearAxle.friction, normalRear, car.rearWheel.bore, car.rearWheel.radius);
+  r.treadDragFront = TreadDrag(slope, car.frontWheel.tread, normalFront, car.frontWheel.weight);
+  r.treadDragRear = TreadDrag(slope, car.rearWheel.tread, normalRear, car.rearWheel.weight);
+  r.total = r.axleFrictionFront + r.treadDragFront + r.axleFrictionRear + r.treadDragRear;
+  return r;
+}
+
+namespace {
+
+void SetResistances(PieceForces& f, const ResistanceForces& r) {
+  f.axleFrictionFront = r.axleFrictionFront;
+  f.axleFrictionRear = r.axleFrictionRear;
+  f.treadDragFront = r.treadDragFront;
+  f.treadDragRear = r.treadDragRear;
+}
+
+}  // namespace
+
+PieceForces StraightForces(const Chassis& car, double slope) {
+  PieceForces f;
+  f.slope = slope;
+  f.radius = kInfinity;
+  f.gravityFront = car.axleLoad * LoadShare(car.body, slope, false);
+  f.gravityRear = car.axleLoad * LoadShare(car.body, slope, true);
+  f.normalFront = std::cos(slope) * f.gravityFront;
+  f.normalRear = std::cos(slope) * f.gravityRear;
+  f.axleForceFrontV = -f.gravityFront;
+  f.axleForceRearV = -f.gravityRear;
+  const ResistanceForces r = Resistances(car, f.normalFront, f.normalRear, slope);
+  SetResistances(f, r);
+  f.force = -car.weight * std::sin(slope) - r.total;
+  return f;
+}
+
+PieceForces TransitionForces(const Chassis& car, const PieceEnd& end, double vin) {
+  PieceForces f;
+  const double theta = end.inclination;
+  f.gravityFront = car.axleLoad * LoadShare(car.body, theta, false);
+  f.gravityRear = car.axleLoad * LoadShare(car.body, theta, true);
+
+  const Circle circle = CircleThroughPoints(end.before, end.at, end.after);
+  double radius = circle.radius;
+  if (radius < kSmallestRadius && end.at.h == end.after.h) radius = kInfinity;
+
+  UnitVector u;
+  if (radius >= kInfinity) {
+    f.slope = theta;
+    f.radius = kInfinity;
+  } else {
+    const double size = std::fabs(radius);
+    u = {(end.at.h - circle.centre.h) / size, (end.at.x - circle.centre.x) / size};
+    const double c = CentrifugalForce(car.axleLoad, vin, size);
+    // The path runs perpendicular to u; a centre level with the CM (u.h 0)
+    // makes the path vertical, which atan reaches as its limit.
+    f.slope = u.h == 0 ? (u.x > 0 ? -std::numbers::pi / 2 : std::numbers::pi / 2) : -std::atan(u.x / u.h);
+    f.radius = radius;
+    f.centrifugalFront = c * LoadShare(car.body, theta - f.slope, false);
+    f.centrifugalRear = c * LoadShare(car.body, theta - f.slope, true);
+  }
+
+  const AxleForce front = AxleNormalForce(u, f.centrifugalFront, f.gravityFront, end.frontTrackSlope);
+  const AxleForce rear = AxleNormalForce(u, f.centrifugalRear, f.gravityRear, end.rearTrackSlope);
+  // A negative normal force means the wheels lift off the track.
+  f.normalFront = front.normal < 0 ? 0 : front.normal;
+  f.normalRear = rear.normal < 0 ? 0 : rear.normal;
+  f.axleForceFrontV = front.V;
+  f.axleForceFrontH = front.H;
+  f.axleForceRearV = rear.V;
+  f.axleForceRearH = rear.H;
+
+  const ResistanceForces r = Resistances(car, f.normalFront, f.normalRear, f.slope);
+  SetResistances(f, r);
+  f.force = -car.weight * std::sin(f.slope) - r.total;
+  return f;
+}
+
+double SpeedAfterKink(double vin, double slope, double prevSlope) {
+  if (std::fabs(slope - prevSlope) > kLargestSmoothTurn) return vin * std::cos(slope - prevSlope);
+  return vin;
+}

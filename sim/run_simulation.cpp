@@ -1,0 +1,409 @@
+#include "sim/run_simulation.h"
+
+#include <cmath>
+
+namespace {
+
+// Drag factor of a car without air drag (no drag coefficient or no
+// cross-section): keeps the drag length finite.
+constexpr double kLeastDragFactor = 1e-9;
+// CM distance (in) that the last advance over the transition aims at once
+// the probes are used up: beyond any transition, so it runs to its end.
+constexpr double kTransitionEnd = 1024;
+
+// Turns an infinity into the results' stand-in for it and a NaN into 0, so
+// that no record ever holds a value that cannot be printed.
+double Printable(double v) {
+  if (std::isnan(v)) return 0;
+  if (std::isinf(v)) return v > 0 ? kInfinity : -kInfinity;
+  return v;
+}
+
+bool IsPosition(const Probe& p) { return p.kind == kPositionProbe; }
+
+// The motion of a car that stands at the start: no speed, the full force,
+// nothing to coast.
+SegmentMotion AtRest(double force) {
+  SegmentMotion m;
+  m.force = force;
+  m.coastingTime = 0;
+  m.coastingDistance = 0;
+  return m;
+}
+
+}  // namespace
+
+RunSimulation::RunSimulation(const Track& track, const LaneRun& laneRun,
+                             std::vector<ProbeResult>& results, const ProbeList& probes)
+    : track_(track), laneRun_(laneRun), results_(results), probes_(probes) {
+  const Car* car = laneRun.GetCar();
+  ready_ = car != nullptr && laneRun.Traced();
+  if (car == nullptr) {
+    dragFactor_ = kLeastDragFactor;
+    return;
+  }
+  const double w = car->Weight();
+  chassis_.body = car->GetBodyProfile();
+  chassis_.frontWheel = car->FrontWheel().GetWheelData();
+  chassis_.rearWheel = car->RearWheel().GetWheelData();
+  chassis_.frontAxle = car->FrontAxle();
+  chassis_.rearAxle = car->RearAxle();
+  chassis_.weight = w;
+  frontRollingMoment_ = car->FrontWheel().RollingMoment();
+  rearRollingMoment_ = car->RearWheel().RollingMoment();
+
+  mass_ = w / kGravity;
+  // Only the wheels that roll on the track take their weight off the axles.
+  chassis_.axleLoad = w - 2 * chassis_.frontWheel.weight - 2 * chassis_.rearWheel.weight +
+                      car->FrontWheel().RaisedWeight() + car->RearWheel().RaisedWeight();
+  dragFactor_ = (car->DragCoefficient() * kAirDensity * car->CrossSection()) / 2;
+  if (dragFactor_ == 0) dragFactor_ = kLeastDragFactor;
+  const double rf = chassis_.frontWheel.radius;
+  const double rr = chassis_.rearWheel.radius;
+  effectiveMass_ = frontRollingMoment_ / (rf * rf) + mass_ + rearRollingMoment_ / (rr * rr);
+  dragLength_ = effectiveMass_ / dragFactor_;
+  const BodyProfile& b = chassis_.body;
+  potentialRef_ = w * (std::cos(b.tilt) * b.CMh + rr + std::sin(b.tilt) * b.CMx);
+}
+
+std::size_t RunSimulation::Run() {
+  results_.assign(1, ProbeResult{});
+  recordCount_ = 0;
+  if (!ready_) {
+    failed_ = true;
+    FillUp();
+    return recordCount_;
+  }
+  lastTransitionIndex_ = laneRun_.TransitionPoints();
+  if (!RunRamp() || !RunTransition() || !RunFlat()) failed_ = true;
+  if (failed_) FillUp();
+  return recordCount_;
+}
+
+std::optional<Probe> RunSimulation::ProbeAt(std::size_t n) const {
+  // Item(0) would answer the first probe; the list is walked from 1.
+  if (n == 0) return std::nullopt;
+  return probes_.Item(n);
+}
+
+bool RunSimulation::RunRamp() {
+  boundaryPending_ = true;
+  const RampRecord ramp = track_.GetRampRecord();
+  const double theta = ramp.rampAngle;
+  const double nose = chassis_.body.nose;
+  const double e1 = ramp.rampLength + nose;
+  const PieceForces forces = StraightForces(chassis_, theta);
+  const double F = forces.force;
+  const double k = dragFactor_, M = effectiveMass_;
+  pointsPassed_ = 1;
+
+  if (F <= 0) {
+    RecordProbe(results_[0], 0, 0, forces, AtRest(F), kNoProbe);
+    failed_ = true;
+    return false;
+  }
+
+  // Every record of the ramp is one closed-form piece from rest.
+  auto recordFromRest = [&](double q, double s, std::size_t probe) {
+    const SegmentMotion m = SolveSegment(k, M, F, 0, s, 0);
+    StartEnergies(s, forces, F, 0);
+    RecordProbe(NewRecord(), q + nose, m.time, forces, m, probe);
+    return RampEnd{m.time, m.speed, s};
+  };
+
+  for (std::size_t n = 1;; ++n) {
+    const std::optional<Probe> probe = ProbeAt(n);
+    if (!probe || !IsPosition(*probe) || probe->value > e1) break;
+    if (probe->value == 0) {
+      // The start record: the car stands, nothing has been dissipated yet.
+      workAxleFront_ = workAxleRear_ = workTreadFront_ = workTreadRear_ = workAero_ = 0;
+      RecordProbe(NewRecord(), 0, 0, forces, AtRest(F), n);
+      continue;
+    }
+    const bool atRampEnd = probe->value == e1;
+    if (atRampEnd) boundaryPending_ = false;
+    const double q = probe->value - nose;
+    const RampEnd state = recordFromRest(q, laneRun_.CmDistanceAtFront(q), n);
+    if (atRampEnd) rampEnd_ = state;
+  }
+  if (boundaryPending_) {
+    const TrajectoryPoint& end = laneRun_.StoredPoint(0);
+    rampEnd_ = recordFromRest(end.frontContact, end.cmDistance, kNoProbe);
+  }
+  // Whatever the order of the probes, the transition goes on from the end of
+  // the straight ramp, with the works done up to there.
+  StartEnergies(rampEnd_.cmDistance, forces, F, 0);
+  return !failed_;
+}
+
+bool RunSimulation::RunTransition() {
+  // A traced path always has a transition point; without one no piece has
+  // the three points its forces need.
+  if (lastTransitionIndex_ == 0) {
+    failed_ = true;
+    return false;
+  }
+  double t0 = rampEnd_.time;
+  double v = rampEnd_.speed;
+  if (boundaryPending_) {
+    ReleaseLastRecord();
+  } else {
+    boundaryPending_ = true;
+  }
+  std::size_t idx = 0;
+  double dir = laneRun_.StoredPoint(0).inclination;
+  const double nose = chassis_.body.nose;
+  const double e1 = track_.GetRampRecord().rampLength + nose;
+
+  for (std::size_t n = 1;; ++n) {
+    const std::optional<Probe> probe = ProbeAt(n);
+    if (probe && !(IsPosition(*probe) && probe->value > e1)) continue;
+    const Advance a = AdvanceToProbe(probe, idx, v, dir);
+    boundaryPending_ = a.shortOfTarget;
+    const double time = t0 + a.elapsed;
+    const double position = laneRun_.StoredPoint(a.idxOut).frontContact + nose;
+    PieceForces forces = a.forces;
+    forces.slope = a.dirOut;
+    RecordProbe(NewRecord(), position, time, forces, a.motion, probe ? n : kNoProbe);
+    if (a.motion.speed == 0) {
+      failed_ = true;
+    } else {
+      t0 = time;
+      v = a.motion.speed;
+      idx = a.idxOut;
+      dir = a.dirOut;
+    }
+    if (!probe || a.idxOut == lastTransitionIndex_ || failed_) break;
+  }
+  pointsPassed_ = idx + 1;
+  return !failed_;
+}
+
+RunSimulation::Advance RunSimulation::AdvanceToProbe(const std::optional<Probe>& probe,
+                                                     std::size_t idx, double v, double dir) {
+  Advance a;
+  a.idxOut = idx;
+  a.dirOut = dir;
+  double sPrev = laneRun_.StoredPoint(idx).cmDistance;
+  double speed = v;
+  const double target = probe ? probe->value : kTransitionEnd;
+  double sEnd = sPrev;
+  std::size_t j = idx;
+  do {
+    j = a.idxOut + 1;
+    sEnd = laneRun_.StoredPoint(j).cmDistance;
+    const Piece piece = StepSegment(j, sPrev, sEnd, speed, a.dirOut);
+    a.forces = piece.forces;
+    a.motion = piece.motion;
+    if (piece.motion.speed == 0) {
+      // The car stopped inside the piece: it ends where it stopped.
+      sEnd = sPrev + a.motion.coastingDistance;
+      a.elapsed += a.motion.coastingTime;
+      a.motion.coastingDistance = 0;
+      a.motion.coastingTime = 0;
+      failed_ = true;
+    } else {
+      a.elapsed += piece.motion.time;
+      sPrev = sEnd;
+      speed = piece.motion.speed;
+      a.dirOut = piece.forces.slope;
+      a.idxOut = j;
+    }
+  } while (!(target <= sEnd || j == lastTransitionIndex_ || failed_));
+  a.shortOfTarget = target > sEnd;
+  return a;
+}
+
+double RunSimulation::TrackSlopeAt(double position) const {
+  const std::optional<TrackPoint> p = track_.PointAtDistance(position);
+  return p ? p->slope : 0;
+}
+
+RunSimulation::Piece RunSimulation::StepSegment(std::size_t i, double s0, double s1, double vin,
+                                                double prevSlope) {
+  const TrajectoryPoint& before = laneRun_.StoredPoint(i - 1);
+  const TrajectoryPoint& at = laneRun_.StoredPoint(i);
+  const TrajectoryPoint& after = laneRun_.StoredPoint(i + 1);
+  PieceEnd end;
+  end.before = {before.cmHeight, before.cmX};
+  end.at = {at.cmHeight, at.cmX};
+  end.after = {after.cmHeight, after.cmX};
+  end.inclination = at.inclination;
+  end.frontTrackSlope = TrackSlopeAt(at.frontContact);
+  end.rearTrackSlope = TrackSlopeAt(at.rearContact);
+
+  Piece piece;
+  piece.forces = TransitionForces(chassis_, end, vin);
+  const double v = SpeedAfterKink(vin, piece.forces.slope, prevSlope);
+  const double F = piece.forces.force;
+  piece.motion = SolveSegment(dragFactor_, effectiveMass_, F, s0, s1, v);
+  AddSegmentEnergies(s0, s1, piece.forces, F, v);
+  return piece;
+}
+
+bool RunSimulation::RunFlat() {
+  double t0 = results_[recordCount_].time;
+  double v = results_[recordCount_].speed;
+  if (boundaryPending_) {
+    ReleaseLastRecord();
+  } else {
+    boundaryPending_ = true;
+  }
+  const PieceForces forces = StraightForces(chassis_, 0);
+  const double F = forces.force;
+  const double nose = chassis_.body.nose;
+  const double finish = track_.TrackLength();
+  const TrajectoryPoint& from = laneRun_.StoredPoint(pointsPassed_ - 1);
+  double s0 = from.cmDistance;
+  double q0 = from.frontContact;
+  const double e3 = q0 + nose;
+  const std::size_t finishProbe = probes_.Count() + 1;
+
+  for (std::size_t n = 1;; ++n) {
+    const std::optional<Probe> probe = ProbeAt(n);
+    if (probe && !(IsPosition(*probe) && e3 < probe->value && probe->value <= finish)) continue;
+    const double q = (probe ? probe->value : finish) - nose;
+    const double s1 = laneRun_.CmDistanceAtFront(q);
+    SegmentMotion m = SolveSegment(dragFactor_, effectiveMass_, F, s0, s1, v);
+    AddSegmentEnergies(s0, s1, forces, F, v);
+    const double time = t0 + m.time;
+    double position = q + nose;
+    if (m.speed == 0) {
+      position = q0 + nose + m.coastingDistance;
+      m.coastingDistance = 0;
+      m.coastingTime = 0;
+      failed_ = true;
+    }
+    RecordProbe(NewRecord(), position, time, forces, m, probe ? n : finishProbe);
+    t0 = time;
+    s0 = s1;
+    v = m.speed;
+    q0 = q;
+    if (!probe || failed_) break;
+  }
+  return !failed_;
+}
+
+void RunSimulation::StartEnergies(double s, const PieceForces& f, double force, double vin) {
+  workAxleFront_ = f.axleFrictionFront * s;
+  workAxleRear_ = f.axleFrictionRear * s;
+  workTreadFront_ = f.treadDragFront * s;
+  workTreadRear_ = f.treadDragRear * s;
+  workAero_ = AeroWork(dragFactor_, effectiveMass_, force, s, vin);
+}
+
+void RunSimulation::AddSegmentEnergies(double s0, double s1, const PieceForces& f, double force,
+                                       double vin) {
+  const double ds = s1 - s0;
+  workAxleFront_ += f.axleFrictionFront * ds;
+  workAxleRear_ += f.axleFrictionRear * ds;
+  workTreadFront_ += f.treadDragFront * ds;
+  workTreadRear_ += f.treadDragRear * ds;
+  workAero_ += AeroWork(dragFactor_, effectiveMass_, force, ds, vin);
+}
+
+ProbeResult& RunSimulation::NewRecord() {
+  ++recordCount_;
+  results_.resize(recordCount_ + 1);
+  return results_[recordCount_];
+}
+
+void RunSimulation::ReleaseLastRecord() {
+  if (recordCount_ == 0) return;
+  --recordCount_;
+  results_.resize(recordCount_ + 1);
+}
+
+void RunSimulation::RecordProbe(ProbeResult& r, double position, double time,
+                                const PieceForces& f, const SegmentMotion& m, std::size_t probe) {
+  const double w = chassis_.weight;
+  const double speed = m.speed;
+  const double d = laneRun_.CmDistanceAtFront(position - chassis_.body.nose);
+  const std::optional<TrajectoryPoint> p = laneRun_.PointAt(laneRun_.SampleIndex(d));
+
+  r.time = time;
+  r.speed = speed;
+  r.position = position;
+  r.terminalVelocity = m.terminalVelocity;
+  r.coastingTime = m.coastingTime;
+  r.coastingDistance = m.coastingDistance;
+  r.radius = f.radius;
+  r.slope = f.slope;
+  r.force = m.force;
+  r.normalFront = f.normalFront;
+  r.normalRear = f.normalRear;
+  r.axleFrictionFront = f.axleFrictionFront;
+  r.axleFrictionRear = f.axleFrictionRear;
+  r.treadDragFront = f.treadDragFront;
+  r.treadDragRear = f.treadDragRear;
+  r.centrifugalFront = f.centrifugalFront;
+  r.centrifugalRear = f.centrifugalRear;
+  r.gravityFront = f.gravityFront;
+  r.gravityRear = f.gravityRear;
+  r.axleForceFrontV = f.axleForceFrontV;
+  r.axleForceRearV = f.axleForceRearV;
+  r.axleForceFrontH = f.axleForceFrontH;
+  r.axleForceRearH = f.axleForceRearH;
+
+  r.acceleration = m.force * kGravity / w;
+  r.cmX = p ? p->cmX : 0;
+  r.cmHeight = p ? p->cmHeight : 0;
+  r.trigger = kPositionProbe;
+  r.aeroDrag = dragFactor_ * (speed * speed);
+  r.kineticEnergy = speed * speed * w / 2 / kGravity;
+  r.workAxleFront = workAxleFront_;
+  r.workAxleRear = workAxleRear_;
+  r.workTreadFront = workTreadFront_;
+  r.workTreadRear = workTreadRear_;
+  r.workAero = workAero_;
+  const double rr = chassis_.rearWheel.radius;
+  const double rf = chassis_.frontWheel.radius;
+  r.wheelEnergy = ((speed / rr) * (speed / rr) * rearRollingMoment_ +
+                   (speed / rf) * (speed / rf) * frontRollingMoment_) /
+                  2;
+  r.potentialEnergy = p ? w * p->cmHeight - potentialRef_ : 0;
+  r.probe = probe;
+
+  // A last guard: nothing unprintable reaches the report.
+  for (double* v : {&r.time, &r.speed, &r.acceleration, &r.position, &r.terminalVelocity,
+                    &r.coastingTime, &r.coastingDistance, &r.cmX, &r.cmHeight, &r.radius,
+                    &r.slope, &r.force, &r.normalFront, &r.normalRear, &r.axleFrictionFront,
+                    &r.axleFrictionRear, &r.treadDragFront, &r.treadDragRear, &r.aeroDrag,
+                    &r.centrifugalFront, &r.centrifugalRear, &r.gravityFront, &r.gravityRear,
+                    &r.axleForceFrontV, &r.axleForceRearV, &r.axleForceFrontH,
+                    &r.axleForceRearH, &r.kineticEnergy, &r.workAxleFront, &r.workAxleRear,
+                    &r.workTreadFront, &r.workTreadRear, &r.workAero, &r.wheelEnergy,
+                    &r.potentialEnergy}) {
+    *v = Printable(*v);
+  }
+}
+
+void RunSimulation::FillUp() {
+  const std::size_t count = probes_.Count();
+  // The probes the run has answered; the filled records answer the position
+  // probes it has not, in list order, and then the finish.
+  std::vector<bool> answered(count + 2, false);
+  for (std::size_t i = 1; i <= recordCount_; ++i) {
+    if (results_[i].probe <= count + 1) answered[results_[i].probe] = true;
+  }
+  std::vector<std::size_t> open;
+  for (std::size_t n = 1; n <= count; ++n) {
+    const std::optional<Probe> probe = ProbeAt(n);
+    if (probe && IsPosition(*probe) && !answered[n]) open.push_back(n);
+  }
+  if (!answered[count + 1]) open.push_back(count + 1);
+
+  std::size_t next = 0;
+  while (recordCount_ <= count) {
+    const std::size_t label = next < open.size() ? open[next++] : kNoProbe;
+    ProbeResult& r = NewRecord();
+    if (ready_) {
+      RecordProbe(r, 0, 0, PieceForces{}, AtRest(0), label);
+    } else {
+      r.radius = kInfinity;
+      r.coastingTime = 0;
+      r.coastingDistance = 0;
+      r.probe = label;
+    }
+  }
+}

@@ -2,36 +2,115 @@
 #define RACE_SIM_RUN_SIMULATION_H_
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "app/probe_list.h"
 #include "lane/lane_run.h"
+#include "sim/forces.h"
 #include "sim/probe_result.h"
+#include "sim/segment.h"
+#include "sim/sim_constants.h"
 #include "track/track.h"
 
-inline constexpr double kGravity = 386.088;      // in/s^2
-inline constexpr double kInfinity = 1000000;     // radius of a straight piece; never-stopping coast
-inline constexpr double kAirDensity = 1.8677e-06;  // oz*s^2/in^4
-
 // One car's run down its lane, from rest to the finish, piece by piece in
-// closed form. `results` receives the records at indexes 1..recordCount
-// (index 0 is used only for a car that cannot start).
+// closed form: the straight ramp as one piece, the transition point by point
+// of the traced path, and the flat from probe to probe. `results` receives
+// the records at indexes 1..recordCount (index 0 is used only for a car that
+// cannot start). The lane must have been set on the track and traced; a lane
+// without a traced path gets a broken-off run with empty records.
 class RunSimulation {
  public:
   RunSimulation(const Track& track, const LaneRun& laneRun, std::vector<ProbeResult>& results,
                 const ProbeList& probes);
-  // Runs the three phases; returns recordCount. Called once.
+  // Runs the three phases; returns recordCount. A broken-off run is filled
+  // up to at least the probe count + 1 records. Called once.
   std::size_t Run();
   // True when the run broke off: the car could not start or stopped short.
   bool Failed() const { return failed_; }
 
-  // ... the constants, phases and helpers are the implementer's (sim/).
+  // The constants derived from the car.
+  double Mass() const { return mass_; }                    // weight / g
+  double AxleLoad() const { return chassis_.axleLoad; }    // oz through the axles
+  double DragFactor() const { return dragFactor_; }        // oz*s^2/in^2, never 0
+  double EffectiveMass() const { return effectiveMass_; }  // mass + rolling inertia
+  double DragLength() const { return dragLength_; }        // in, effectiveMass / dragFactor
+  double PotentialRef() const { return potentialRef_; }    // oz*in, W * CM height on the flat
+
  private:
+  // The state of the car where the straight ramp ends, from which the
+  // transition goes on.
+  struct RampEnd {
+    double time = 0;
+    double speed = 0;
+    double cmDistance = 0;
+  };
+  // What an advance over the stored transition points reaches.
+  struct Advance {
+    std::size_t idxOut = 0;
+    double dirOut = 0;
+    double elapsed = 0;
+    PieceForces forces;  // of the last piece stepped
+    SegmentMotion motion;
+    bool shortOfTarget = false;
+  };
+  struct Piece {
+    PieceForces forces;
+    SegmentMotion motion;
+  };
+
+  bool RunRamp();
+  bool RunTransition();
+  bool RunFlat();
+  // Steps from stored point idx (speed v, direction dir) point by point until
+  // the CM reaches the probe's value (1024 without a probe), the last
+  // transition point, or the car stops.
+  Advance AdvanceToProbe(const std::optional<Probe>& probe, std::size_t idx, double v, double dir);
+  // The piece from stored point i - 1 (CM distance s0, speed vin, direction
+  // prevSlope) to stored point i (CM distance s1).
+  Piece StepSegment(std::size_t i, double s0, double s1, double vin, double prevSlope);
+  // The track slope under a wheel contact; the flat's beyond the end.
+  double TrackSlopeAt(double position) const;
+
+  // Sets the five works for a first piece from CM distance 0 to s.
+  void StartEnergies(double s, const PieceForces& f, double force, double vin);
+  // Adds one piece's works; `force` is the piece's force before it was solved.
+  void AddSegmentEnergies(double s0, double s1, const PieceForces& f, double force, double vin);
+
+  // Appends a record (recordCount + 1) and returns it.
+  ProbeResult& NewRecord();
+  void ReleaseLastRecord();
+  // Fills `record` from the inputs and the car's state at `position`.
+  void RecordProbe(ProbeResult& record, double position, double time, const PieceForces& f,
+                   const SegmentMotion& m, std::size_t probe);
+  // After a break-off: records up to the probe count + 1.
+  void FillUp();
+  std::optional<Probe> ProbeAt(std::size_t n) const;
+
   const Track& track_;
   const LaneRun& laneRun_;
   std::vector<ProbeResult>& results_;
   const ProbeList& probes_;
+  bool ready_ = false;  // the lane has a car and a traced path
+  std::size_t recordCount_ = 0;
+  std::size_t pointsPassed_ = 0;
+  Chassis chassis_;
+  double frontRollingMoment_ = 0;
+  double rearRollingMoment_ = 0;
+  double effectiveMass_ = 0;
+  double dragFactor_ = 0;
+  double dragLength_ = 0;
+  double mass_ = 0;
+  double potentialRef_ = 0;
+  bool boundaryPending_ = false;
+  double workAxleFront_ = 0;
+  double workAxleRear_ = 0;
+  double workTreadFront_ = 0;
+  double workTreadRear_ = 0;
+  double workAero_ = 0;
+  std::size_t lastTransitionIndex_ = 0;
   bool failed_ = false;
+  RampEnd rampEnd_;
 };
 
 #endif  // RACE_SIM_RUN_SIMULATION_H_

@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 
+#include "app/load_diagnosis.h"
 #include "app/message_log.h"
 #include "app/race.h"
 #include "spec/element_reader.h"
@@ -83,16 +84,18 @@ int RaceFromFile(const std::string& name, std::istream& in, std::ostream& out, s
     err << "race: cannot create the report file " << race.Report().FileName() << '\n';
     return kExitIoFailure;
   }
+  if (!loaded) {
+    err << DescribeLoadFailure(*reader, name) << '\n';
+    return kExitLoadFailed;
+  }
   reader.reset();
-  if (!loaded) return kExitOk;
   race.Run();
   if (race.Succeeded()) {
     race.WriteReport(name);
     if (!Delivered(race.Report().Output())) {
-      err << "race: cannot write the race report"
-          << (race.Report().FileName().empty() ? std::string()
-                                               : " to " + race.Report().FileName())
-          << '\n';
+      const std::string& file = race.Report().FileName();
+      err << "race: cannot write the race report to "
+          << (file.empty() ? std::string("standard output") : file) << '\n';
       return kExitIoFailure;
     }
   } else {
@@ -127,7 +130,7 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
       status = RaceFromFile(name, in, out, err, std::move(opener));
       break;
   }
-  if (!Delivered(out)) {
+  if (status == kExitOk && !Delivered(out)) {
     err << "race: cannot write to standard output\n";
     return kExitIoFailure;
   }

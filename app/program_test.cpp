@@ -17,7 +17,7 @@ struct Outcome {
   std::string out, err;
 };
 
-Outcome Run(std::vector<std::string> args, const std::string& console) {
+Outcome RunRace(std::vector<std::string> args, const std::string& console) {
   std::istringstream in(console);
   std::ostringstream out, err;
   int status = RunProgram(args, in, out, err);
@@ -39,7 +39,7 @@ const char* const kPrompt = "Please name the Race Data file or \"Q\" to quit.\n"
 }  // namespace
 
 TEST_F(ProgramTest, AMissingFileThenANameRacesThatFile) {
-  Outcome o = Run({"race", "no-such-race.xml"}, racePath_ + "\n");
+  Outcome o = RunRace({"race", "no-such-race.xml"}, racePath_ + "\n");
   EXPECT_EQ(o.status, 0);
   std::string expectedStart =
       std::string("Race Data no-such-race.xml could not be openned.\n") + kPrompt + "Race Report\n";
@@ -50,18 +50,18 @@ TEST_F(ProgramTest, AMissingFileThenANameRacesThatFile) {
 
 TEST_F(ProgramTest, QuittingAtThePromptEndsQuietly) {
   for (const char* answer : {"q\n", "Quit\n"}) {
-    Outcome o = Run({"race", "no-such-race.xml"}, answer);
+    Outcome o = RunRace({"race", "no-such-race.xml"}, answer);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, std::string("Race Data no-such-race.xml could not be openned.\n") + kPrompt);
   }
   // A name beginning with q is never opened, also on the command line.
-  Outcome o = Run({"race", "quick.xml"}, "");
+  Outcome o = RunRace({"race", "quick.xml"}, "");
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, "");
 }
 
 TEST_F(ProgramTest, AnEmptyAnswerReadsTheRaceFromTheConsole) {
-  Outcome o = Run({"race", "no-such-race.xml"}, std::string("\n") + kTrackOnlyRace);
+  Outcome o = RunRace({"race", "no-such-race.xml"}, std::string("\n") + kTrackOnlyRace);
   EXPECT_EQ(o.status, 0);
   EXPECT_NE(o.out.find(kPrompt + std::string("Race Report\n\nRace Specification File: \n")),
             std::string::npos);
@@ -69,18 +69,18 @@ TEST_F(ProgramTest, AnEmptyAnswerReadsTheRaceFromTheConsole) {
 }
 
 TEST_F(ProgramTest, AConsoleWhoseInputEndedIsNotAskedAgain) {
-  Outcome o = Run({"race", "no-such-race.xml"}, "");
+  Outcome o = RunRace({"race", "no-such-race.xml"}, "");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, std::string("Race Data no-such-race.xml could not be openned.\n") + kPrompt);
   EXPECT_NE(o.err.find("input ended"), std::string::npos);
 }
 
 TEST_F(ProgramTest, HelpAndVersion) {
-  Outcome help = Run({"race", "--help"}, "");
+  Outcome help = RunRace({"race", "--help"}, "");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: race [RACE_FILE]"), std::string::npos);
   EXPECT_NE(help.out.find("Race.xml"), std::string::npos);
-  Outcome version = Run({"race", "--version"}, "");
+  Outcome version = RunRace({"race", "--version"}, "");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "race " RACE_TEST_VERSION "\n");
 }
@@ -89,7 +89,7 @@ TEST_F(ProgramTest, AReportFileThatCannotBeCreatedStopsTheRace) {
   std::string path = ::testing::TempDir() + "program_test_bad_report.xml";
   std::ofstream(path) << "<race><track><ramp /></track>"
                          "<report file=\"/no-such-directory/report.txt\"></report></race>";
-  Outcome o = Run({"race", path}, "");
+  Outcome o = RunRace({"race", path}, "");
   std::remove(path.c_str());
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");

@@ -32,7 +32,10 @@ bool Race::Load(ElementReader& reader) {
   while (LoadChild(reader, candidate)) {
   }
   candidate.reset();
-  if (!reader.CloseElement("race")) return false;
+  // An element left open inside the race (its closing tag missing right
+  // before the race's own) would otherwise lose what the user wrote.
+  bool childLeftOpen = reader.OpenElements().size() > 1;
+  if (childLeftOpen || !reader.CloseElement("race")) return false;
   for (std::size_t i = 1; i <= lanes_.Count(); ++i) lanes_.SetStep(i, step_);
   return true;
 }

@@ -34,7 +34,7 @@ std::vector<std::string> LoggedMessages() {
 
 constexpr const char* kCar = "<car name=\"%\"><wheel kit=\"AWANA\"></wheel></car>";
 
-std::string Car(const std::string& name) {
+std::string CarElement(const std::string& name) {
   std::string car = kCar;
   return car.replace(car.find('%'), 1, name);
 }
@@ -42,9 +42,9 @@ std::string Car(const std::string& name) {
 }  // namespace
 
 TEST(RaceLoad, CarsTrackAndReportInAnyOrderAndNumber) {
-  auto r = LoadRace("<race step=\"0.5\">" + Car("A") +
-                    "<report title=\"T\"><probe value=\"10\" /></report>" + Car("B") +
-                    "<track length=\"300\"><ramp /></track>" + Car("C") +
+  auto r = LoadRace("<race step=\"0.5\">" + CarElement("A") +
+                    "<report title=\"T\"><probe value=\"10\" /></report>" + CarElement("B") +
+                    "<track length=\"300\"><ramp /></track>" + CarElement("C") +
                     "<track length=\"320\"><ramp /></track></race>");
   ASSERT_TRUE(r->loaded);
   const LaneList& lanes = r->race.Lanes();
@@ -77,7 +77,7 @@ TEST(RaceLoad, AnythingUnexpectedMakesTheLoadFail) {
 }
 
 TEST(RaceRun, EveryLaneThatCannotBeSetOnTheTrackIsLoggedNewestFirst) {
-  auto r = LoadRace("<race step=\"0\"><track><ramp /></track>" + Car("A") + Car("B") + "</race>");
+  auto r = LoadRace("<race step=\"0\"><track><ramp /></track>" + CarElement("A") + CarElement("B") + "</race>");
   ASSERT_TRUE(r->loaded);
   r->race.Run();
   EXPECT_FALSE(r->race.Succeeded());
@@ -95,7 +95,7 @@ TEST(RaceRun, EveryLaneThatCannotBeSetOnTheTrackIsLoggedNewestFirst) {
 
 TEST(RaceRun, AnUphillTrackRunsNoLane) {
   auto r = LoadRace("<race track=\"Model\"><track><ramp height=\"10\" drop=\"14.2\" /></track>" +
-                    Car("A") + "</race>");
+                    CarElement("A") + "</race>");
   ASSERT_TRUE(r->loaded);
   r->race.Run();
   std::vector<std::string> messages = LoggedMessages();
@@ -107,7 +107,7 @@ TEST(RaceRun, AnUphillTrackRunsNoLane) {
 }
 
 TEST(RaceRun, TheFinishProbeIsAppendedAfterTheLanesAlsoWithoutCars) {
-  for (const std::string& cars : {std::string(), Car("A")}) {
+  for (const std::string& cars : {std::string(), CarElement("A")}) {
     auto r = LoadRace("<race><track length=\"300\"><ramp /></track>" + cars + "</race>");
     ASSERT_TRUE(r->loaded);
     r->race.Run();

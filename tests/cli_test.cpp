@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+};
+
+// Runs the real program through the shell with the given arguments and
+// redirections; collects standard output (and standard error when the
+// command line says 2>&1).
+Outcome Shell(const std::string& arguments) {
+  std::string command = std::string(RACE_BINARY) + " " + arguments;
+  Outcome o;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return o;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) o.out.append(buffer, n);
+  int status = pclose(pipe);
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return o;
+}
+
+std::string TempFile(const std::string& name, const std::string& contents) {
+  std::string path = ::testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary) << contents;
+  return path;
+}
+
+constexpr const char* kGoodRace =
+    "<race><track><ramp /></track><car><wheel kit=\"AWANA\"></wheel></car></race>\n";
+
+}  // namespace
+
+TEST(BrokenRaceFiles, SayWhereAndWhyAndExitWithStatusTwo) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* where;    // "line L, column C"
+    const char* element;  // the element being read, or "" for none
+    const char* stood;    // what the message says stood there
+  } cases[] = {
+      {"empty", "", "line 1, column 1", "", "the end of the file"},
+      {"no race", "just text\nno tags\n", "line 3, column 1", "", "the end of the file"},
+      {"declaration", "<?xml version=\"1.0\"?>\n<race></race>", "line 1, column 1", "",
+       "\"?xml\" tag"},
+      {"misspelt wheel", "<race>\n  <car>\n    <whel kit=\"BSA\"></wheel>\n  </car>\n</race>",
+       "line 3, column 5", "\"car\" element", "a \"whel\" tag"},
+      {"unknown in race", "<race>\n<driver />\n</race>", "line 2, column 1", "\"race\" element",
+       "a \"driver\" tag"},
+      {"deep misspelling",
+       "<race><car><wheel><geo>\n<cylindr inner=\"1\" /></geo></wheel></car></race>",
+       "line 2, column 1", "\"geo\" element", "a \"cylindr\" tag"},
+      {"wheel not closed", "<race><car>\n<wheel kit=\"BSA\">\n</car></race>", "line 3, column 1",
+       "\"wheel\" element", "a closing \"car\" tag"},
+      {"track not closed", "<race>\n<track><ramp />\n</race>", "line 3, column 1",
+       "\"track\" element", "a closing \"race\" tag"},
+      {"race not closed", "<race>\n<track></track>\n", "line 3, column 1", "\"race\" element",
+       "the end of the file"},
+      {"closed ramp", "<race><track>\n<ramp></ramp></track></race>", "line 2, column 7",
+       "\"track\" element", "\"ramp\" has no closing tag"},
+      {"closed probe", "<race><report><probe value=\"1\"></probe></report></race>",
+       "line 1, column 32", "\"report\" element", "\"probe\" has no closing tag"},
+      {"closed friction", "<race><car><wheel><friction /></friction></wheel></car></race>",
+       "line 1, column 31", "\"wheel\" element", "\"friction\" has no closing tag"},
+      {"tab after name", "<race>\n<car\tname=\"A\"></car></race>", "line 2, column 1",
+       "\"race\" element", "only a blank may follow"},
+      {"line break after name", "<race\nstep=\"1\"></race>", "line 1, column 1", "",
+       "only a blank may follow"},
+      {"after a long comment", "<!-- one\ntwo \\> three\nfour -->\n<race>\n  <cr />\n</race>",
+       "line 5, column 3", "\"race\" element", "a \"cr\" tag"},
+      {"after escapes", "<race><car name=\"a\\\"b\\\\\">\n\\<\\>  <bdy /></car></race>",
+       "line 2, column 7", "\"car\" element", "a \"bdy\" tag"},
+  };
+  for (const Case& c : cases) {
+    std::string path = TempFile("cli_broken.xml", c.text);
+    Outcome o = Shell(path + " 2>&1 >/dev/null </dev/null");
+    EXPECT_EQ(o.status, 2) << c.name;
+    EXPECT_NE(o.out.find(path + " did not load: " + c.where + ":"), std::string::npos)
+        << c.name << ": " << o.out;
+    if (*c.element) EXPECT_NE(o.out.find(std::string("in the ") + c.element), std::string::npos)
+        << c.name << ": " << o.out;
+    EXPECT_NE(o.out.find(c.stood), std::string::npos) << c.name << ": " << o.out;
+    EXPECT_EQ(Shell(path + " 2>/dev/null </dev/null").out, "") << c.name;  // nothing on stdout
+    std::remove(path.c_str());
+  }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  Outcome help = Shell("--help </dev/null");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: race [RACE_FILE]"), std::string::npos);
+  EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+  Outcome version = Shell("--version </dev/null");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "race " RACE_TEST_VERSION "\n");
+}
+
+TEST(InputOutputFaults, EndWithOneClearLineAndAFailureStatus) {
+  std::string race = TempFile("cli_good.xml", kGoodRace);
+  std::string toFull = TempFile("cli_full.xml", std::string("<race><track><ramp /></track>"
+                                                            "<report file=\"/dev/full\"></report>"
+                                                            "</race>"));
+  std::string toNowhere = TempFile("cli_nowhere.xml", "<race><report file=\"/no/such/dir/r.txt\">"
+                                                      "</report></race>");
+  struct Case {
+    const char* name;
+    std::string arguments;
+  } cases[] = {
+      {"report on a full disk", toFull},
+      {"report file in a missing directory", toNowhere},
+      {"standard output on a full disk", race + " >/dev/full"},
+      {"standard output closed", race + " >&-"},
+      {"race file is a directory", ::testing::TempDir()},
+      {"prompt with the console's input ended", "/no/such/race.xml >/dev/null"},
+  };
+  for (const Case& c : cases) {
+    std::string command = std::string(RACE_BINARY) + " " + c.arguments + " 2>" +
+                          ::testing::TempDir() + "cli_err.txt </dev/null";
+    int status = std::system(("bash -c '" + command + "'").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name;
+    std::ifstream errFile(::testing::TempDir() + "cli_err.txt");
+    std::string err((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
+    EXPECT_EQ(err.rfind("race: ", 0), 0u) << c.name << ": " << err;
+  }
+  for (const std::string& path : {race, toFull, toNowhere}) std::remove(path.c_str());
+}

@@ -8,7 +8,7 @@
 
 namespace {
 
-// What may stand inside each element of a race file; the document itself
+// What may stand inside each element of a race file; the file itself
 // holds only the "race" element.
 struct ElementContent {
   std::string_view element;

@@ -111,3 +111,20 @@ TEST(RaceReportText, NoNumberReadsAsNaNOrInfinity) {
     EXPECT_EQ(report.find(bad), std::string::npos) << bad;
   }
 }
+
+TEST(PrintResult, ARecordWithoutEnergyShowsZeroSharesAndInfiniteLines) {
+  ProbeResult r;
+  r.radius = 1000000;
+  r.coastingTime = 1000000;
+  r.coastingDistance = 1000000;
+  std::ostringstream out;
+  PrintResult(out, r);
+  std::string text = out.str();
+  EXPECT_NE(text.find("Coasting  Time: Infinite  Distance: Infinite   Terminal Velocity :   0.000\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("       Infinite\n"), std::string::npos);
+  EXPECT_NE(text.find("Total Energy :    0.000\n"), std::string::npos);
+  EXPECT_NE(text.find("\n100 =    0.00   +  0.00  +  0.00 +  0.00+  0.00+ 0.00 +  0.00+ 0.00\n"),
+            std::string::npos)
+      << text;
+}

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang++ and runs them.
+#
+#   fuzz/run.sh [SECONDS]  long local run (default 1860 s): both targets at
+#                          once in the background, each growing its work corpus
+#                          in fuzz/corpus-work/TARGET from the seeds; logs and
+#                          any finding go to fuzz/corpus-work/.
+#   fuzz/run.sh --ci       the short, repeatable check: replays the seeds and
+#                          the regression inputs, then a fixed number of runs
+#                          with a fixed seed per target.
+#
+# Environment: FUZZ_BUILD (build folder, default build-fuzz), FUZZ_FORK (worker
+# processes per target in a long run, default 1), FUZZ_RUNS (runs per target in
+# --ci, default 20000).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${FUZZ_BUILD:-build-fuzz}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DRACE_FUZZ=ON -DRACE_TESTS=OFF >/dev/null
+cmake --build "$build" --target reader_fuzzer race_fuzzer -j"$jobs"
+
+# The reader target starts from the race files as well as its own seeds.
+seeds_reader=(fuzz/corpus/reader fuzz/corpus/race)
+seeds_race=(fuzz/corpus/race)
+common=(-dict=fuzz/race.dict -max_len=8192 -timeout=30)
+
+if [[ ${1:-} == --ci ]]; then
+  shopt -s nullglob
+  runs=${FUZZ_RUNS:-20000}
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  for target in reader race; do
+    bin="$build/fuzz/${target}_fuzzer"
+    replay=(fuzz/corpus/"$target"/* fuzz/regressions/"$target"/*)
+    [[ $target == reader ]] && replay+=(fuzz/corpus/race/*)
+    echo "== $target: replaying ${#replay[@]} seed and regression inputs"
+    "$bin" -timeout=60 "${replay[@]}" >"$scratch/$target-replay.log" 2>&1 ||
+      { cat "$scratch/$target-replay.log"; exit 1; }
+    echo "== $target: $runs runs, seed 1"
+    mkdir "$scratch/$target"
+    seeds_var="seeds_$target[@]"
+    # New inputs go to the scratch folder (the first one), never into the seeds.
+    "$bin" "${common[@]}" -timeout=60 -runs="$runs" -seed=1 -artifact_prefix="$scratch/" \
+      "$scratch/$target" "${!seeds_var}" >"$scratch/$target-runs.log" 2>&1 ||
+      { tail -n 60 "$scratch/$target-runs.log"; exit 1; }
+    grep -E '^Done [0-9]+ runs' "$scratch/$target-runs.log"
+  done
+  exit 0
+fi
+
+seconds=${1:-1860}
+fork=${FUZZ_FORK:-1}
+work=fuzz/corpus-work
+mkdir -p "$work/reader" "$work/race" "$work/findings"
+pids=()
+for target in reader race; do
+  seeds_var="seeds_$target[@]"
+  extra=()
+  [[ $fork -gt 1 ]] && extra=(-fork="$fork")
+  "$build/fuzz/${target}_fuzzer" "${common[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$work/findings/$target-" "${extra[@]}" "$work/$target" "${!seeds_var}" \
+    >"$work/$target.log" 2>&1 &
+  pids+=($!)
+  echo "$target fuzzer: pid $!, log $work/$target.log"
+done
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+ls -l "$work/findings"
+exit "$status"

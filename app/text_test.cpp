@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
+#include <vector>
 
 TEST(FixedStr, RoundsAlignsAndGrows) {
   struct Case {
@@ -23,6 +27,33 @@ TEST(FixedStr, RoundsAlignsAndGrows) {
       {1.5, 3, 1, "1.5"},
   };
   for (const Case& c : cases) EXPECT_EQ(FixedStr(c.value, c.width, c.decimals), c.text) << c.value;
+}
+
+// The report's numbers must read exactly as printf's "%*.*f" writes them,
+// ties of the binary value and the sign of a rounded-away negative included;
+// printf is the reference here.
+TEST(FixedStr, SameTextAsPrintfForEveryKindOfValue) {
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, -0.0625, 1e6,
+                                999.9995, 9.9995, -9.9995, 1e15 + 0.5, 1e300, -1e300, 5e-324,
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  // Exact binary ties at every decimal count used, and values of every size.
+  for (int k = -40; k <= 40; ++k) values.push_back(k / 16.0 + k * 1000);
+  std::mt19937_64 random(20240610);
+  std::uniform_real_distribution<double> mantissa(-10, 10);
+  std::uniform_int_distribution<int> exponent(-8, 12);
+  for (int i = 0; i < 3000; ++i) values.push_back(mantissa(random) * std::pow(10, exponent(random)));
+  for (double value : values) {
+    for (int decimals : {0, 1, 2, 3, 4, 6}) {
+      for (int width : {0, 5, 8, 12}) {
+        char expected[400];
+        std::snprintf(expected, sizeof expected, "%*.*f", width, decimals, value);
+        ASSERT_EQ(FixedStr(value, width, decimals), expected)
+            << value << " " << width << ":" << decimals;
+      }
+    }
+  }
 }
 
 TEST(FixedStr, AppendsWithoutTouchingWhatIsThere) {

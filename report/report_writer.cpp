@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include "app/text.h"
@@ -16,38 +17,94 @@ constexpr double kInfinity = 1000000;
 
 // One lane's place in the standings of one probe.
 struct StandingsEntry {
-  const LaneNode* node = nullptr;
-  std::size_t lane = 0;  // from 1
-  double time = 0;       // s
-  double speed = 0;      // in/s
+  std::size_t lane = 0;     // from 1
+  double time = 0;          // s
+  double speed = 0;         // in/s
   double acceleration = 0;  // in/s^2
   bool reached = false;  // the lane has a record for the probe with the car moving or pushing
 };
 
-const ProbeResult* RecordFor(const LaneNode& node, std::size_t probe) {
-  for (std::size_t k = 1; k <= node.resultCount && k < node.results.size(); ++k) {
-    if (node.results[k].probe == probe) return &node.results[k];
+// For every lane and probe, the lane's first record that answers the probe.
+// Built in one pass over each lane's records, so that the standings of all
+// probes cost time in proportion to lanes times probes.
+class RecordIndex {
+ public:
+  RecordIndex(const LaneList& lanes, std::size_t probeCount)
+      : lanes_(lanes), probeCount_(probeCount), first_(lanes.Count() * probeCount, 0),
+        anyLane_(probeCount + 1, false) {
+    for (std::size_t i = 1; i <= lanes.Count(); ++i) {
+      const LaneNode& node = *lanes.NodeAt(i);
+      for (std::size_t k = 1; k <= node.resultCount && k < node.results.size(); ++k) {
+        const std::size_t probe = node.results[k].probe;
+        if (probe == kNoProbe || probe > probeCount) continue;
+        std::size_t& slot = first_[Slot(i, probe)];
+        if (slot == 0) slot = k;
+        anyLane_[probe] = true;
+      }
+    }
   }
-  return nullptr;
-}
 
-bool AnyLaneRecorded(const LaneList& lanes, std::size_t probe) {
-  for (std::size_t i = 1; i <= lanes.Count(); ++i) {
-    if (RecordFor(*lanes.NodeAt(i), probe)) return true;
+  // Lane `lane`'s record for probe `probe` (both from 1); none when it has
+  // none.
+  const ProbeResult* Find(std::size_t lane, std::size_t probe) const {
+    const std::size_t k = first_[Slot(lane, probe)];
+    return k == 0 ? nullptr : &lanes_.NodeAt(lane)->results[k];
   }
-  return false;
-}
+  // True when some lane has a record for the probe.
+  bool AnyLane(std::size_t probe) const { return anyLane_[probe]; }
+
+ private:
+  std::size_t Slot(std::size_t lane, std::size_t probe) const {
+    return (lane - 1) * probeCount_ + (probe - 1);
+  }
+
+  const LaneList& lanes_;
+  std::size_t probeCount_;
+  std::vector<std::size_t> first_;  // record index per lane and probe; 0 for none
+  std::vector<bool> anyLane_;       // by probe number
+};
+
+// Collects report text and hands it to the output in large blocks. The text
+// is always appended to the same buffer, so that once it has grown, writing
+// a record or a standings line allocates nothing.
+class ReportBuffer {
+ public:
+  explicit ReportBuffer(std::ostream& out) : out_(out) { text_.reserve(2 * kBlock); }
+  ReportBuffer(const ReportBuffer&) = delete;
+  ReportBuffer& operator=(const ReportBuffer&) = delete;
+  ~ReportBuffer() { Flush(); }
+
+  // The buffer to append to; call Done when a piece of text is complete.
+  std::string& Text() { return text_; }
+  // Writes out the text once a block has gathered.
+  void Done() {
+    if (text_.size() >= kBlock) Flush();
+  }
+  // Writes out everything gathered, before others write to the output.
+  void Flush() {
+    if (text_.empty()) return;
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+
+  std::ostream& out_;
+  std::string text_;
+};
 
 std::vector<StandingsEntry> BuildStandings(const LaneList& lanes) {
   std::vector<StandingsEntry> entries;
   entries.reserve(lanes.Count());
-  for (std::size_t i = 1; i <= lanes.Count(); ++i) entries.push_back({lanes.NodeAt(i), i});
+  for (std::size_t i = 1; i <= lanes.Count(); ++i) entries.push_back({i});
   return entries;
 }
 
-void LoadStandings(std::vector<StandingsEntry>& entries, std::size_t probe) {
+void LoadStandings(std::vector<StandingsEntry>& entries, const RecordIndex& index,
+                   std::size_t probe) {
   for (StandingsEntry& e : entries) {
-    const ProbeResult* r = RecordFor(*e.node, probe);
+    const ProbeResult* r = index.Find(e.lane, probe);
     e.time = r ? r->time : 0;
     e.speed = r ? r->speed : 0;
     e.acceleration = r ? r->acceleration : 0;
@@ -65,15 +122,18 @@ void SortStandings(std::vector<StandingsEntry>& entries) {
                    });
 }
 
-void PrintStandings(std::ostream& out, const std::vector<StandingsEntry>& entries,
-                    double probeValue) {
-  std::string line = "---------------------------- Probe ";
+// `names` holds the car names by lane number - 1.
+void PrintStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& entries,
+                    const std::vector<std::string>& names, double probeValue) {
+  std::string& line = buffer.Text();
+  line += "---------------------------- Probe ";
   AppendFixed(line, probeValue, 6, 2);
   line += " Summary ----------------------------\n";
+  buffer.Done();
   double leaderTime = !entries.empty() && entries.front().reached ? entries.front().time : 0;
   std::size_t place = 0;
   for (const StandingsEntry& e : entries) {
-    AppendRightAligned(line, e.node->run->GetCar()->Name(), 26);
+    AppendRightAligned(line, names[e.lane - 1], 26);
     AppendFixed(line, e.time, 6, 3);
     if (!e.reached) {
       line += "   Infinite";
@@ -90,22 +150,23 @@ void PrintStandings(std::ostream& out, const std::vector<StandingsEntry>& entrie
     line += "     ";
     AppendInt(line, static_cast<long long>(++place), 2);
     line += '\n';
+    buffer.Done();
   }
-  out << line;
 }
 
-void PrintLaneResults(std::ostream& out, const LaneNode& node) {
+void AppendLaneResults(ReportBuffer& buffer, const LaneNode& node) {
   static const char* const kLabels[] = {"Distance", "Time", "Speed", "Accel"};
   for (std::size_t k = 1; k <= node.resultCount && k < node.results.size(); ++k) {
     const ProbeResult& r = node.results[k];
     int trigger = r.trigger >= 0 && r.trigger <= 3 ? r.trigger : 0;
-    std::string line = "---------------------";
-    line += kLabels[trigger];
-    line += " Probe ";
-    line += IntToStr(static_cast<long long>(k));
-    line += " Results ----------------------\n";
-    out << line;
-    PrintResult(out, r);
+    std::string& s = buffer.Text();
+    s += "---------------------";
+    s += kLabels[trigger];
+    s += " Probe ";
+    AppendInt(s, static_cast<long long>(k), 0);
+    s += " Results ----------------------\n";
+    AppendResult(s, r);
+    buffer.Done();
   }
 }
 
@@ -117,21 +178,34 @@ void AppendShare(std::string& line, double part, double total) {
 
 }  // namespace
 
-std::string FeetInches(double inches) {
+void AppendFeetInches(std::string& out, double inches) {
   // Foot counts beyond what a long long holds cannot occur on a real track;
   // clamping keeps the conversion defined for any input.
   constexpr double kMaxFeet = 1e15;
   double feet = std::trunc(inches / 12);
   if (!(std::fabs(feet) <= kMaxFeet)) feet = std::isnan(feet) ? 0 : std::copysign(kMaxFeet, feet);
+  AppendInt(out, static_cast<long long>(feet), 3);
+  AppendFixed(out, inches - 12 * feet, 7, 3);
+}
+
+std::string FeetInches(double inches) {
   std::string text;
-  AppendInt(text, static_cast<long long>(feet), 3);
-  AppendFixed(text, inches - 12 * feet, 7, 3);
+  AppendFeetInches(text, inches);
   return text;
 }
 
 void PrintResult(std::ostream& out, const ProbeResult& r) {
   std::string s;
-  s += "Pos: " + FeetInches(r.position) + "  Base:" + FeetInches(r.cmX) + "  Height:";
+  AppendResult(s, r);
+  out << s;
+}
+
+void AppendResult(std::string& s, const ProbeResult& r) {
+  s += "Pos: ";
+  AppendFeetInches(s, r.position);
+  s += "  Base:";
+  AppendFeetInches(s, r.cmX);
+  s += "  Height:";
   AppendFixed(s, r.cmHeight, 7, 3);
   s += "  Tilt:";
   AppendFixed(s, r.slope, 7, 4);
@@ -147,7 +221,8 @@ void PrintResult(std::ostream& out, const ProbeResult& r) {
   } else {
     s += "Coasting  Time:";
     AppendFixed(s, r.coastingTime, 8, 4);
-    s += "  Distance: " + FeetInches(r.coastingDistance);
+    s += "  Distance: ";
+    AppendFeetInches(s, r.coastingDistance);
   }
   s += "   Terminal Velocity :";
   AppendFixed(s, r.terminalVelocity, 8, 3);
@@ -210,34 +285,54 @@ void PrintResult(std::ostream& out, const ProbeResult& r) {
   s += "+";
   AppendShare(s, r.workTreadRear, total);
   s += '\n';
-  out << s;
+}
+
+void PrintLaneResults(std::ostream& out, const LaneNode& node) {
+  ReportBuffer buffer(out);
+  AppendLaneResults(buffer, node);
 }
 
 void WriteRaceReport(std::ostream& out, const std::string& title, const Track& track,
                      const LaneList& lanes, const ProbeList& probes,
                      const std::string& specFileName) {
-  out << title << "\n\nRace Specification File: " << specFileName << "\n\n"
-      << "=============================== Race Standings ===============================\n"
-      << "Car Name                   Time  Split Distance  Speed    Accel    Lane  Place\n";
+  ReportBuffer buffer(out);
+  std::string& head = buffer.Text();
+  head += title;
+  head += "\n\nRace Specification File: ";
+  head += specFileName;
+  head += "\n\n"
+          "=============================== Race Standings ===============================\n"
+          "Car Name                   Time  Split Distance  Speed    Accel    Lane  Place\n";
   std::vector<StandingsEntry> entries = BuildStandings(lanes);
   if (!entries.empty()) {
+    const RecordIndex index(lanes, probes.Count());
+    std::vector<std::string> names;
+    names.reserve(lanes.Count());
+    for (std::size_t i = 1; i <= lanes.Count(); ++i) {
+      names.push_back(lanes.NodeAt(i)->run->GetCar()->Name());
+    }
     for (std::size_t p = 1; p <= probes.Count(); ++p) {
       // The finish (the last probe) always has its block; a file's probe only
       // when some lane recorded it.
-      if (p < probes.Count() && !AnyLaneRecorded(lanes, p)) continue;
-      LoadStandings(entries, p);
+      if (p < probes.Count() && !index.AnyLane(p)) continue;
+      LoadStandings(entries, index, p);
       SortStandings(entries);
-      PrintStandings(out, entries, probes.Item(p)->value);
+      PrintStandings(buffer, entries, names, probes.Item(p)->value);
     }
   }
-  out << "=============================== Track Profile ================================\n";
+  buffer.Text() += "=============================== Track Profile ================================\n";
+  buffer.Flush();
   track.PrintProfile(out);
   for (std::size_t i = 1; i <= lanes.Count(); ++i) {
     const LaneNode& node = *lanes.NodeAt(i);
-    out << "=============================== Car " << i
-        << " Profile ===============================\n";
+    std::string& s = buffer.Text();
+    s += "=============================== Car ";
+    AppendInt(s, static_cast<long long>(i), 0);
+    s += " Profile ===============================\n";
+    buffer.Flush();
     node.run->GetCar()->PrintProfile(out);
-    PrintLaneResults(out, node);
-    out << '\n';
+    AppendLaneResults(buffer, node);
+    buffer.Text() += '\n';
+    buffer.Done();
   }
 }

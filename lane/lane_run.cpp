@@ -171,6 +171,8 @@ bool LaneRun::Trace() {
   finish.rearContact = last.rearContact + flatRun_;
   finish.inclination = 0;
   points_.push_back(finish);
+  // The points stay for the whole race, one set per lane: keep no spare room.
+  points_.shrink_to_fit();
 
   traced_ = true;
   traceError_ = TraceError::kNone;

@@ -67,7 +67,12 @@ RunSimulation::RunSimulation(const Track& track, const LaneRun& laneRun,
 }
 
 std::size_t RunSimulation::Run() {
-  results_.assign(1, ProbeResult{});
+  // A run writes about one record per probe and the finish: room for them
+  // all at once, so that the records are neither moved while the run grows
+  // them nor kept in a buffer twice their size.
+  results_.clear();
+  results_.reserve(probes_.Count() + 2);
+  results_.emplace_back();
   recordCount_ = 0;
   if (!ready_) {
     failed_ = true;

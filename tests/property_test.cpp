@@ -1,0 +1,259 @@
+// Random but well-formed race files through the whole program: each must
+// load and end in a race report or an accident report, with no number in
+// any text reading as NaN or infinity.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/program.h"
+#include "tests/race_generator.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RACE_PROPERTY_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define RACE_PROPERTY_SANITIZED 1
+#endif
+#endif
+
+// The series of races every run of this test checks.
+constexpr std::uint64_t kSeed = 0x5EED2024;
+#ifdef RACE_PROPERTY_SANITIZED
+constexpr int kRaces = 600;  // the sanitizers make every race many times slower
+constexpr auto kRaceTimeLimit = std::chrono::seconds(60);
+#else
+constexpr int kRaces = 2000;
+constexpr auto kRaceTimeLimit = std::chrono::seconds(10);
+#endif
+
+// Appends everything written to a string of the test's.
+class StringSink : public std::streambuf {
+ public:
+  explicit StringSink(std::string& text) : text_(text) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) text_ += traits_type::to_char_type(c);
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    text_.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+
+ private:
+  std::string& text_;
+};
+
+// A report "file" that lives in the test's memory, so that no name a race
+// file gives creates or empties a file on the disk.
+class MemoryFile : public std::ostream {
+ public:
+  explicit MemoryFile(std::string& text) : std::ostream(nullptr), sink_(text) { rdbuf(&sink_); }
+
+ private:
+  StringSink sink_;
+};
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::map<std::string, std::string> files;  // report files by name
+};
+
+// The program's prompt for a race file name, which an empty command-line
+// name brings up.
+constexpr std::string_view kPrompt = "Please name the Race Data file or \"Q\" to quit.\n";
+
+// Runs the whole program on the race text. The text comes on the console
+// after an empty answer to the prompt, so that nothing is read from or
+// written to the disk and runs of this test at the same time cannot meet.
+Outcome RunRace(const std::string& race) {
+  Outcome o;
+  std::istringstream console("\n" + race);
+  std::ostringstream out;
+  std::ostringstream err;
+  auto opener = [&o](const std::string& name) -> std::unique_ptr<std::ostream> {
+    std::string& text = o.files[name];
+    text.clear();  // created or overwritten
+    return std::make_unique<MemoryFile>(text);
+  };
+  o.status = RunProgram({"race", ""}, console, out, err, opener);
+  o.out = out.str();
+  if (o.out.starts_with(kPrompt)) o.out.erase(0, kPrompt.size());
+  o.err = err.str();
+  return o;
+}
+
+// The first word of `text` that is printf's form of a NaN or an infinity
+// ("nan", "-nan", "inf", "INF", ...: a word of its own, in any letter case);
+// the report's own word "Infinite" is not one.
+std::optional<std::string> NonFiniteWord(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!std::isalpha(static_cast<unsigned char>(text[i]))) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    std::string word;
+    while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) {
+      word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[end])));
+      ++end;
+    }
+    if (word == "nan" || word == "inf" || word == "infinity") {
+      const std::size_t from = i > 20 ? i - 20 : 0;
+      return std::string(text.substr(from, end + 20 - from));
+    }
+    i = end;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Stops the whole test when one race takes far too long: a hang would
+// otherwise end only in the test driver's time-out, without saying which
+// race it was.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::seconds limit) : limit_(limit), thread_([this] { Watch(); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  // Race `race` of the series `seed` begins.
+  void Start(std::uint64_t seed, int race) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    seed_ = seed;
+    race_ = race;
+    ++starts_;
+    wake_.notify_one();
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!done_) {
+      const long long seen = starts_;
+      if (!wake_.wait_for(lock, limit_, [&] { return done_ || starts_ != seen; })) {
+        std::fprintf(stderr, "race %d of series %llu did not end within %lld s\n", race_,
+                     static_cast<unsigned long long>(seed_),
+                     static_cast<long long>(limit_.count()));
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+      }
+    }
+  }
+
+  std::chrono::seconds limit_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  long long starts_ = 0;
+  std::uint64_t seed_ = 0;
+  int race_ = -1;
+  std::thread thread_;
+};
+
+// Checks one race's outcome; returns the first broken property, or nothing.
+std::optional<std::string> BrokenProperty(const Outcome& o) {
+  if (o.status == kExitLoadFailed) return "the race did not load: " + o.err;
+  if (o.status != kExitOk) return "exit status " + std::to_string(o.status) + ": " + o.err;
+  if (!o.err.empty()) return "standard error: " + o.err;
+
+  std::vector<const std::string*> texts = {&o.out};
+  for (const auto& [name, text] : o.files) texts.push_back(&text);
+  for (const std::string* text : texts) {
+    if (auto word = NonFiniteWord(*text)) return "a non-finite number: ..." + *word + "...";
+  }
+
+  const std::vector<std::string> lines = Lines(o.out);
+  if (!lines.empty() && lines.front() == "Race Accident Report") {
+    // The collected messages, one per line, and nothing else anywhere.
+    if (lines.size() < 2) return std::string("an accident report without messages");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      if (lines[i].empty()) return "an empty line in the accident report, line " + std::to_string(i + 1);
+    }
+    for (const auto& [name, text] : o.files) {
+      if (!text.empty()) return "the report file " + name + " was written after an accident";
+    }
+    return std::nullopt;
+  }
+
+  // A race report: on the console or in exactly one report file.
+  const std::string* report = o.out.empty() ? nullptr : &o.out;
+  for (const auto& [name, text] : o.files) {
+    if (text.empty()) continue;
+    if (report) return "the race report was written twice";
+    report = &text;
+  }
+  if (!report) return std::string("neither a race report nor an accident report");
+  for (const char* section : {"\n=============================== Race Standings ",
+                              "\n=============================== Track Profile "}) {
+    if (report->find(section) == std::string::npos) {
+      return "the race report lacks its section" + std::string(section);
+    }
+  }
+  if (report->back() != '\n') return std::string("the race report does not end its last line");
+  return std::nullopt;
+}
+
+TEST(GeneratedRaces, EndInAReportWithFiniteNumbers) {
+  const RaceGenerator generator(kSeed);
+  Watchdog watchdog(kRaceTimeLimit);
+  int accidents = 0;
+  for (int i = 0; i < kRaces; ++i) {
+    const std::string race = generator.Race(static_cast<std::uint64_t>(i));
+    watchdog.Start(kSeed, i);
+    const Outcome o = RunRace(race);
+    if (const auto broken = BrokenProperty(o)) {
+      ADD_FAILURE() << "race " << i << " of seed " << kSeed << ": " << *broken
+                    << "\n--- race file ---\n"
+                    << race;
+      break;  // one race file to look at is enough
+    }
+    if (o.out.starts_with("Race Accident Report\n")) ++accidents;
+  }
+  // The series must exercise both outcomes, or it no longer tests much.
+  EXPECT_GT(accidents, kRaces / 20);
+  EXPECT_LT(accidents, kRaces * 4 / 5);
+}
+
+TEST(RaceGenerator, SameSeedAndIndexGiveTheSameRace) {
+  const RaceGenerator a(7);
+  const RaceGenerator b(7);
+  EXPECT_EQ(a.Race(3), b.Race(3));
+  EXPECT_NE(a.Race(3), a.Race(4));
+  EXPECT_NE(a.Race(3), RaceGenerator(8).Race(3));
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Runs the real program on races of growing size and prints how time and
+peak memory grow.
+
+The base race has 1000 cars, 10 position probes and a step of 1 inch on the
+default catenary track. Each series varies one of those three dimensions and
+keeps the other two at the base. A last series reads large race files (long
+comments between many cars, and one very long comment) to show that reading
+costs memory bounded by a small multiple of the file's size and time linear
+in it.
+
+For every race the program runs --repeat times with the report going to
+/dev/null, under GNU time (/usr/bin/time) for its peak memory. The table
+shows the fastest run's wall time and the largest peak resident set size of
+the runs, and the ratio of each to the row before it in the same series.
+Uses only Python's standard library.
+
+    bench/scale.py [--race build-bench/race] [--repeat 3] [--quick]
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+BASE_CARS = 1000
+BASE_PROBES = 10
+BASE_STEP = 1
+TRACK_LENGTH = 360  # the default track's length (in)
+TIME = "/usr/bin/time"  # GNU time, for the peak memory
+
+# A line of comment text; comments are written in whole lines of it.
+COMMENT_LINE = "Design notes for the next heat: axle polish, weight placement." + "." * 16
+
+
+def car_element(i):
+    """A default car with its own name; the weight varies a little so that
+    the standings order changes from probe to probe."""
+    weight = 4.5 + (i * 37 % 100) / 200
+    return ('<car name="Car %d" weight="%.3f"><body><shape /></body><axle />'
+            '<wheel kit="AWANA"></wheel></car>\n' % (i + 1, weight))
+
+
+def comment(size):
+    """A comment of about `size` bytes, in lines."""
+    lines = max(1, size // (len(COMMENT_LINE) + 1))
+    return "<!-- " + (COMMENT_LINE + "\n") * lines + " -->\n"
+
+
+def write_race(path, cars, probes, step, comment_per_car=0, leading_comment=0):
+    """Writes a race of `cars` default cars and `probes` position probes
+    spread evenly over the track (ramp, transition and flat)."""
+    with open(path, "w") as f:
+        f.write('<race step="%s" track="Catenary">\n' % step)
+        f.write('  <track><ramp /><flat /></track>\n')
+        if leading_comment:
+            f.write(comment(leading_comment))
+        note = comment(comment_per_car) if comment_per_car else ""
+        for i in range(cars):
+            f.write(note)
+            f.write(car_element(i))
+        f.write("  <report>\n")
+        for j in range(probes):
+            value = TRACK_LENGTH * (j + 1) / (probes + 1)
+            f.write('    <probe value="%.4f" />\n' % value)
+        f.write("  </report>\n</race>\n")
+
+
+def run_once(race, path, work):
+    """Runs the program on the race file; returns (seconds, peak KiB)."""
+    # The peak resident set size comes from GNU time: a child forked from
+    # this script would count the script's own memory in its peak.
+    usage_file = os.path.join(work, "usage.txt")
+    start = time.perf_counter()
+    child = subprocess.run([TIME, "-f", "%M", "-o", usage_file, race, path],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                           stdin=subprocess.DEVNULL)
+    seconds = time.perf_counter() - start
+    if child.returncode != 0:
+        sys.exit("race failed on %s (status %d): %s" % (
+            path, child.returncode, child.stderr.decode(errors="replace")))
+    with open(usage_file) as f:
+        kib = int(f.read().split()[-1])
+    return seconds, kib
+
+
+def measure(race, path, repeat, work):
+    runs = [run_once(race, path, work) for _ in range(repeat)]
+    return min(r[0] for r in runs), max(r[1] for r in runs)
+
+
+def ratio(now, before):
+    return "%.2f" % (now / before) if before else ""
+
+
+def series(args, work, title, label, rows, per_file=False):
+    """rows: (value, cars, probes, step, extra write_race keywords).
+    per_file adds the peak memory per megabyte of race file."""
+    print("\n%s\n" % title)
+    print("| %s | file MB | time s | x time | peak MB | x memory |%s" % (
+        label, " MB / file MB |" if per_file else ""))
+    print("|---:|---:|---:|---:|---:|---:|%s" % ("---:|" if per_file else ""))
+    before = None
+    for value, cars, probes, step, extra in rows:
+        path = os.path.join(work, "race.xml")
+        write_race(path, cars, probes, step, **extra)
+        file_mb = os.path.getsize(path) / 1e6
+        seconds, kib = measure(args.race, path, args.repeat, work)
+        mb = kib / 1024
+        print("| %s | %.2f | %.3f | %s | %.1f | %s |%s" % (
+            value, file_mb, seconds, ratio(seconds, before and before[0]),
+            mb, ratio(mb, before and before[1]),
+            " %.2f |" % (mb / file_mb) if per_file else ""))
+        sys.stdout.flush()
+        before = (seconds, mb)
+        os.remove(path)
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--race", default=os.path.join(here, "..", "build-bench", "race"),
+                        help="the program to run (a Release build)")
+    parser.add_argument("--repeat", type=int, default=3, help="runs per race")
+    parser.add_argument("--quick", action="store_true",
+                        help="leave out the largest race of each series")
+    args = parser.parse_args()
+    if not os.access(args.race, os.X_OK):
+        sys.exit("no program at %s; build it first (see README)" % args.race)
+    if not os.access(TIME, os.X_OK):
+        sys.exit("needs GNU time at %s (Debian package time)" % TIME)
+
+    last = -1 if args.quick else None
+    with tempfile.TemporaryDirectory(prefix="race-scale-") as work:
+        series(args, work, "Cars (%d probes, step %s)" % (BASE_PROBES, BASE_STEP), "cars",
+               [(n, n, BASE_PROBES, BASE_STEP, {}) for n in (10, 100, 1000, 10000)][:last])
+        series(args, work, "Probes (%d cars, step %s)" % (BASE_CARS, BASE_STEP), "probes",
+               [(n, BASE_CARS, n, BASE_STEP, {}) for n in (10, 100, 1000)][:last])
+        series(args, work, "Step (%d cars, %d probes)" % (BASE_CARS, BASE_PROBES), "step",
+               [(s, BASE_CARS, BASE_PROBES, s, {}) for s in (1, 0.25, 0.05)][:last])
+        # Large race files: the same cars with 10 kB of comment before each,
+        # then one comment that fills almost the whole file.
+        series(args, work, "Large race files: 10 kB of comment before every car", "cars",
+               [(n, n, BASE_PROBES, BASE_STEP, {"comment_per_car": 10000})
+                for n in (1000, 2000, 4000)][:last], per_file=True)
+        series(args, work, "Large race files: one long comment, 10 cars", "comment MB",
+               [(mb, 10, BASE_PROBES, BASE_STEP, {"leading_comment": mb * 1000000})
+                for mb in (10, 20, 40)][:last], per_file=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -67,25 +67,29 @@ std::optional<std::string> ElementReader::FindTag(std::string_view name) {
     return std::nullopt;
   }
   for (;;) {
-    // Text outside tags carries no meaning: skip to the next "<".
-    std::string token = tokenizer_.NextToken();
-    while (!token.empty() && token != "<") token = tokenizer_.NextToken();
+    // Text outside tags carries no meaning: skip to the next "<", keeping of
+    // each token only enough to tell it from "<".
+    std::string token = tokenizer_.NextToken(2);
+    while (!token.empty() && token != "<") token = tokenizer_.NextToken(2);
     if (token.empty()) {
       NoteMismatch(tokenizer_.Offset(), true, {});
       tokenizer_.RestoreMark();
       return std::nullopt;
     }
     const std::uint64_t tagStart = tokenizer_.TokenStart();
-    std::string text = tokenizer_.NextToken();
+    // Only the first kMaxTagText characters of a tag text are ever looked
+    // at; one more tells a longer text from one that ends there. A comment
+    // is thus skipped without being kept.
+    std::string text = tokenizer_.NextToken(kMaxTagText + 1);
     if (text.starts_with("!--")) {
       // A comment ends at the next token, whatever it is, and is consumed.
       tokenizer_.DropMark();
-      tokenizer_.NextToken();
+      tokenizer_.NextToken(1);
       tokenizer_.PushMark();
       continue;
     }
     if (!text.empty() && NamesTag(text, name)) {
-      tokenizer_.NextToken();  // the ">", taken without looking at it
+      tokenizer_.NextToken(1);  // the ">", taken without looking at it
       tokenizer_.DropMark();
       tokenizer_.PushMark();
       if (text.size() > kMaxTagText) text.resize(kMaxTagText);

@@ -35,35 +35,39 @@ void Tokenizer::BuildClasses(std::string_view separators, std::string_view delim
   if (backslash == CharClass::kOrdinary) backslash = CharClass::kEscape;
 }
 
-std::string Tokenizer::NextToken() {
+std::string Tokenizer::NextToken(std::size_t limit) {
   std::string token;
+  std::size_t length = 0;  // of the whole token, kept or not
+  auto take = [&](char ch) {
+    if (length++ < limit) token.push_back(ch);
+  };
   bool escaped = false;
   char c;
   for (;;) {
     const std::uint64_t at = stack_.Offset();
     if (!NextChar(c)) break;
-    if (token.empty() && !escaped) tokenStart_ = at;
+    if (length == 0 && !escaped) tokenStart_ = at;
     if (escaped) {
-      token.push_back(c);
+      take(c);
       escaped = false;
       continue;
     }
     switch (classes_[static_cast<unsigned char>(c)]) {
       case CharClass::kSeparator:
-        if (!token.empty()) return token;
+        if (length > 0) return token;
         break;
       case CharClass::kDelimiter:
-        if (!token.empty()) {
+        if (length > 0) {
           stack_.Unread();
           return token;
         }
-        token.push_back(c);
+        take(c);
         return token;
       case CharClass::kEscape:
         escaped = true;
         break;
       case CharClass::kOrdinary:
-        token.push_back(c);
+        take(c);
         break;
     }
   }

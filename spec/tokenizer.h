@@ -38,7 +38,12 @@ class Tokenizer {
 
   // The next token, never empty; the empty text once the input is exhausted,
   // on this and every later call. A token has no length limit.
-  std::string NextToken();
+  std::string NextToken() { return NextToken(std::string::npos); }
+  // The same, cut to its first `limit` characters (at least 1): the rest of
+  // the token is read and consumed all the same but not kept, so that text
+  // of which only the beginning matters (a long comment, a run of text
+  // outside the tags) costs no memory of its own.
+  std::string NextToken(std::size_t limit);
 
   // Remembers the current read position.
   void PushMark() { stack_.PushMark(); }

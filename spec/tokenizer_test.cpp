@@ -69,6 +69,23 @@ TEST(Tokenizer, LongRunsComeBackWhole) {
   }
 }
 
+TEST(Tokenizer, CutTokenIsConsumedWhole) {
+  // Only the kept part is cut: the next token starts where the whole one
+  // ended, and an escaped "<" still counts as a character of its token.
+  const std::string run(600, 'r');
+  std::istringstream in(run + "<\\<x<" + run);
+  Tokenizer tokenizer(in, "", "<>");
+  EXPECT_EQ(tokenizer.NextToken(2), "rr");
+  EXPECT_EQ(tokenizer.TokenStart(), 0u);
+  EXPECT_EQ(tokenizer.Offset(), 600u);
+  EXPECT_EQ(tokenizer.NextToken(2), "<");
+  EXPECT_EQ(tokenizer.NextToken(1), "<");
+  EXPECT_EQ(tokenizer.TokenStart(), 601u);
+  EXPECT_EQ(tokenizer.NextToken(2), "<");
+  EXPECT_EQ(tokenizer.NextToken(1000), run);
+  EXPECT_EQ(tokenizer.NextToken(1), "");
+}
+
 TEST(Tokenizer, EndOfInputGivesNothingEveryTime) {
   std::istringstream in("a<");
   Tokenizer tokenizer(in, "", "<>");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <limits>
 #include <ostream>
 #include <string_view>
@@ -25,43 +26,52 @@ struct StandingsEntry {
 };
 
 // For every lane and probe, the lane's first record that answers the probe.
-// Built in one pass over each lane's records, so that the standings of all
-// probes cost time in proportion to lanes times probes.
+// Built in one pass over each lane's records and sized by the records, not
+// by lanes times probes (most probes of a race may be time probes that no
+// record answers), so that the standings of all probes cost time in
+// proportion to lanes times the probes that have a block.
 class RecordIndex {
  public:
   RecordIndex(const LaneList& lanes, std::size_t probeCount)
-      : lanes_(lanes), probeCount_(probeCount), first_(lanes.Count() * probeCount, 0),
-        anyLane_(probeCount + 1, false) {
+      : lanes_(lanes), laneStart_(lanes.Count() + 1, 0), anyLane_(probeCount + 1, false) {
     for (std::size_t i = 1; i <= lanes.Count(); ++i) {
       const LaneNode& node = *lanes.NodeAt(i);
+      const std::size_t begin = entries_.size();
       for (std::size_t k = 1; k <= node.resultCount && k < node.results.size(); ++k) {
         const std::size_t probe = node.results[k].probe;
         if (probe == kNoProbe || probe > probeCount) continue;
-        std::size_t& slot = first_[Slot(i, probe)];
-        if (slot == 0) slot = k;
+        entries_.push_back({probe, k});
         anyLane_[probe] = true;
       }
+      // By probe, and for a probe answered twice by the earlier record.
+      std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(begin), entries_.end());
+      laneStart_[i] = entries_.size();
     }
   }
 
   // Lane `lane`'s record for probe `probe` (both from 1); none when it has
   // none.
   const ProbeResult* Find(std::size_t lane, std::size_t probe) const {
-    const std::size_t k = first_[Slot(lane, probe)];
-    return k == 0 ? nullptr : &lanes_.NodeAt(lane)->results[k];
+    const auto begin = entries_.begin() + static_cast<std::ptrdiff_t>(laneStart_[lane - 1]);
+    const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(laneStart_[lane]);
+    const auto it = std::lower_bound(begin, end, Entry{probe, 0});
+    if (it == end || it->probe != probe) return nullptr;
+    return &lanes_.NodeAt(lane)->results[it->record];
   }
   // True when some lane has a record for the probe.
   bool AnyLane(std::size_t probe) const { return anyLane_[probe]; }
 
  private:
-  std::size_t Slot(std::size_t lane, std::size_t probe) const {
-    return (lane - 1) * probeCount_ + (probe - 1);
-  }
+  struct Entry {
+    std::size_t probe = 0;
+    std::size_t record = 0;
+    auto operator<=>(const Entry&) const = default;
+  };
 
   const LaneList& lanes_;
-  std::size_t probeCount_;
-  std::vector<std::size_t> first_;  // record index per lane and probe; 0 for none
-  std::vector<bool> anyLane_;       // by probe number
+  std::vector<Entry> entries_;          // lane by lane, each lane's by probe
+  std::vector<std::size_t> laneStart_;  // lane i's entries end at laneStart_[i]
+  std::vector<bool> anyLane_;           // by probe number
 };
 
 // Collects report text and hands it to the output in large blocks. The text

@@ -104,6 +104,42 @@ TEST(RaceStandings, BlocksFollowTheProbesThatWereRecorded) {
   EXPECT_NE(headers[2].find("Probe 360.00 Summary"), std::string::npos);
 }
 
+TEST(RaceStandings, EveryBlockShowsTheRecordOfItsOwnProbe) {
+  // Probes out of track order with a time probe among them: block k of the
+  // standings and result k of each car must answer the same probe.
+  std::string report = ReportOf(
+      "<race><track><ramp /></track>"
+      "<car name=\"A\"><wheel kit=\"AWANA\"></wheel></car>"
+      "<car name=\"B\"><axle friction=\"0.6\" /><wheel kit=\"AWANA\"></wheel></car>"
+      "<report><probe value=\"300\" /><probe value=\"200\" />"
+      "<probe value=\"2\" trigger=\"Time\" /><probe value=\"250\" /></report></race>");
+  std::vector<std::string> headers = Headers(report);
+  ASSERT_EQ(headers.size(), 4u);
+  const char* const values[] = {"300.00", "200.00", "250.00", "360.00"};
+  // Each car's "Time:" lines, in the order of its results.
+  std::vector<double> times[2];
+  std::istringstream in(report);
+  std::string line;
+  int car = -1;
+  while (std::getline(in, line)) {
+    if (line.find("==== Car ") != std::string::npos) ++car;
+    if (car >= 0 && car < 2 && line.rfind("Time:", 0) == 0) {
+      times[car].push_back(std::stod(line.substr(5, 8)));
+    }
+  }
+  ASSERT_EQ(times[0].size(), 4u);
+  ASSERT_EQ(times[1].size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) {
+    std::vector<std::string> block = Block(report, values[k]);
+    ASSERT_EQ(block.size(), 2u) << values[k];
+    for (const std::string& standing : block) {
+      const int lane = std::stoi(standing.substr(66, 6));
+      EXPECT_NEAR(std::stod(standing.substr(26, 6)), times[lane - 1][k], 0.0006)
+          << values[k] << ": " << standing;
+    }
+  }
+}
+
 TEST(RaceReportText, NoNumberReadsAsNaNOrInfinity) {
   std::string report = ReportOf(std::string("<race><track><ramp /></track>") + kCars +
                                 "<report><probe value=\"0\" /><probe value=\"100\" /></report></race>");

@@ -67,21 +67,29 @@ RunSimulation::RunSimulation(const Track& track, const LaneRun& laneRun,
 }
 
 std::size_t RunSimulation::Run() {
-  // A run writes about one record per probe and the finish: room for them
-  // all at once, so that the records are neither moved while the run grows
-  // them nor kept in a buffer twice their size.
+  // A run writes at most one record per position probe, a boundary record
+  // and the finish: room for them all at once, so that the records are
+  // neither moved while the run adds them nor kept with room to spare.
+  std::size_t positionProbes = 0;
+  for (std::size_t n = 1; n <= probes_.Count(); ++n) {
+    if (IsPosition(*probes_.Item(n))) ++positionProbes;
+  }
   results_.clear();
-  results_.reserve(probes_.Count() + 2);
+  results_.reserve(positionProbes + 3);
   results_.emplace_back();
   recordCount_ = 0;
   if (!ready_) {
     failed_ = true;
-    FillUp();
-    return recordCount_;
+  } else {
+    lastTransitionIndex_ = laneRun_.TransitionPoints();
+    if (!RunRamp() || !RunTransition() || !RunFlat()) failed_ = true;
   }
-  lastTransitionIndex_ = laneRun_.TransitionPoints();
-  if (!RunRamp() || !RunTransition() || !RunFlat()) failed_ = true;
-  if (failed_) FillUp();
+  if (failed_) {
+    FillUp();
+    // The filled records answer every probe, of whatever kind: they may
+    // have outgrown the room reserved.
+    if (results_.capacity() > results_.size() + 2) results_.shrink_to_fit();
+  }
   return recordCount_;
 }
 

@@ -196,8 +196,12 @@ LaneRun::PointOutcome LaneRun::TracePoint(std::size_t i) {
   const double fy = front->height + std::cos(front->slope) * frontWheelCopy_.radius;
 
   // Where the track bends under the front wheel, the rear wheel travels
-  // further along it than the front; that is the first trial.
-  const double trial = previous.rearContact + step_ / std::cos(frontBend);
+  // further along it than the front; that is the first trial. A sharp bend
+  // taken in a step longer than the wheelbase would put that trial ahead of
+  // the front wheel, where the search runs away from the car; the rear
+  // wheel never passes the front one, so it starts there at the most.
+  const double trial =
+      std::min(previous.rearContact + step_ / std::cos(frontBend), point.frontContact);
   const std::optional<RearContact> rear = SettleRearContact(trial, fx, fy);
   if (!rear) return PointOutcome::kFailed;
   point.rearContact = rear->s;

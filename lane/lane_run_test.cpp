@@ -233,6 +233,25 @@ TEST(LaneRunTrace, TracedLanes) {
   }
 }
 
+TEST(LaneRunTrace, StepLongerThanTheWheelbaseOverASteepCorner) {
+  // A ramp of 71.8 degrees running straight into the floor, driven in steps
+  // of 5 by a car of wheelbase 3.8: the first step carries both wheels onto
+  // the flat, so the transition is a single point with the rear wheel one
+  // wheelbase behind the front one. (The rear wheel's search once started
+  // ahead of the front wheel here and ran off the end of the track.)
+  const auto track =
+      PreparedTrack(Kind::kStraight, "<track><ramp height=\"39.9\" length=\"42\" drop=\"0\"></track>");
+  const auto lane = LaneWithCar(track.get(), kDefaultCar, 5);
+  ASSERT_TRUE(lane->SetOnTrack());
+  ASSERT_TRUE(lane->Trace()) << static_cast<int>(lane->LastTraceError());
+  ASSERT_EQ(lane->TransitionPoints(), 1u);
+  const TrajectoryPoint& point = lane->StoredPoint(1);
+  EXPECT_NEAR(point.frontContact, 42 + 5, 1e-9);
+  EXPECT_NEAR(point.rearContact, 42 + 5 - 3.8, 5e-3);  // within the search's step / 1000
+  EXPECT_NEAR(point.inclination, 0, 1e-9);
+  ExpectSoundTrace(*lane, *track);
+}
+
 class DefaultCatenaryLane : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -185,7 +187,8 @@ class Watchdog {
 };
 
 // Checks one race's outcome; returns the first broken property, or nothing.
-std::optional<std::string> BrokenProperty(const Outcome& o) {
+// A `physical` race must be raced: every car set on the track and traced.
+std::optional<std::string> BrokenProperty(const Outcome& o, bool physical) {
   if (o.status == kExitLoadFailed) return "the race did not load: " + o.err;
   if (o.status != kExitOk) return "exit status " + std::to_string(o.status) + ": " + o.err;
   if (!o.err.empty()) return "standard error: " + o.err;
@@ -200,6 +203,7 @@ std::optional<std::string> BrokenProperty(const Outcome& o) {
   if (!lines.empty() && lines.front() == "Race Accident Report") {
     // The collected messages, one per line, and nothing else anywhere.
     if (lines.size() < 2) return std::string("an accident report without messages");
+    if (physical) return "a race within physical ranges had an accident:\n" + o.out;
     for (std::size_t i = 1; i < lines.size(); ++i) {
       if (lines[i].empty()) return "an empty line in the accident report, line " + std::to_string(i + 1);
     }
@@ -235,7 +239,7 @@ TEST(GeneratedRaces, EndInAReportWithFiniteNumbers) {
     const std::string race = generator.Race(static_cast<std::uint64_t>(i));
     watchdog.Start(kSeed, i);
     const Outcome o = RunRace(race);
-    if (const auto broken = BrokenProperty(o)) {
+    if (const auto broken = BrokenProperty(o, generator.Physical(static_cast<std::uint64_t>(i)))) {
       ADD_FAILURE() << "race " << i << " of seed " << kSeed << ": " << *broken
                     << "\n--- race file ---\n"
                     << race;
@@ -246,6 +250,22 @@ TEST(GeneratedRaces, EndInAReportWithFiniteNumbers) {
   // The series must exercise both outcomes, or it no longer tests much.
   EXPECT_GT(accidents, kRaces / 20);
   EXPECT_LT(accidents, kRaces * 4 / 5);
+}
+
+// Race files in which this test once found a fault, each kept small. They
+// hold physical races only, so each must end in a race report.
+TEST(RegressionRaces, EndInAReportWithFiniteNumbers) {
+  const char* const files[] = {
+      "sharp_corner_long_step.xml",  // the rear wheel's search ran off the track
+  };
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    std::ifstream in(std::string("regressions/") + file, std::ios::binary);
+    ASSERT_TRUE(in.is_open());
+    const std::string race{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto broken = BrokenProperty(RunRace(race), true);
+    EXPECT_FALSE(broken) << *broken;
+  }
 }
 
 TEST(RaceGenerator, SameSeedAndIndexGiveTheSameRace) {

@@ -83,6 +83,8 @@ class RaceWriter {
       : draw_(seed), options_(options), title_(std::move(title)) {}
 
   std::string Write();
+  // After Write: whether the race holds values beyond physical ranges.
+  bool Odd() const { return odd_; }
 
  private:
   // Attributes of the tag being built; each may be left out now and then,
@@ -128,6 +130,9 @@ class RaceWriter {
   // What the probes aim at: the track's length and the foot of its ramp.
   double trackLength_ = 360;
   double rampFoot_ = 72;
+  // The longest surface down to the flat of the ramps of the track being
+  // written.
+  double rampSurface_ = 0;
 };
 
 std::string RaceWriter::Name(int words) {
@@ -215,10 +220,8 @@ std::string RaceWriter::RampTag() {
     surface = fall / std::sin(angle) + std::sqrt(drop * drop + 2 * index * drop);
   }
   if (std::isfinite(surface) && surface > 0 && surface < 5000) {
-    // Room on the flat for the longest car, except now and then in an odd
-    // race: a track that ends on the ramp or in the transition.
+    rampSurface_ = std::max(rampSurface_, surface);
     rampFoot_ = length;
-    trackLength_ = surface + draw_.Uniform(odd_ ? -20 : 40, 500);
   }
 
   // A ramp attribute left out takes a default that need not fit the others,
@@ -234,7 +237,12 @@ std::string RaceWriter::TrackElement() {
   std::vector<std::string> children;
   // No ramp at all leaves the track without a slope: only in an odd race.
   const int ramps = draw_.Chance(0.9) ? 1 : draw_.Int(odd_ ? 0 : 1, 2);
+  rampSurface_ = 0;
   for (int i = 0; i < ramps; ++i) children.push_back("    " + RampTag() + "\n");
+  // Room on the flat for the longest car after whichever ramp counts, except
+  // now and then in an odd race: a track that ends on the ramp or in the
+  // transition.
+  if (rampSurface_ > 0) trackLength_ = rampSurface_ + draw_.Uniform(odd_ ? -20 : 40, 500);
   if (draw_.Chance(0.6)) {
     std::string flat = "<flat";
     MaybeNumber(flat, "length", draw_.Dimension(0, 400));
@@ -503,4 +511,10 @@ std::string RaceGenerator::Race(std::uint64_t index) const {
   const std::string title = "generated race " + IntToStr(static_cast<long long>(index)) +
                             " of series " + IntToStr(static_cast<long long>(seed_));
   return RaceWriter(seed_ + kIndexStride * (index + 1), options_, title).Write();
+}
+
+bool RaceGenerator::Physical(std::uint64_t index) const {
+  RaceWriter writer(seed_ + kIndexStride * (index + 1), options_, "");
+  writer.Write();
+  return !writer.Odd();
 }

@@ -43,6 +43,12 @@ class RaceGenerator {
   // The same seed, options and index always give the same text, whatever
   // was generated before.
   std::string Race(std::uint64_t index) const;
+  // True when race `index` keeps within physical ranges: its track has a
+  // falling ramp, a transition where its kind needs one and room for the
+  // cars on the flat, and every car can stand on it (positive, finite
+  // dimensions, a wheel with a size on both axles), so each lane can be
+  // set on the track and traced.
+  bool Physical(std::uint64_t index) const;
 
   std::uint64_t Seed() const { return seed_; }
   const RaceGeneratorOptions& Options() const { return options_; }

@@ -307,9 +307,12 @@ std::string RaceWriter::GeoElement(bool kit) {
   const double omit = kit ? 0.5 : 0.1;
   const double radius = draw_.Dimension(0.3, 1.2);
   const double bore = draw_.Dimension(0.02, 0.1);
-  // Without a kit and a radius the wheel has no size: only in an odd race.
-  if (!draw_.Chance(kit || odd_ ? omit : 0)) Attr(tag, "radius", NumberText(radius));
-  if (!draw_.Chance(omit)) Attr(tag, "bore", NumberText(bore));
+  // Without a kit and a radius the wheel has no size, and without a bore it
+  // keeps the placeholder of 10000 in, which no axle fits: only in an odd
+  // race.
+  const double sizeOmitted = kit || odd_ ? omit : 0;
+  if (!draw_.Chance(sizeOmitted)) Attr(tag, "radius", NumberText(radius));
+  if (!draw_.Chance(sizeOmitted)) Attr(tag, "bore", NumberText(bore));
   if (!draw_.Chance(omit)) Attr(tag, "width", NumberText(draw_.Dimension(0.1, 0.6)));
   std::string text = "      " + tag + ">\n";
   if (draw_.Chance(0.3)) {

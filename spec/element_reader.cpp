@@ -79,7 +79,7 @@ std::optional<std::string> ElementReader::FindTag(std::string_view name) {
     const std::uint64_t tagStart = tokenizer_.TokenStart();
     // Only the first kMaxTagText characters of a tag text are ever looked
     // at; one more tells a longer text from one that ends there. A comment
-    // is thus skipped without being kept.
+    // is thus skipped without a copy of its text.
     std::string text = tokenizer_.NextToken(kMaxTagText + 1);
     if (text.starts_with("!--")) {
       // A comment ends at the next token, whatever it is, and is consumed.

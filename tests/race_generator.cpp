@@ -189,13 +189,22 @@ std::string RaceWriter::RaceTag() {
 std::string RaceWriter::RampTag() {
   // A falling ramp: height at the start, the drop where the straight part
   // ends and a length that gives an angle a car can stand on.
+  // A corner steeper than about 50 degrees, or a transition curved more
+  // tightly than a wheel, leaves no place where a wheel touches the track at
+  // one point only: the rear wheel's search may not settle there. Such
+  // ramps are for odd races.
   const double height = draw_.Dimension(6, 80);
-  double angle = draw_.Uniform(0.08, 1.2);
+  double angle = draw_.Uniform(0.08, odd_ ? 1.2 : 0.9);
   if (draw_.Beyond()) {
     constexpr double kOddAngles[] = {1e-7, 1e-3, 1.5707, 1.5707963};
     angle = draw_.Pick(kOddAngles);
   }
   double drop = height * (catenary_ ? draw_.Uniform(0.05, 0.8) : draw_.Uniform(0, 0.9));
+  if (catenary_ && !odd_) {
+    // The transition's tightest radius is the catenary's parameter,
+    // drop / (1 / cos(angle) - 1); keep it to 3 in at least.
+    drop = std::min(std::max(drop, 3 * (1 / std::cos(angle) - 1)), 0.8 * height);
+  }
   if (draw_.Beyond()) {
     // No foot to hang a transition from, a foot below the floor, a level
     // ramp, a rising one.

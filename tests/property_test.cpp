@@ -1,6 +1,7 @@
 // Random but well-formed race files through the whole program: each must
 // load and end in a race report or an accident report, with no number in
-// any text reading as NaN or infinity.
+// any text reading as NaN or infinity; a race that keeps within physical
+// ranges must be raced, every car set on the track and traced.
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ namespace {
 #if defined(__SANITIZE_ADDRESS__)
 #define RACE_PROPERTY_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#if __has_feature(address_sanitizer)
 #define RACE_PROPERTY_SANITIZED 1
 #endif
 #endif
@@ -39,7 +40,7 @@ namespace {
 // The series of races every run of this test checks.
 constexpr std::uint64_t kSeed = 0x5EED2024;
 #ifdef RACE_PROPERTY_SANITIZED
-constexpr int kRaces = 600;  // the sanitizers make every race many times slower
+constexpr int kRaces = 1000;  // the sanitizers make every race several times slower
 constexpr auto kRaceTimeLimit = std::chrono::seconds(60);
 #else
 constexpr int kRaces = 2000;
@@ -252,8 +253,8 @@ TEST(GeneratedRaces, EndInAReportWithFiniteNumbers) {
   EXPECT_LT(accidents, kRaces * 4 / 5);
 }
 
-// Race files in which this test once found a fault, each kept small. They
-// hold physical races only, so each must end in a race report.
+// Race files in which this test once found a fault, each kept small; each
+// must end in a race report.
 TEST(RegressionRaces, EndInAReportWithFiniteNumbers) {
   const char* const files[] = {
       "sharp_corner_long_step.xml",  // the rear wheel's search ran off the track

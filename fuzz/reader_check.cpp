@@ -91,7 +91,10 @@ std::vector<std::string> StackAfter(std::vector<std::string> stack, const Search
 }
 
 // A mismatch stands at the "<" of a tag, or at the end of the input (where
-// a "<" may be the last character).
+// a "<" may be the last character). The reader tells a tag's "<" by the
+// token's text, so an escaped "\<" that forms a token by itself (right before
+// a "<" or ">", or at the end) counts as one, and its position is that of
+// its backslash.
 std::string PositionFault(std::string_view input, const ReadPosition& p) {
   if (p.line < 1 || p.column < 1) return "a mismatch position counts from 0";
   if (p.tagText.size() > kMaxTagText) return "a mismatch keeps more than 255 tag characters";
@@ -104,9 +107,12 @@ std::string PositionFault(std::string_view input, const ReadPosition& p) {
   }
   std::size_t offset = lineStart + p.column - 1;
   if (offset > input.size()) return "a mismatch column lies beyond the file";
-  bool atLess = offset < input.size() && input[offset] == '<';
+  std::size_t lessSize = 0;  // the length of the "<" or "\<" at the offset
+  if (input.substr(offset).starts_with('<')) lessSize = 1;
+  if (input.substr(offset).starts_with("\\<")) lessSize = 2;
+  bool atLess = lessSize > 0;
   if (p.atEnd) {
-    if (offset != input.size() && !(atLess && offset + 1 == input.size()))
+    if (offset != input.size() && !(atLess && offset + lessSize == input.size()))
       return "a mismatch at the end does not point at the end";
   } else if (!atLess) {
     return "a mismatch does not point at a \"<\"";

@@ -21,9 +21,12 @@ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDe
   -DRACE_FUZZ=ON -DRACE_TESTS=OFF >/dev/null
 cmake --build "$build" --target reader_fuzzer race_fuzzer -j"$jobs"
 
-# The reader target starts from the race files as well as its own seeds.
+# Seeds of each target: its corpus and its regression inputs; the reader
+# target starts from the race files as well.
 seeds_reader=(fuzz/corpus/reader fuzz/corpus/race)
 seeds_race=(fuzz/corpus/race)
+[[ -d fuzz/regressions/reader ]] && seeds_reader+=(fuzz/regressions/reader)
+[[ -d fuzz/regressions/race ]] && seeds_race+=(fuzz/regressions/race)
 common=(-dict=fuzz/race.dict -max_len=8192 -timeout=30)
 
 if [[ ${1:-} == --ci ]]; then

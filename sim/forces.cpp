@@ -1,5 +1,6 @@
 #include "sim/forces.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -104,8 +105,11 @@ PieceForces StraightForces(const Chassis& car, double slope) {
   f.radius = kInfinity;
   f.gravityFront = car.axleLoad * LoadShare(car.body, slope, false);
   f.gravityRear = car.axleLoad * LoadShare(car.body, slope, true);
-  f.normalFront = std::cos(slope) * f.gravityFront;
-  f.normalRear = std::cos(slope) * f.gravityRear;
+  // A car whose centre of mass lies ahead of its front axle (or behind its
+  // rear one) on this slope presses that axle's wheels not at all: they lift
+  // off, as on the transition, instead of a negative friction pushing the car.
+  f.normalFront = std::max(0.0, std::cos(slope) * f.gravityFront);
+  f.normalRear = std::max(0.0, std::cos(slope) * f.gravityRear);
   f.axleForceFrontV = -f.gravityFront;
   f.axleForceRearV = -f.gravityRear;
   const ResistanceForces r = Resistances(car, f.normalFront, f.normalRear, slope);

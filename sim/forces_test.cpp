@@ -108,6 +108,21 @@ TEST(StraightForces, RampAndFlat) {
                                  flat.axleFrictionRear + flat.treadDragRear));
 }
 
+TEST(StraightForces, AnAxleThatWouldPullLiftsOffInstead) {
+  // On a steep ramp the centre of mass of this car lies ahead of its front
+  // axle: the rear wheels carry a negative share and must not drive the car.
+  Chassis car = KitCar();
+  car.body.CMx = car.body.base;
+  car.body.CMh = 2;
+  const PieceForces steep = StraightForces(car, -1.2);
+  ASSERT_LT(steep.gravityRear, 0);
+  EXPECT_EQ(steep.normalRear, 0);
+  EXPECT_EQ(steep.axleFrictionRear, 0);
+  EXPECT_EQ(steep.treadDragRear, 0);
+  EXPECT_GT(steep.normalFront, 0);
+  EXPECT_LT(steep.force, -car.weight * std::sin(-1.2));
+}
+
 // The end of a transition piece on a circle of signed radius r (centre at
 // height hc), the points `gap` radians apart, with the track under both
 // axles following the path.

@@ -89,8 +89,12 @@ TEST(BrokenRaceFiles, SayWhereAndWhyAndExitWithStatusTwo) {
     EXPECT_EQ(o.status, 2) << c.name;
     EXPECT_NE(o.out.find(path + " did not load: " + c.where + ":"), std::string::npos)
         << c.name << ": " << o.out;
-    if (*c.element) EXPECT_NE(o.out.find(std::string("in the ") + c.element), std::string::npos)
-        << c.name << ": " << o.out;
+    if (*c.element) {
+      EXPECT_NE(o.out.find(std::string("in the ") + c.element), std::string::npos)
+          << c.name << ": " << o.out;
+    } else {
+      EXPECT_EQ(o.out.find("in the "), std::string::npos) << c.name << ": " << o.out;
+    }
     EXPECT_NE(o.out.find(c.stood), std::string::npos) << c.name << ": " << o.out;
     EXPECT_EQ(Shell(path + " 2>/dev/null </dev/null").out, "") << c.name;  // nothing on stdout
     std::remove(path.c_str());

@@ -91,7 +91,8 @@ std::vector<std::string> StackAfter(std::vector<std::string> stack, const Search
 }
 
 // A mismatch stands at the "<" of a tag, or at the end of the input (where
-// a "<" may be the last character). The reader tells a tag's "<" by the
+// a "<" may be the last character, or be followed only by a backslash,
+// which is dropped). The reader tells a tag's "<" by the
 // token's text, so an escaped "\<" that forms a token by itself (right before
 // a "<" or ">", or at the end) counts as one, and its position is that of
 // its backslash.
@@ -112,7 +113,8 @@ std::string PositionFault(std::string_view input, const ReadPosition& p) {
   if (input.substr(offset).starts_with("\\<")) lessSize = 2;
   bool atLess = lessSize > 0;
   if (p.atEnd) {
-    if (offset != input.size() && !(atLess && offset + lessSize == input.size()))
+    std::string_view rest = atLess ? input.substr(offset + lessSize) : "?";
+    if (offset != input.size() && rest != "" && rest != "\\")
       return "a mismatch at the end does not point at the end";
   } else if (!atLess) {
     return "a mismatch does not point at a \"<\"";

@@ -50,13 +50,15 @@ double ContourFactor(int contour) {
 double Larger(double a, double b) { return b > a ? b : a; }
 
 // A wheel the run can roll on: its radius squared is a positive, finite
-// divisor and its moment of inertia cannot make the car's inertia vanish.
+// divisor, its moment of inertia cannot make the car's inertia vanish, and
+// neither its tread, its bore nor its weight can turn a drag into a push.
 bool WheelCanRoll(const WheelData& wheel) {
   const double squared = wheel.radius * wheel.radius;
   return std::isfinite(wheel.weight) && std::isfinite(wheel.moment) &&
          std::isfinite(wheel.tread) && std::isfinite(wheel.bore) &&
          std::isfinite(wheel.width) && wheel.radius > 0 && squared > 0 &&
-         std::isfinite(squared) && wheel.moment >= 0;
+         std::isfinite(squared) && wheel.moment >= 0 && wheel.tread >= 0 && wheel.bore >= 0 &&
+         wheel.weight >= 0;
 }
 
 }  // namespace
@@ -166,7 +168,9 @@ bool Car::IsRaceable() const {
   }
   // The drag factor must stay finite, or the car's drag length collapses.
   if (!std::isfinite(aero_ * kAirDensity * cross_)) return false;
-  return base_ > 0 && weight_ > 0 && aero_ >= 0 && cross_ >= 0 &&
+  // A negative axle friction would drive the car instead of braking it.
+  return base_ > 0 && weight_ > 0 && aero_ >= 0 && cross_ >= 0 && frontAxle_.friction >= 0 &&
+         rearAxle_.friction >= 0 &&
          WheelCanRoll(frontWheel_->GetWheelData()) && WheelCanRoll(rearWheel_->GetWheelData());
 }
 

@@ -215,6 +215,11 @@ TEST(CarRaceable, PhysicallyImpossibleCarsLoadButCannotRace) {
       {"negative front radius",
        "<car>" + wheels + "<wheel loc=\"Front\"><geo radius=\"-0.5\"></geo></wheel></car>"},
       {"negative moment", "<car><wheel kit=\"BSA\" moment=\"-0.001\"></wheel></car>"},
+      {"negative axle friction", "<car><axle loc=\"Rear\" friction=\"-0.3\" />" + wheels + "</car>"},
+      {"negative tread",
+       "<car>" + wheels + "<wheel loc=\"Front\" kit=\"BSA\"><friction tread=\"-0.01\" /></wheel></car>"},
+      {"negative bore", "<car><wheel kit=\"BSA\"><geo bore=\"-0.05\"></geo></wheel></car>"},
+      {"negative wheel weight", "<car><wheel kit=\"BSA\" weight=\"-0.1\"></wheel></car>"},
       {"radius whose square overflows",
        "<car><wheel kit=\"BSA\"><geo radius=\"1" + std::string(200, '0') + "\"></geo></wheel></car>"},
   };

@@ -36,7 +36,8 @@ constexpr const char* kCar = "<car name=\"%\"><wheel kit=\"AWANA\"></wheel></car
 
 std::string CarElement(const std::string& name) {
   std::string car = kCar;
-  return car.replace(car.find('%'), 1, name);
+  std::size_t slot = car.find('%');
+  return car.substr(0, slot).append(name).append(car.substr(slot + 1));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ RaceOutcome RunRaceText(std::string_view raceFile) {
   Messages().Release();
   // The empty answer to the prompt makes the program read the race from the
   // console, the same reader path as a named file.
-  std::istringstream console("\n" + std::string(raceFile));
+  std::istringstream console(std::string("\n").append(raceFile));
   std::ostringstream out;
   std::ostringstream err;
   // Every report file of the race writes into one buffer that outlives the

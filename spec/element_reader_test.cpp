@@ -259,7 +259,7 @@ TEST(ElementReader, MismatchPositions) {
 }
 
 TEST(ElementReader, MismatchTagTextIsCut) {
-  Reader reader("<" + std::string(300, 'w') + ">");
+  Reader reader(std::string("<").append(300, 'w').append(">"));
   EXPECT_EQ(reader->OpenElement("race"), "");
   EXPECT_EQ(reader->LastMismatch().tagText, std::string(kMaxTagText, 'w'));
 }
@@ -351,7 +351,7 @@ TEST(ParseReal, NumberSyntax) {
       {"1d2", std::nullopt},
       {std::string(400, '9'), std::nullopt},
       {std::string(400, '9') + "e-63", std::nullopt},
-      {"." + std::string(400, '0') + "1", 0},
+      {std::string(".").append(400, '0').append("1"), 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseReal(c.text), c.value) << '"' << c.text << '"';

@@ -9,19 +9,11 @@
 #include <vector>
 
 #include "spec/element_reader.h"
+#include "spec/text_reader.h"
 
 namespace {
 
-// A reader over an in-memory piece of a race file.
-class Reader {
- public:
-  explicit Reader(std::string text) : in_(std::move(text)), reader_(in_) {}
-  ElementReader& operator*() { return reader_; }
-
- private:
-  std::istringstream in_;
-  ElementReader reader_;
-};
+using Reader = TextReader;
 
 // Loads one car from `text`; the test fails when the car does not load.
 std::unique_ptr<Car> LoadCar(const std::string& text) {

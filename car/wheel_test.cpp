@@ -7,19 +7,11 @@
 #include <vector>
 
 #include "spec/element_reader.h"
+#include "spec/text_reader.h"
 
 namespace {
 
-// A reader over an in-memory piece of a race file.
-class Reader {
- public:
-  explicit Reader(std::string text) : in_(std::move(text)), reader_(in_) {}
-  ElementReader& operator*() { return reader_; }
-
- private:
-  std::istringstream in_;
-  ElementReader reader_;
-};
+using Reader = TextReader;
 
 // Loads one wheel from `text`; the test fails when the wheel does not load.
 Wheel LoadWheel(const std::string& text) {

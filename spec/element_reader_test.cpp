@@ -1,4 +1,5 @@
 #include "spec/element_reader.h"
+#include "spec/text_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,7 @@
 
 namespace {
 
-// A reader over an in-memory race file.
-class Reader {
- public:
-  explicit Reader(std::string text) : in_(std::move(text)), reader_(in_) {}
-  ElementReader* operator->() { return &reader_; }
-
- private:
-  std::istringstream in_;
-  ElementReader reader_;
-};
+using Reader = TextReader;
 
 // Opens "race", then reads its "step" like the race loader, and checks
 // that "race" closes.

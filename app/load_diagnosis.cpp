@@ -1,42 +1,28 @@
 #include "app/load_diagnosis.h"
 
-#include <array>
 #include <string_view>
 
-#include "app/text.h"
-#include "spec/element_reader.h"
+#include "base/text.h"
+#include "racefile/element_reader.h"
+#include "racefile/grammar.h"
 
 namespace {
-
-// What may stand inside each element of a race file; the file itself
-// holds only the "race" element.
-struct ElementContent {
-  std::string_view element;
-  std::string_view children;  // the element names, as the message lists them
-};
-
-constexpr std::array<ElementContent, 8> kContents{{
-    {"race", "a \"car\", \"track\" or \"report\" element"},
-    {"car", "a \"body\", \"axle\" or \"wheel\" element"},
-    {"body", "a \"shape\" element"},
-    {"wheel", "a \"geo\" or \"friction\" element"},
-    {"geo", "a \"cylinder\" element"},
-    {"track", "a \"ramp\" or \"flat\" element"},
-    {"report", "a \"probe\" element"},
-    {"", "the \"race\" element"},
-}};
-
-constexpr std::array<std::string_view, 7> kLeaves{"ramp",     "flat",     "shape", "axle",
-                                                  "cylinder", "friction", "probe"};
 
 // Longest element name quoted in a message.
 constexpr std::size_t kMaxQuotedName = 40;
 
-std::string_view ChildrenOf(std::string_view element) {
-  for (const ElementContent& c : kContents) {
-    if (c.element == element) return c.children;
+// What may stand inside the element, as the message lists it: 'the "race"
+// element' in the file itself, 'a "ramp" or "flat" element' in a track.
+std::string ChildrenOf(std::string_view element) {
+  if (element.empty()) return "the \"" + std::string(RuleOf(Element::kRace).name) + "\" element";
+  const ElementRule* rule = FindRule(element);
+  if (rule == nullptr || rule->children.empty()) return "nothing";
+  std::string list = "a ";
+  for (std::size_t i = 0; i < rule->children.size(); ++i) {
+    if (i > 0) list += i + 1 == rule->children.size() ? " or " : ", ";
+    list += "\"" + std::string(rule->children[i]) + "\"";
   }
-  return "nothing";
+  return list + " element";
 }
 
 // The tag's element name: its text up to the first blank.
@@ -46,7 +32,8 @@ std::string_view TagName(std::string_view tagText) {
 }
 
 bool HasControlCharacter(std::string_view text) {
-  for (unsigned char c : text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 32 || c == 127) return true;
   }
   return false;
@@ -55,7 +42,8 @@ bool HasControlCharacter(std::string_view text) {
 // The name as the user can read it: control characters as escapes, cut short.
 std::string Printable(std::string_view name) {
   std::string out;
-  for (unsigned char c : name.substr(0, kMaxQuotedName)) {
+  for (const char ch : name.substr(0, kMaxQuotedName)) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c == '\t') {
       out += "\\t";
     } else if (c == '\n') {
@@ -75,10 +63,8 @@ std::string Printable(std::string_view name) {
 }
 
 bool IsLeaf(std::string_view name) {
-  for (std::string_view leaf : kLeaves) {
-    if (leaf == name) return true;
-  }
-  return false;
+  const ElementRule* rule = FindRule(name);
+  return rule != nullptr && rule->leaf;
 }
 
 std::string WhatStoodThere(const ReadPosition& at) {

@@ -6,9 +6,8 @@
 #include <ostream>
 
 #include "app/load_diagnosis.h"
-#include "app/message_log.h"
 #include "app/race.h"
-#include "spec/element_reader.h"
+#include "racefile/element_reader.h"
 
 namespace {
 
@@ -108,7 +107,6 @@ int RaceFromFile(const std::string& name, std::istream& in, std::ostream& out, s
 
 int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                std::ostream& err, ReportFileOpener opener) {
-  Messages().Release();
   if (args.size() > 1 && args[1] == "--help") {
     PrintUsage(out);
     return Delivered(out) ? kExitOk : kExitIoFailure;

@@ -2,9 +2,10 @@
 
 #include <ostream>
 
-#include "app/message_log.h"
-#include "app/text.h"
-#include "spec/element_reader.h"
+#include "base/text.h"
+#include "racefile/element_reader.h"
+#include "racefile/grammar.h"
+#include "report/accident_report.h"
 #include "track/catenary_track.h"
 
 Race::Race(std::ostream& console, ReportFileOpener opener)
@@ -20,10 +21,11 @@ bool Race::LoadChild(ElementReader& reader, std::unique_ptr<LaneRun>& candidate)
 }
 
 bool Race::Load(ElementReader& reader) {
-  std::string attrs = reader.OpenElement("race");
+  const std::string attrs = reader.Open(Element::kRace);
   if (attrs.empty()) return false;
-  step_ = RealAttr(attrs, "step", 1);
-  if (StrAttr(attrs, "track", "Catenary") == "Catenary") {
+  step_ = RealAttr(attrs, grammar::kRaceStep);
+  // Only the exact word makes a catenary; every other kind is a straight ramp.
+  if (StrAttr(attrs, grammar::kRaceTrack) == grammar::kRaceTrack.text) {
     track_ = std::make_unique<CatenaryTrack>();
   } else {
     track_ = std::make_unique<Track>();
@@ -35,15 +37,15 @@ bool Race::Load(ElementReader& reader) {
   // An element left open inside the race (its closing tag missing right
   // before the race's own) would otherwise lose what the user wrote.
   bool childLeftOpen = reader.OpenElements().size() > 1;
-  if (childLeftOpen || !reader.CloseElement("race")) return false;
+  if (childLeftOpen || !reader.Close(Element::kRace)) return false;
   for (std::size_t i = 1; i <= lanes_.Count(); ++i) lanes_.SetStep(i, step_);
   return true;
 }
 
 void Race::Run() {
-  trackReady_ = track_->Prepare();
+  trackReady_ = track_->Prepare(log_);
   if (!trackReady_) {
-    Messages().Add("Track not ready.");
+    log_.Add("Track not ready.");
     return;
   }
   RunLanes();
@@ -54,26 +56,23 @@ void Race::RunLanes() {
   for (std::size_t i = 1; i <= lanes_.Count(); ++i) {
     std::string lane = IntToStr(static_cast<long long>(i));
     if (!lanes_.SetOnTrack(i)) {
-      Messages().Add("Car on lane " + lane + " could not be set on the track.");
+      log_.Add("Car on lane " + lane + " could not be set on the track.");
     } else if (!lanes_.Trace(i)) {
-      Messages().Add("Trajectory for Car on lane " + lane + " could not be traced.");
-    } else if (!lanes_.RunLane(*track_, i, report_.Probes()) && Messages().HasMessages()) {
-      // A run that broke off still reaches the report with its records; this
-      // message is only for a lane whose run left no record at all.
-      Messages().Add("Car on lane " + lane + " had an \"accident\".");
+      log_.Add("Trajectory for Car on lane " + lane + " could not be traced.");
+    } else {
+      // A run that broke off (the car could not start or stopped short)
+      // reaches the report with the records its run filled in.
+      lanes_.RunLane(*track_, i, report_.Probes());
     }
   }
 }
-
-bool Race::Succeeded() { return !Messages().HasMessages(); }
 
 void Race::WriteReport(const std::string& specFileName) const {
   report_.WriteReport(*track_, lanes_, specFileName);
 }
 
-void Race::WriteAccidentReport() {
-  console_ << "Race Accident Report\n";
-  Messages().HasMessages();
-  while (auto message = Messages().Next()) console_ << *message << '\n';
-  Messages().Release();
+void Race::WriteAccidentReport() const {
+  std::string text;
+  AppendAccidentReport(text, log_);
+  console_ << text;
 }

@@ -5,8 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "app/lane_list.h"
+#include "base/message_log.h"
 #include "report/race_report.h"
+#include "sim/lane_list.h"
 #include "track/track.h"
 
 class ElementReader;
@@ -25,22 +26,24 @@ class Race {
   // Prepares the track and runs every lane; problems go to the message log.
   void Run();
   // True when the message log holds no message.
-  bool Succeeded();
+  bool Succeeded() const { return log_.Count() == 0; }
   void WriteReport(const std::string& specFileName) const;
   // "Race Accident Report", then the logged messages, newest first.
-  void WriteAccidentReport();
+  void WriteAccidentReport() const;
 
   const Track* GetTrack() const { return track_.get(); }
   const LaneList& Lanes() const { return lanes_; }
   const RaceReport& Report() const { return report_; }
   double Step() const { return step_; }
+  const MessageLog& Log() const { return log_; }
 
  private:
   bool LoadChild(ElementReader& reader, std::unique_ptr<LaneRun>& candidate);
   void RunLanes();
 
   std::ostream& console_;
-  double step_ = 1;  // in of CM travel between trajectory samples
+  MessageLog log_;
+  double step_ = grammar::kRaceStep.number;  // in of CM travel between trajectory samples
   std::unique_ptr<Track> track_;
   LaneList lanes_;
   RaceReport report_;

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "app/message_log.h"
-#include "spec/element_reader.h"
+#include "racefile/element_reader.h"
+#include "tests/support/fixtures.h"
 #include "track/catenary_track.h"
 
 namespace {
@@ -17,7 +17,6 @@ struct LoadedRace {
 };
 
 std::unique_ptr<LoadedRace> LoadRace(const std::string& text) {
-  Messages().Release();
   auto r = std::make_unique<LoadedRace>();
   std::istringstream in(text);
   ElementReader reader(in);
@@ -25,11 +24,8 @@ std::unique_ptr<LoadedRace> LoadRace(const std::string& text) {
   return r;
 }
 
-std::vector<std::string> LoggedMessages() {
-  std::vector<std::string> messages;
-  Messages().HasMessages();
-  while (auto m = Messages().Next()) messages.push_back(*m);
-  return messages;
+std::vector<std::string> LoggedMessages(const LoadedRace& r) {
+  return fixtures::MessagesOf(r.race.Log());
 }
 
 constexpr const char* kCar = "<car name=\"%\"><wheel kit=\"AWANA\"></wheel></car>";
@@ -82,7 +78,7 @@ TEST(RaceRun, EveryLaneThatCannotBeSetOnTheTrackIsLoggedNewestFirst) {
   ASSERT_TRUE(r->loaded);
   r->race.Run();
   EXPECT_FALSE(r->race.Succeeded());
-  EXPECT_EQ(LoggedMessages(), (std::vector<std::string>{
+  EXPECT_EQ(LoggedMessages(*r), (std::vector<std::string>{
                                   "Car on lane 2 could not be set on the track.",
                                   "Car on lane 1 could not be set on the track.",
                               }));
@@ -91,7 +87,6 @@ TEST(RaceRun, EveryLaneThatCannotBeSetOnTheTrackIsLoggedNewestFirst) {
             "Race Accident Report\n"
             "Car on lane 2 could not be set on the track.\n"
             "Car on lane 1 could not be set on the track.\n");
-  EXPECT_FALSE(Messages().HasMessages());  // released by the accident report
 }
 
 TEST(RaceRun, AnUphillTrackRunsNoLane) {
@@ -99,7 +94,7 @@ TEST(RaceRun, AnUphillTrackRunsNoLane) {
                     CarElement("A") + "</race>");
   ASSERT_TRUE(r->loaded);
   r->race.Run();
-  std::vector<std::string> messages = LoggedMessages();
+  std::vector<std::string> messages = LoggedMessages(*r);
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], "Track not ready.");
   EXPECT_EQ(messages[1].rfind("Ramp angle  ", 0), 0u);

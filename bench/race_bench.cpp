@@ -15,12 +15,12 @@
 #include <streambuf>
 #include <string>
 
-#include "app/lane_list.h"
-#include "app/probe_list.h"
+#include "sim/lane_list.h"
+#include "sim/probe_list.h"
 #include "lane/lane_run.h"
 #include "report/report_writer.h"
 #include "sim/segment.h"
-#include "spec/element_reader.h"
+#include "racefile/element_reader.h"
 #include "track/catenary_track.h"
 
 namespace {

@@ -6,32 +6,17 @@
 #include <string_view>
 #include <utility>
 
-#include "app/text.h"
-#include "spec/element_reader.h"
+#include "base/units.h"
+#include "racefile/element_reader.h"
 
 namespace {
 
-// Density of air (oz*s^2/in^4), as the run applies it to the drag.
-constexpr double kAirDensity = 1.8677e-06;
-
+// Any word that is not a contour's is a Rectangle.
 int ContourOf(std::string_view text) {
-  if (text == "Square") return kSquare;
-  if (text == "Circle") return kCircle;
-  if (text == "Triangle") return kTriangle;
-  return kRectangle;
-}
-
-std::string_view ContourName(int contour) {
-  switch (contour) {
-    case kSquare:
-      return "Square";
-    case kCircle:
-      return "Circle";
-    case kTriangle:
-      return "Triangle";
-    default:
-      return "Rectangle";
+  for (std::size_t i = 0; i < grammar::kContours.size(); ++i) {
+    if (grammar::kContours[i] == text) return static_cast<int>(i);
   }
+  return kRectangle;
 }
 
 // Share of the body's width-times-height box that the contour fills.
@@ -63,14 +48,19 @@ bool WheelCanRoll(const WheelData& wheel) {
 
 }  // namespace
 
+std::string_view ContourName(int contour) {
+  if (contour < 0 || contour >= static_cast<int>(grammar::kContours.size())) contour = kRectangle;
+  return grammar::kContours[static_cast<std::size_t>(contour)];
+}
+
 Car::Car() : frontWheel_(std::make_shared<Wheel>()), rearWheel_(std::make_shared<Wheel>()) {}
 
 bool Car::Load(ElementReader& reader) {
-  const std::string tag = reader.OpenElement("car");
+  const std::string tag = reader.Open(Element::kCar);
   if (!tag.empty()) {
-    name_ = StrAttr(tag, "name", "Custom Car");
+    name_ = StrAttr(tag, grammar::kCarName);
     hasName_ = true;
-    weight_ = RealAttr(tag, "weight", 5);
+    weight_ = RealAttr(tag, grammar::kCarWeight);
     // Body, axle and wheel elements come in any order and number; later ones
     // replace earlier ones.
     auto spare = std::make_shared<Wheel>();
@@ -85,37 +75,37 @@ bool Car::Load(ElementReader& reader) {
       spare = std::make_shared<Wheel>();
     }
   }
-  if (!reader.CloseElement("car")) return false;
+  if (!reader.Close(Element::kCar)) return false;
   DeriveFromWheels();
   return true;
 }
 
 ElementLoad Car::LoadBody(ElementReader& reader) {
-  const std::string tag = reader.OpenElement("body");
+  const std::string tag = reader.Open(Element::kBody);
   const bool opened = !tag.empty();
   if (opened) {
-    nose_ = RealAttr(tag, "nose", 1.5);
-    base_ = RealAttr(tag, "base", 3.8);
-    length_ = RealAttr(tag, "length", 7);
-    CMx_ = RealAttr(tag, "CMx", 1.5);
-    CMh_ = RealAttr(tag, "CMh", 0.5);
-    const std::string shape = reader.OpenLeaf("shape");
+    nose_ = RealAttr(tag, grammar::kBodyNose);
+    base_ = RealAttr(tag, grammar::kBodyBase);
+    length_ = RealAttr(tag, grammar::kBodyLength);
+    CMx_ = RealAttr(tag, grammar::kBodyCMx);
+    CMh_ = RealAttr(tag, grammar::kBodyCMh);
+    const std::string shape = reader.Open(Element::kShape);
     if (!shape.empty()) {
-      shapeHeight_ = RealAttr(shape, "height", 1.25);
-      aero_ = RealAttr(shape, "aero", 0.7);
-      contour_ = ContourOf(StrAttr(shape, "contour", "Rectangle"));
-      cross_ = RealAttr(shape, "cross", -1);
+      shapeHeight_ = RealAttr(shape, grammar::kShapeHeight);
+      aero_ = RealAttr(shape, grammar::kShapeAero);
+      contour_ = ContourOf(StrAttr(shape, grammar::kShapeContour));
+      cross_ = RealAttr(shape, grammar::kShapeCross);
     }
   }
-  if (reader.CloseElement("body")) return ElementLoad::kLoaded;
+  if (reader.Close(Element::kBody)) return ElementLoad::kLoaded;
   return opened ? ElementLoad::kUnclosed : ElementLoad::kAbsent;
 }
 
 bool Car::LoadAxle(ElementReader& reader) {
-  const std::string tag = reader.OpenLeaf("axle");
+  const std::string tag = reader.Open(Element::kAxle);
   if (tag.empty()) return false;
-  const std::string loc = StrAttr(tag, "loc", "Both");
-  const Axle axle{RealAttr(tag, "friction", 0.3), RealAttr(tag, "separation", 1.75)};
+  const std::string loc = StrAttr(tag, grammar::kAxleLoc);
+  const Axle axle{RealAttr(tag, grammar::kAxleFriction), RealAttr(tag, grammar::kAxleSeparation)};
   if (loc != "Rear") frontAxle_ = axle;
   if (loc != "Front") rearAxle_ = axle;
   return true;
@@ -144,7 +134,7 @@ void Car::DeriveFromWheels() {
   // A car without a wheelbase cannot race; it keeps a level body rather than
   // an undefined tilt.
   tilt_ = base_ != 0 ? std::atan((front.radius - rear.radius) / base_) : 0;
-  if (cross_ == -1) {
+  if (cross_ == grammar::kDerivedCross) {
     // The two visible wheels (diameter times width each) and the body
     // between them.
     cross_ = 4 * Larger(front.radius, rear.radius) * Larger(front.width, rear.width) +
@@ -174,47 +164,9 @@ bool Car::IsRaceable() const {
          WheelCanRoll(frontWheel_->GetWheelData()) && WheelCanRoll(rearWheel_->GetWheelData());
 }
 
-void Car::PrintProfile(std::ostream& out) const {
+BoxSize Car::Box() const {
   const WheelData front = frontWheel_->GetWheelData();
   const WheelData rear = rearWheel_->GetWheelData();
-  const double boxWidth = Larger(2 * front.width + frontAxle_.separation,
-                                 2 * rear.width + rearAxle_.separation);
-  const double boxHeight = Larger(front.radius, rear.radius) + shapeHeight_;
-
-  std::string line;
-  if (hasName_) line = name_ + "  ";
-  line += "Total Weight : ";
-  AppendFixed(line, weight_, 7, 2);
-  line += "  Box Size (WHL) : ";
-  AppendFixed(line, boxWidth, 6, 3);
-  line += 'x';
-  AppendFixed(line, boxHeight, 6, 3);
-  line += 'x';
-  AppendFixed(line, length_, 6, 3);
-  out << line << '\n';
-
-  out << "Profile :  Nose   Base   CMx    CMh    Tilt    Contour\n";
-  line = StringOfChar(' ', 9);
-  for (const double value : {nose_, base_, CMx_, CMh_, tilt_}) {
-    AppendFixed(line, value, 6, 3);
-    line += ' ';
-  }
-  line += ContourName(contour_);
-  out << line << '\n';
-
-  line = "Aero Parameters   Drag coefficient :";
-  AppendFixed(line, aero_, 5, 3);
-  line += "  Crosssection :";
-  AppendFixed(line, cross_, 5, 2);
-  out << line << '\n';
-
-  line = "Front Wheels  Axle friction coef :";
-  AppendFixed(line, frontAxle_.friction, 6, 3);
-  out << line << '\n';
-  frontWheel_->PrintTable(out);
-
-  line = "Rear Wheels   Axle friction coef :";
-  AppendFixed(line, rearAxle_.friction, 6, 3);
-  out << line << '\n';
-  rearWheel_->PrintTable(out);
+  return {Larger(2 * front.width + frontAxle_.separation, 2 * rear.width + rearAxle_.separation),
+          Larger(front.radius, rear.radius) + shapeHeight_, length_};
 }

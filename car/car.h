@@ -2,16 +2,17 @@
 #define RACE_CAR_CAR_H_
 
 #include <memory>
-#include <ostream>
 #include <string>
+#include <string_view>
 
 #include "car/wheel.h"
+#include "racefile/grammar.h"
 
 class ElementReader;
 
 struct Axle {
-  double friction = 0.3;     // axle friction coefficient
-  double separation = 1.75;  // in, free space between the pair's inner faces
+  double friction = grammar::kAxleFriction.number;      // axle friction coefficient
+  double separation = grammar::kAxleSeparation.number;  // in, between the pair's inner faces
 };
 
 // The car's side-profile geometry (all in inches except tilt, in radians).
@@ -24,7 +25,19 @@ struct BodyProfile {
   double tilt = 0;    // inclination of the axle line on a level floor
 };
 
+// The outline of the body's cross-section, in the order of the grammar's
+// contour keywords.
 enum Contour : int { kSquare = 0, kRectangle = 1, kCircle = 2, kTriangle = 3 };
+
+// The keyword of a contour ("Square", ...).
+std::string_view ContourName(int contour);
+
+// The space a car takes up (in): across, up from the track, and along it.
+struct BoxSize {
+  double width = 0;
+  double height = 0;
+  double length = 0;
+};
 
 // Model of one entered car. A car without a "body", "shape" or "axle"
 // element has the defaults of that element.
@@ -45,6 +58,13 @@ class Car {
   double CrossSection() const { return cross_; }
   // The stored name, or "Grand Prix Car" when none is stored.
   std::string Name() const;
+  // True when a "car" element gave the car its name (or the default name).
+  bool HasName() const { return hasName_; }
+  double ShapeHeight() const { return shapeHeight_; }
+  int ContourKind() const { return contour_; }
+  // The widest pair with its axle, the larger wheel with the body on it, and
+  // the body's length.
+  BoxSize Box() const;
   // True when the car can physically race: positive wheelbase, wheel radii
   // and weight, no negative drag coefficient, cross-section or wheel moment
   // of inertia, and every dimension finite (so that nothing in the run
@@ -55,9 +75,6 @@ class Car {
   const Wheel& RearWheel() const { return *rearWheel_; }
   const Axle& FrontAxle() const { return frontAxle_; }
   const Axle& RearAxle() const { return rearAxle_; }
-
-  // The car profile section of the race report, with both wheel tables.
-  void PrintProfile(std::ostream& out) const;
 
  private:
   // One "body" element with its "shape".
@@ -76,17 +93,17 @@ class Car {
   Axle rearAxle_;
   std::string name_;
   bool hasName_ = false;
-  double weight_ = 5;       // oz, wheels included
-  double nose_ = 1.5;
-  double base_ = 3.8;
-  double length_ = 7;
-  double CMx_ = 1.5;
-  double CMh_ = 0.5;
-  double tilt_ = 0;
-  double shapeHeight_ = 1.25;  // in
+  double weight_ = grammar::kCarWeight.number;  // oz, wheels included
+  double nose_ = grammar::kBodyNose.number;      // in, nose tip ahead of the front axle
+  double base_ = grammar::kBodyBase.number;      // in, wheelbase
+  double length_ = grammar::kBodyLength.number;  // in
+  double CMx_ = grammar::kBodyCMx.number;        // in, ahead of the rear axle
+  double CMh_ = grammar::kBodyCMh.number;        // in, above the axle line
+  double tilt_ = 0;                              // rad, of the axle line on a level floor
+  double shapeHeight_ = grammar::kShapeHeight.number;  // in
   int contour_ = kRectangle;
-  double cross_ = -1;  // in^2; -1 asks Load to derive it
-  double aero_ = 0.7;  // drag coefficient
+  double cross_ = grammar::kDerivedCross;       // in^2; kDerivedCross asks Load to derive it
+  double aero_ = grammar::kShapeAero.number;    // drag coefficient
 };
 
 #endif  // RACE_CAR_CAR_H_

@@ -4,12 +4,11 @@
 
 #include <cmath>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "spec/element_reader.h"
-#include "spec/text_reader.h"
+#include "racefile/element_reader.h"
+#include "tests/support/text_reader.h"
 
 namespace {
 
@@ -21,20 +20,6 @@ std::unique_ptr<Car> LoadCar(const std::string& text) {
   auto car = std::make_unique<Car>();
   EXPECT_TRUE(car->Load(*reader)) << text;
   return car;
-}
-
-std::string Profile(const Car& car) {
-  std::ostringstream out;
-  car.PrintProfile(out);
-  return out.str();
-}
-
-// Line `n` (from 1) of a printed text.
-std::string Line(const std::string& text, int n) {
-  std::istringstream in(text);
-  std::string line;
-  for (int i = 0; i < n; ++i) std::getline(in, line);
-  return line;
 }
 
 const std::string kKitWheels = "<wheel kit=\"AWANA\"></wheel>";
@@ -60,8 +45,12 @@ TEST(CarLoad, DefaultBodyWithKitWheels) {
     EXPECT_DOUBLE_EQ(5, car->Weight());
     EXPECT_EQ("Custom Car", car->Name());
     EXPECT_TRUE(car->IsRaceable());
-    EXPECT_EQ("Custom Car  Total Weight :    5.00  Box Size (WHL) :  2.380x 1.840x 7.000",
-              Line(Profile(*car), 1));
+    // Two wheels of 0.315 on an axle of 1.75; a wheel of 0.59 under a body of
+    // 1.25.
+    const BoxSize box = car->Box();
+    EXPECT_DOUBLE_EQ(2.38, box.width);
+    EXPECT_DOUBLE_EQ(1.84, box.height);
+    EXPECT_DOUBLE_EQ(7, box.length);
   }
 }
 
@@ -73,6 +62,33 @@ TEST(CarLoad, LargerFrontWheelTiltsTheBody) {
   EXPECT_DOUBLE_EQ(std::atan((0.6 - 0.59) / 3.8), car->GetBodyProfile().tilt);
   // The larger wheel's radius and the wider wheel enter the cross-section.
   EXPECT_NEAR(4 * 0.6 * 0.315 + 1.25 * 1.75, car->CrossSection(), 1e-12);
+}
+
+TEST(CarLoad, CrossSectionTakesTheLargerRadiusAndTheWiderWheelOfEitherPair) {
+  // Front and rear each lend the cross-section one of their dimensions, and
+  // the widest axle sets the body's share.
+  struct Case {
+    const char* what;
+    const char* front;  // geo attributes of the front pair
+    const char* rear;   // of the rear pair
+    const char* axles;
+    double cross;
+  };
+  const Case cases[] = {
+      {"front larger, rear wider", "radius=\"0.7\" width=\"0.3\"", "radius=\"0.5\" width=\"0.4\"",
+       "", 4 * 0.7 * 0.4 + 1.25 * 1.75},
+      {"rear larger, front wider", "radius=\"0.5\" width=\"0.45\"", "radius=\"0.65\" width=\"0.3\"",
+       "", 4 * 0.65 * 0.45 + 1.25 * 1.75},
+      {"rear axle wider", "radius=\"0.6\" width=\"0.3\"", "radius=\"0.6\" width=\"0.3\"",
+       "<axle loc=\"Rear\" separation=\"2.1\" />", 4 * 0.6 * 0.3 + 1.25 * 2.1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto car = LoadCar(std::string("<car>") + c.axles + "<wheel loc=\"Front\"><geo " +
+                             c.front + "></geo></wheel><wheel loc=\"Rear\"><geo " + c.rear +
+                             "></geo></wheel></car>");
+    EXPECT_NEAR(c.cross, car->CrossSection(), 1e-12);
+  }
 }
 
 TEST(CarLoad, CrossSectionFromContourUnlessStated) {
@@ -95,7 +111,7 @@ TEST(CarLoad, CrossSectionFromContourUnlessStated) {
     SCOPED_TRACE(c.shape);
     const auto car = LoadCar("<car><body><shape " + c.shape + "></body>" + kKitWheels + "</car>");
     EXPECT_NEAR(c.cross, car->CrossSection(), 1e-12);
-    EXPECT_TRUE(Line(Profile(*car), 3).ends_with(" " + c.contourName)) << Profile(*car);
+    EXPECT_EQ(c.contourName, ContourName(car->ContourKind()));
   }
 }
 
@@ -221,48 +237,12 @@ TEST(CarRaceable, PhysicallyImpossibleCarsLoadButCannotRace) {
     EXPECT_FALSE(car->IsRaceable());
     EXPECT_TRUE(std::isfinite(car->GetBodyProfile().tilt));
     EXPECT_TRUE(std::isfinite(car->CrossSection()));
-    EXPECT_EQ(std::string::npos, Profile(*car).find("nan"));
+    const BoxSize box = car->Box();
+    EXPECT_TRUE(std::isfinite(box.width) && std::isfinite(box.height));
   }
   // Zero drag is possible: the run falls back to a tiny drag factor.
   EXPECT_TRUE(
       LoadCar("<car><body><shape aero=\"0\" cross=\"0\"></body>" + wheels + "</car>")->IsRaceable());
-}
-
-TEST(CarPrint, ProfileWithTwoDifferentWheels) {
-  const auto car = LoadCar(
-      "<car name=\"Red Arrow\" weight=\"5.5\">"
-      "<body nose=\"1.25\" base=\"4\" length=\"7.25\" CMx=\"1.6\" CMh=\"0.45\">"
-      "<shape height=\"1\" aero=\"0.65\" contour=\"Triangle\"></body>"
-      "<axle loc=\"Front\" friction=\"0.25\" separation=\"1.8\">"
-      "<axle loc=\"Rear\" friction=\"0.35\">"
-      "<wheel loc=\"Front\" kit=\"BSA\" side=\"Right\"><geo radius=\"0.62\"></geo></wheel>"
-      "<wheel loc=\"Rear\" weight=\"0.1\"><geo>"
-      "<cylinder inner=\"0.05\" outer=\"0.3\" width=\"0.3\">"
-      "<cylinder inner=\"0.3\" outer=\"0.59\" width=\"0.1\">"
-      "</geo><friction tread=\"0.02\"></wheel>"
-      "</car>");
-  EXPECT_EQ(
-      "Red Arrow  Total Weight :    5.50  Box Size (WHL) :  2.430x 1.620x 7.250\n"
-      "Profile :  Nose   Base   CMx    CMh    Tilt    Contour\n"
-      "          1.250  4.000  1.600  0.450  0.007 Triangle\n"
-      "Aero Parameters   Drag coefficient :0.650  Crosssection : 1.68\n"
-      "Front Wheels  Axle friction coef : 0.250\n"
-      "Kit wheel stock : BSA. Left side wheel is raised off track.\n"
-      "Weight  Moment of Inertia  Tread   Radius   Bore   Width\n"
-      " 0.1111    0.000060000     0.0100   0.620   0.059   0.315\n"
-      "Rear Wheels   Axle friction coef : 0.350\n"
-      "Custom made wheel.\n"
-      "**Cylinders were specified**\n"
-      "Weight  Moment of Inertia  Tread   Radius   Bore   Width\n"
-      " 0.1000    0.000034168     0.0200   0.590   0.050   0.300\n",
-      Profile(*car));
-}
-
-TEST(CarPrint, UnloadedCarHasNoNameAndNoUndefinedNumbers) {
-  const std::string profile = Profile(Car());
-  EXPECT_EQ("Total Weight :    5.00  Box Size (WHL) :  1.750x 1.250x 7.000", Line(profile, 1));
-  EXPECT_EQ("Custom made wheel.", Line(profile, 6));
-  EXPECT_EQ(" 0.0000    0.000000000     0.0000   0.000  10000.000   0.000", Line(profile, 8));
 }
 
 }  // namespace

@@ -4,12 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/text.h"
-#include "spec/element_reader.h"
+#include "base/units.h"
+#include "racefile/element_reader.h"
 
 namespace {
-
-constexpr double kGravity = 386.088;  // in/s^2
 
 // One row of the wheel stock table.
 struct KitRow {
@@ -24,7 +22,8 @@ constexpr KitRow kKits[] = {
     {"BSA", {0.1111, 0.00006, 0.01, 0.59, 0.059, 0.315}},
 };
 
-constexpr std::string_view kNoKit = "none";
+// The kit text of a custom wheel.
+constexpr std::string_view kNoKit = grammar::kWheelKit.text;
 
 int LocationOf(std::string_view text) {
   if (text == "Front") return kFrontWheel;
@@ -41,15 +40,15 @@ int SideOf(std::string_view text) {
 }  // namespace
 
 ElementLoad Wheel::Read(ElementReader& reader) {
-  const std::string tag = reader.OpenElement("wheel");
+  const std::string tag = reader.Open(Element::kWheel);
   const bool opened = !tag.empty();
   if (opened) {
-    location_ = LocationOf(StrAttr(tag, "loc", "Both"));
-    side_ = SideOf(StrAttr(tag, "side", "Both"));
-    kit_ = StrAttr(tag, "kit", kNoKit);
+    location_ = LocationOf(StrAttr(tag, grammar::kWheelLoc));
+    side_ = SideOf(StrAttr(tag, grammar::kWheelSide));
+    kit_ = StrAttr(tag, grammar::kWheelKit);
     if (kit_ != kNoKit) ApplyKit();
-    weight_ = RealAttr(tag, "weight", weight_);
-    moment_ = RealAttr(tag, "moment", moment_);
+    weight_ = RealAttr(tag, grammar::kWheelWeight, weight_);
+    moment_ = RealAttr(tag, grammar::kWheelMoment, moment_);
     // "geo" and "friction" may come in any order and number.
     for (;;) {
       const ElementLoad geo = LoadGeo(reader);
@@ -57,7 +56,9 @@ ElementLoad Wheel::Read(ElementReader& reader) {
       if (geo == ElementLoad::kAbsent && !LoadFriction(reader)) break;
     }
   }
-  if (!reader.CloseElement("wheel")) return opened ? ElementLoad::kUnclosed : ElementLoad::kAbsent;
+  if (!reader.Close(Element::kWheel)) {
+    return opened ? ElementLoad::kUnclosed : ElementLoad::kAbsent;
+  }
   if (!cylinders_.empty()) DeriveFromCylinders();
   return ElementLoad::kLoaded;
 }
@@ -80,29 +81,29 @@ void Wheel::ApplyKit() {
 }
 
 ElementLoad Wheel::LoadGeo(ElementReader& reader) {
-  const std::string tag = reader.OpenElement("geo");
+  const std::string tag = reader.Open(Element::kGeo);
   const bool opened = !tag.empty();
   if (opened) {
-    bore_ = RealAttr(tag, "bore", bore_);
-    radius_ = RealAttr(tag, "radius", radius_);
-    width_ = RealAttr(tag, "width", width_);
-    for (std::string cylinder = reader.OpenLeaf("cylinder"); !cylinder.empty();
-         cylinder = reader.OpenLeaf("cylinder")) {
+    bore_ = RealAttr(tag, grammar::kGeoBore, bore_);
+    radius_ = RealAttr(tag, grammar::kGeoRadius, radius_);
+    width_ = RealAttr(tag, grammar::kGeoWidth, width_);
+    for (std::string cylinder = reader.Open(Element::kCylinder); !cylinder.empty();
+         cylinder = reader.Open(Element::kCylinder)) {
       CylinderNode node;
-      node.inner = RealAttr(cylinder, "inner", 0);
-      node.outer = RealAttr(cylinder, "outer", 0);
-      node.width = RealAttr(cylinder, "width", 0);
+      node.inner = RealAttr(cylinder, grammar::kCylinderInner);
+      node.outer = RealAttr(cylinder, grammar::kCylinderOuter);
+      node.width = RealAttr(cylinder, grammar::kCylinderWidth);
       cylinders_.push_back(node);
     }
   }
-  if (reader.CloseElement("geo")) return ElementLoad::kLoaded;
+  if (reader.Close(Element::kGeo)) return ElementLoad::kLoaded;
   return opened ? ElementLoad::kUnclosed : ElementLoad::kAbsent;
 }
 
 bool Wheel::LoadFriction(ElementReader& reader) {
-  const std::string tag = reader.OpenLeaf("friction");
+  const std::string tag = reader.Open(Element::kFriction);
   if (tag.empty()) return false;
-  tread_ = RealAttr(tag, "tread", tread_);
+  tread_ = RealAttr(tag, grammar::kFrictionTread, tread_);
   return true;
 }
 
@@ -128,34 +129,3 @@ void Wheel::DeriveFromCylinders() {
 double Wheel::RollingMoment() const { return side_ == kBothSides ? 2 * moment_ : moment_; }
 
 double Wheel::RaisedWeight() const { return side_ == kBothSides ? 0 : weight_; }
-
-void Wheel::PrintTable(std::ostream& out) const {
-  std::string line;
-  if (kit_.empty() || kit_ == kNoKit) {
-    line = "Custom made wheel.";
-  } else {
-    // The two prefixes complete the word "kit".
-    line = knownKit_ ? "K" : "Unknown k";
-    line += "it wheel stock : ";
-    line += kit_;
-    line += '.';
-  }
-  if (side_ == kRightSide) line += " Left side wheel is raised off track.";
-  if (side_ == kLeftSide) line += " Right side wheel is raised off track.";
-  out << line << '\n';
-  if (!cylinders_.empty()) out << "**Cylinders were specified**\n";
-  out << "Weight  Moment of Inertia  Tread   Radius   Bore   Width\n";
-  line.clear();
-  AppendFixed(line, weight_, 7, 4);
-  line += "   ";
-  AppendFixed(line, moment_, 12, 9);
-  line += "    ";
-  AppendFixed(line, tread_, 7, 4);
-  line += "  ";
-  AppendFixed(line, radius_, 6, 3);
-  line += "  ";
-  AppendFixed(line, bore_, 6, 3);
-  line += "  ";
-  AppendFixed(line, width_, 6, 3);
-  out << line << '\n';
-}

@@ -1,7 +1,6 @@
 #ifndef RACE_CAR_WHEEL_H_
 #define RACE_CAR_WHEEL_H_
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,8 +63,6 @@ class Wheel {
   // for a wheel never loaded), and whether it named a stock kit.
   const std::string& Kit() const { return kit_; }
   bool KnownKit() const { return knownKit_; }
-  // The wheel table of the car profile.
-  void PrintTable(std::ostream& out) const;
 
  private:
   // Sets the data from the stock table row of kit_.
@@ -79,12 +76,12 @@ class Wheel {
 
   int location_ = kBothWheels;
   int side_ = kBothSides;
-  double weight_ = 0;
-  double moment_ = 0;
-  double tread_ = 0;
-  double radius_ = 0;
-  double bore_ = kBorePlaceholder;
-  double width_ = 0;
+  double weight_ = 0;  // oz, of one wheel
+  double moment_ = 0;  // oz*in*s^2, of one wheel about its axle
+  double tread_ = 0;   // tread friction coefficient
+  double radius_ = 0;  // in, outer
+  double bore_ = kBorePlaceholder;  // in, radius of the axle bore
+  double width_ = 0;   // in, axial
   std::vector<CylinderNode> cylinders_;
   std::string kit_;  // empty for a wheel never loaded
   bool knownKit_ = false;

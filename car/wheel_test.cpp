@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <cmath>
 #include <string>
 #include <vector>
 
-#include "spec/element_reader.h"
-#include "spec/text_reader.h"
+#include "racefile/element_reader.h"
+#include "tests/support/text_reader.h"
 
 namespace {
 
@@ -21,14 +21,6 @@ Wheel LoadWheel(const std::string& text) {
   return wheel;
 }
 
-std::string Table(const Wheel& wheel) {
-  std::ostringstream out;
-  wheel.PrintTable(out);
-  return out.str();
-}
-
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
 void ExpectData(const WheelData& expected, const WheelData& actual) {
   EXPECT_DOUBLE_EQ(expected.weight, actual.weight);
   EXPECT_DOUBLE_EQ(expected.moment, actual.moment);
@@ -41,35 +33,25 @@ void ExpectData(const WheelData& expected, const WheelData& actual) {
 constexpr WheelData kAwana{0.08333, 0.000049, 0.01, 0.59, 0.049, 0.315};
 constexpr WheelData kBsa{0.1111, 0.00006, 0.01, 0.59, 0.059, 0.315};
 
-TEST(WheelKit, TableRowsAndFirstLine) {
+TEST(WheelKit, TableRows) {
   struct Case {
     std::string kit;
     WheelData data;
     bool known;
-    std::string firstLine;
   };
   const std::vector<Case> cases = {
-      {"AWANA", kAwana, true, "Kit wheel stock : AWANA."},
-      {"BSA", kBsa, true, "Kit wheel stock : BSA."},
-      {"XYZ", kAwana, false, "Unknown kit wheel stock : XYZ."},
-      {"bsa", kAwana, false, "Unknown kit wheel stock : bsa."},
+      {"AWANA", kAwana, true},
+      {"BSA", kBsa, true},
+      {"XYZ", kAwana, false},
+      {"bsa", kAwana, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kit);
     const Wheel wheel = LoadWheel("<wheel kit=\"" + c.kit + "\"></wheel>");
     ExpectData(c.data, wheel.GetWheelData());
     EXPECT_EQ(c.known, wheel.KnownKit());
-    EXPECT_EQ(c.firstLine, FirstLine(Table(wheel)));
+    EXPECT_EQ(c.kit, wheel.Kit());
   }
-}
-
-TEST(WheelKit, BsaTable) {
-  const Wheel wheel = LoadWheel("<wheel kit=\"BSA\"></wheel>");
-  EXPECT_EQ(
-      "Kit wheel stock : BSA.\n"
-      "Weight  Moment of Inertia  Tread   Radius   Bore   Width\n"
-      " 0.1111    0.000060000     0.0100   0.590   0.059   0.315\n",
-      Table(wheel));
 }
 
 TEST(WheelKit, AttributesOverrideTheKitInOrder) {
@@ -79,7 +61,7 @@ TEST(WheelKit, AttributesOverrideTheKitInOrder) {
       "<wheel kit=\"BSA\" weight=\"0.2\" moment=\"0.00007\">"
       "<friction tread=\"0.03\"><geo radius=\"0.6\"></geo><friction tread=\"0.04\"></wheel>");
   ExpectData({0.2, 0.00007, 0.04, 0.6, 0.059, 0.315}, wheel.GetWheelData());
-  EXPECT_EQ("Kit wheel stock : BSA.", FirstLine(Table(wheel)));
+  EXPECT_TRUE(wheel.KnownKit());
 }
 
 TEST(WheelLoad, CustomWheelKeepsPlaceholderBore) {
@@ -87,15 +69,10 @@ TEST(WheelLoad, CustomWheelKeepsPlaceholderBore) {
   ExpectData({0, 0, 0, 0, kBorePlaceholder, 0}, bare.GetWheelData());
   EXPECT_EQ("none", bare.Kit());
 
-  // A "geo" without "bore" and without cylinders leaves the placeholder,
-  // which prints as a plain (wide) number.
+  // A "geo" without "bore" and without cylinders leaves the placeholder.
   const Wheel wheel = LoadWheel(
       "<wheel kit=\"none\" weight=\"0.1\"><geo radius=\"0.6\" width=\"0.3\"></geo></wheel>");
-  EXPECT_EQ(
-      "Custom made wheel.\n"
-      "Weight  Moment of Inertia  Tread   Radius   Bore   Width\n"
-      " 0.1000    0.000000000     0.0000   0.600  10000.000   0.300\n",
-      Table(wheel));
+  ExpectData({0.1, 0, 0, 0.6, kBorePlaceholder, 0.3}, wheel.GetWheelData());
 }
 
 TEST(WheelLoad, LocationAndSideKeywords) {
@@ -103,23 +80,19 @@ TEST(WheelLoad, LocationAndSideKeywords) {
     std::string attrs;
     int location;
     int side;
-    std::string lineEnd;  // of the table's first line
   };
   const std::vector<Case> cases = {
-      {"", kBothWheels, kBothSides, "wheel stock : AWANA."},
-      {"loc=\"Front\" side=\"Right\"", kFrontWheel, kRightSide,
-       "AWANA. Left side wheel is raised off track."},
-      {"loc=\"Rear\" side=\"Left\"", kRearWheel, kLeftSide,
-       "AWANA. Right side wheel is raised off track."},
-      {"loc=\"front\" side=\"right\"", kBothWheels, kBothSides, "wheel stock : AWANA."},
-      {"loc=\"Both\" side=\"Both\"", kBothWheels, kBothSides, "wheel stock : AWANA."},
+      {"", kBothWheels, kBothSides},
+      {"loc=\"Front\" side=\"Right\"", kFrontWheel, kRightSide},
+      {"loc=\"Rear\" side=\"Left\"", kRearWheel, kLeftSide},
+      {"loc=\"front\" side=\"right\"", kBothWheels, kBothSides},
+      {"loc=\"Both\" side=\"Both\"", kBothWheels, kBothSides},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attrs);
     const Wheel wheel = LoadWheel("<wheel kit=\"AWANA\" " + c.attrs + "></wheel>");
     EXPECT_EQ(c.location, wheel.Location());
     EXPECT_EQ(c.side, wheel.Side());
-    EXPECT_TRUE(FirstLine(Table(wheel)).ends_with(c.lineEnd)) << Table(wheel);
   }
 }
 
@@ -148,12 +121,6 @@ TEST(WheelCylinders, DimensionsAndMomentFromTwoCylinders) {
   ASSERT_EQ(2u, wheel.Cylinders().size());
   EXPECT_NEAR(0.082467, wheel.Cylinders()[0].volume, 1e-6);
   EXPECT_NEAR(0.081085, wheel.Cylinders()[1].volume, 1e-6);
-  EXPECT_EQ(
-      "Custom made wheel.\n"
-      "**Cylinders were specified**\n"
-      "Weight  Moment of Inertia  Tread   Radius   Bore   Width\n"
-      " 0.1000    0.000034168     0.0000   0.590   0.050   0.300\n",
-      Table(wheel));
 }
 
 TEST(WheelCylinders, CylindersOnlyWidenAKitWheel) {
@@ -170,7 +137,7 @@ TEST(WheelCylinders, CylindersOnlyWidenAKitWheel) {
 
 TEST(WheelCylinders, NoVolumeKeepsTheGivenMoment) {
   // Nothing to spread the weight over: the moment from the attribute (or
-  // the kit) stays, and nothing in the table is undefined.
+  // the kit) stays, and nothing is undefined.
   const std::vector<std::string> cylinders = {
       "<cylinder inner=\"0.2\" outer=\"0.2\" width=\"0.3\">",
       "<cylinder outer=\"0.5\">",
@@ -180,10 +147,11 @@ TEST(WheelCylinders, NoVolumeKeepsTheGivenMoment) {
     SCOPED_TRACE(cylinder);
     const Wheel wheel =
         LoadWheel("<wheel weight=\"0.1\" moment=\"0.00004\"><geo>" + cylinder + "</geo></wheel>");
-    EXPECT_DOUBLE_EQ(0.00004, wheel.GetWheelData().moment);
-    const std::string table = Table(wheel);
-    EXPECT_EQ(std::string::npos, table.find("nan")) << table;
-    EXPECT_NE(std::string::npos, table.find("    0.000040000    ")) << table;
+    const WheelData data = wheel.GetWheelData();
+    EXPECT_DOUBLE_EQ(0.00004, data.moment);
+    for (const double v : {data.weight, data.tread, data.radius, data.bore, data.width}) {
+      EXPECT_TRUE(std::isfinite(v));
+    }
   }
 }
 

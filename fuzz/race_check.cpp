@@ -5,7 +5,6 @@
 #include <ostream>
 #include <sstream>
 
-#include "app/message_log.h"
 #include "app/program.h"
 
 namespace {
@@ -19,7 +18,6 @@ bool Contains(std::string_view text, std::string_view word) {
 }  // namespace
 
 RaceOutcome RunRaceText(std::string_view raceFile) {
-  Messages().Release();
   // The empty answer to the prompt makes the program read the race from the
   // console, the same reader path as a named file.
   std::istringstream console(std::string("\n").append(raceFile));

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "spec/element_reader.h"
+#include "racefile/element_reader.h"
 
 namespace {
 

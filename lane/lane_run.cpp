@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "spec/element_reader.h"
 #include "track/track_math.h"
 
 namespace {
@@ -106,7 +105,18 @@ bool LaneRun::Trace() {
   traced_ = false;
   if (!placed_ || points_.empty()) return FailTrace(TraceError::kNotPlaced);
   points_.resize(1);
+  TraceError error = TraceRamp();
+  if (error == TraceError::kNone) error = TraceTransition();
+  if (error == TraceError::kNone) error = TraceFlat();
+  if (error != TraceError::kNone) return FailTrace(error);
+  // The points stay for the whole race, one set per lane: keep no spare room.
+  points_.shrink_to_fit();
+  traced_ = true;
+  traceError_ = TraceError::kNone;
+  return true;
+}
 
+TraceError LaneRun::TraceRamp() {
   const double ct = std::cos(bodyCopy_.tilt);
   const double st = std::sin(bodyCopy_.tilt);
   const double rampLength = rampCopy_.rampLength;
@@ -115,12 +125,12 @@ bool LaneRun::Trace() {
   // straight ramp at its foot.
   rampRun_ = bodyCopy_.nose * ct + rampLength;
   const std::optional<TrackPoint> pastFoot = track_->PointAtDistance(step_ / 2 + rampLength);
-  if (!pastFoot) return FailTrace(TraceError::kOffTrack);
+  if (!pastFoot) return TraceError::kOffTrack;
   const double bend = pastFoot->slope - rampCopy_.rampAngle;
   if (bend > kCornerBend) rampRun_ -= Tan(bend / 2);
-  if (!(rampRun_ >= 0) || !std::isfinite(rampRun_)) return FailTrace(TraceError::kBadGeometry);
+  if (!(rampRun_ >= 0) || !std::isfinite(rampRun_)) return TraceError::kBadGeometry;
   const std::optional<std::size_t> rampSamples = WholeSteps(rampRun_, step_, kMaxTrajectoryPoints);
-  if (!rampSamples) return FailTrace(TraceError::kTooManyPoints);
+  if (!rampSamples) return TraceError::kTooManyPoints;
   rampSamples_ = *rampSamples;
 
   frontSlope_ = startSlope_;
@@ -138,29 +148,32 @@ bool LaneRun::Trace() {
   const double u = rampLength - (bodyCopy_.base - bodyCopy_.CMx) * ct - bodyCopy_.CMh * st;
   cmY_ = std::sin(theta0) * u + rampCopy_.rampHeight + std::cos(theta0) * cmRise_;
   cmX_ = std::cos(theta0) * u - std::sin(theta0) * cmRise_;
+  return TraceError::kNone;
+}
 
-  std::size_t n = 0;
+TraceError LaneRun::TraceTransition() {
   for (std::size_t i = 1;; ++i) {
     // Samples 0..rampSamples, i transition points and at least the finish.
-    if (rampSamples_ + i + 2 > kMaxTrajectoryPoints) return FailTrace(TraceError::kTooManyPoints);
+    if (rampSamples_ + i + 2 > kMaxTrajectoryPoints) return TraceError::kTooManyPoints;
     const PointOutcome outcome = TracePoint(i);
-    if (outcome == PointOutcome::kFailed) return FailTrace(traceError_);
+    if (outcome == PointOutcome::kFailed) return traceError_;
     if (outcome == PointOutcome::kLast) {
-      n = i;
-      break;
+      transitionPoints_ = i;
+      firstFlatSample_ = rampSamples_ + i + 1;
+      return TraceError::kNone;
     }
   }
-  transitionPoints_ = n;
-  firstFlatSample_ = rampSamples_ + n + 1;
+}
 
-  const TrajectoryPoint last = points_[n];
-  flatRun_ = track_->TrackLength() - last.frontContact - bodyCopy_.nose * ct;
+TraceError LaneRun::TraceFlat() {
+  const TrajectoryPoint last = points_[transitionPoints_];
+  flatRun_ = track_->TrackLength() - last.frontContact - bodyCopy_.nose * std::cos(bodyCopy_.tilt);
   // A negative run means the nose passed the end of the track before the
   // rear wheel reached the flat.
-  if (!(flatRun_ >= 0) || !std::isfinite(flatRun_)) return FailTrace(TraceError::kOffTrack);
+  if (!(flatRun_ >= 0) || !std::isfinite(flatRun_)) return TraceError::kOffTrack;
   const std::optional<std::size_t> flatSamples =
       WholeSteps(flatRun_, step_, kMaxTrajectoryPoints - firstFlatSample_);
-  if (!flatSamples) return FailTrace(TraceError::kTooManyPoints);
+  if (!flatSamples) return TraceError::kTooManyPoints;
   lastSample_ = firstFlatSample_ + *flatSamples;
 
   TrajectoryPoint finish;
@@ -171,12 +184,7 @@ bool LaneRun::Trace() {
   finish.rearContact = last.rearContact + flatRun_;
   finish.inclination = 0;
   points_.push_back(finish);
-  // The points stay for the whole race, one set per lane: keep no spare room.
-  points_.shrink_to_fit();
-
-  traced_ = true;
-  traceError_ = TraceError::kNone;
-  return true;
+  return TraceError::kNone;
 }
 
 LaneRun::PointOutcome LaneRun::TracePoint(std::size_t i) {

@@ -89,6 +89,12 @@ class LaneRun {
   double CmRise() const { return cmRise_; }
 
  private:
+  // The three pieces of the path: the straight ramp run (stored point 0 and
+  // the start of the transition), the transition points, and the flat with
+  // the finish point.
+  TraceError TraceRamp();
+  TraceError TraceTransition();
+  TraceError TraceFlat();
   enum class PointOutcome { kGoesOn, kLast, kFailed };
   // Computes stored point i from point i - 1.
   PointOutcome TracePoint(std::size_t i);
@@ -110,23 +116,23 @@ class LaneRun {
   std::unique_ptr<Car> car_;
   std::vector<TrajectoryPoint> points_;
   const Track* track_;
-  double step_ = 0;
-  double rampRun_ = 0;
-  double startSlope_ = 0;
-  double startCmHeight_ = 0;
+  double step_ = 0;           // in of CM travel between samples
+  double rampRun_ = 0;        // in the CM travels down the straight ramp
+  double startSlope_ = 0;     // rad, track slope at the start line
+  double startCmHeight_ = 0;  // in, CM height with the car at the start
   bool placed_ = false;
   bool traced_ = false;
   TraceError traceError_ = TraceError::kNone;
   std::size_t rampSamples_ = 0;
   std::size_t firstFlatSample_ = 0;
   std::size_t lastSample_ = 0;
-  double flatRun_ = 0;
-  double cmRise_ = 0;
+  double flatRun_ = 0;  // in of front-contact travel from the last transition point
+  double cmRise_ = 0;   // in, CM above the rear contact line of a level car
   std::size_t transitionPoints_ = 0;
-  double frontSlope_ = 0;
-  double rearSlope_ = 0;
-  double cmY_ = 0;
-  double cmX_ = 0;
+  double frontSlope_ = 0;  // rad, track slope under the last front contact
+  double rearSlope_ = 0;   // rad, track slope under the last rear contact
+  double cmY_ = 0;         // in, absolute CM height at the last traced point
+  double cmX_ = 0;         // in, absolute CM horizontal position there
   RampRecord rampCopy_;
   BodyProfile bodyCopy_;
   WheelData frontWheelCopy_;

@@ -8,45 +8,20 @@
 #include <sstream>
 #include <string>
 
-#include "spec/element_reader.h"
-#include "track/catenary_track.h"
-#include "track/track.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
-// Default track element: height 39.9, ramp 72 with drop 14.2, length 360.
-constexpr const char* kDefaultTrack = "<track><ramp></track>";
-// Default body and axles on AWANA wheels (radius 0.59) at both positions.
-constexpr const char* kDefaultCar = "<car><wheel kit=\"AWANA\"></wheel></car>";
-// The same car with a front wheel of radius 0.6.
+using fixtures::kDefaultCar;
+using fixtures::kDefaultTrack;
+using fixtures::LaneWithCar;
+using fixtures::PreparedTrack;
+using Kind = fixtures::TrackKind;
+
+// The default car with a front wheel of radius 0.6.
 constexpr const char* kBigFrontCar =
     "<car><wheel loc=\"Front\" kit=\"AWANA\"><geo radius=\"0.6\"></geo></wheel>"
     "<wheel loc=\"Rear\" kit=\"AWANA\"></wheel></car>";
-
-enum class Kind { kCatenary, kStraight };
-
-std::unique_ptr<Track> PreparedTrack(Kind kind, const std::string& text = kDefaultTrack) {
-  std::unique_ptr<Track> track;
-  if (kind == Kind::kCatenary) {
-    track = std::make_unique<CatenaryTrack>();
-  } else {
-    track = std::make_unique<Track>();
-  }
-  std::istringstream in(text);
-  ElementReader reader(in);
-  EXPECT_TRUE(track->Load(reader)) << text;
-  EXPECT_TRUE(track->Prepare()) << text;
-  return track;
-}
-
-std::unique_ptr<LaneRun> LaneWithCar(const Track* track, const std::string& carText, double step) {
-  auto lane = std::make_unique<LaneRun>(track);
-  std::istringstream in(carText);
-  ElementReader reader(in);
-  EXPECT_TRUE(lane->LoadCar(reader)) << carText;
-  lane->SetStep(step);
-  return lane;
-}
 
 // Start of the flat: the position the rear contact must reach.
 double FlatStart(const Track& track) { return track.TrackLength() - track.FlatLength(); }

@@ -3,19 +3,19 @@
 #include <fstream>
 #include <ostream>
 
+#include "racefile/element_reader.h"
+#include "racefile/grammar.h"
 #include "report/report_writer.h"
-#include "spec/element_reader.h"
 
 namespace {
 
-// The "value" default that marks a probe without a usable value.
-constexpr double kNoProbeValue = -10000;
-
+// The trigger keywords are in the order of the probe kinds; "Position" and
+// every unknown word make a position probe.
 int ProbeKindOf(const std::string& trigger) {
-  if (trigger == "Time") return kTimeProbe;
-  if (trigger == "Speed") return kSpeedProbe;
-  if (trigger == "Acceleration") return kAccelerationProbe;
-  return kPositionProbe;  // "Position" and every unknown word
+  for (std::size_t kind = 0; kind < grammar::kTriggers.size(); ++kind) {
+    if (grammar::kTriggers[kind] == trigger) return static_cast<int>(kind);
+  }
+  return kPositionProbe;
 }
 
 }  // namespace
@@ -47,19 +47,19 @@ void RaceReport::OpenOutput(const std::string& fileName) {
 }
 
 bool RaceReport::Load(ElementReader& reader) {
-  std::string attrs = reader.OpenElement("report");
+  const std::string attrs = reader.Open(Element::kReport);
   if (!attrs.empty()) {
-    title_ = StrAttr(attrs, "title", "Race Report");
-    step_ = RealAttr(attrs, "step", 10000);
-    OpenOutput(StrAttr(attrs, "file", ""));
-    for (std::string probe = reader.OpenLeaf("probe"); !probe.empty();
-         probe = reader.OpenLeaf("probe")) {
-      double value = RealAttr(probe, "value", kNoProbeValue);
-      if (value == kNoProbeValue) continue;
-      probes_.Add(Probe{value, ProbeKindOf(StrAttr(probe, "trigger", "Position"))});
+    title_ = StrAttr(attrs, grammar::kReportTitle);
+    step_ = RealAttr(attrs, grammar::kReportStep);
+    OpenOutput(StrAttr(attrs, grammar::kReportFile));
+    for (std::string probe = reader.Open(Element::kProbe); !probe.empty();
+         probe = reader.Open(Element::kProbe)) {
+      const double value = RealAttr(probe, grammar::kProbeValue);
+      if (value == grammar::kNoProbeValue) continue;
+      probes_.Add(Probe{value, ProbeKindOf(StrAttr(probe, grammar::kProbeTrigger))});
     }
   }
-  return reader.CloseElement("report");
+  return reader.Close(Element::kReport);
 }
 
 void RaceReport::WriteReport(const Track& track, const LaneList& lanes,

@@ -6,8 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "app/lane_list.h"
-#include "app/probe_list.h"
+#include "racefile/grammar.h"
+#include "sim/lane_list.h"
+#include "sim/probe_list.h"
 #include "track/track.h"
 
 class ElementReader;
@@ -18,6 +19,9 @@ using ReportFileOpener = std::function<std::unique_ptr<std::ostream>(const std::
 
 // Opens real files on disk.
 std::unique_ptr<std::ostream> OpenReportFile(const std::string& fileName);
+
+// The report step of a race that has not read a "report" element (in).
+inline constexpr double kReportStepUnread = 12;
 
 // What the race file says about the report: its title, its output and its
 // probes.
@@ -50,8 +54,11 @@ class RaceReport {
 
   std::ostream& console_;
   ReportFileOpener opener_;
-  std::string title_ = "Race Report";
-  double step_ = 12;  // read and kept; no effect on the run or the report
+  std::string title_{grammar::kReportTitle.text};
+  // in; read and kept, with no effect on the run or the report. A race
+  // without a "report" element keeps this value, one with it the element's
+  // default.
+  double step_ = kReportStepUnread;
   std::string fileName_;
   std::unique_ptr<std::ostream> file_;
   std::ostream* output_;

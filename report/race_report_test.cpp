@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "spec/element_reader.h"
+#include "racefile/element_reader.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/text.h"
+#include "base/text.h"
+#include "base/units.h"
 #include "car/car.h"
+#include "report/car_profile.h"
+#include "report/track_profile.h"
 
 namespace {
-
-// A radius or coasting value that stands for infinity in the records.
-constexpr double kInfinity = 1000000;
 
 // One lane's place in the standings of one probe.
 struct StandingsEntry {
@@ -133,7 +133,7 @@ void SortStandings(std::vector<StandingsEntry>& entries) {
 }
 
 // `names` holds the car names by lane number - 1.
-void PrintStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& entries,
+void AppendStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& entries,
                     const std::vector<std::string>& names, double probeValue) {
   std::string& line = buffer.Text();
   line += "---------------------------- Probe ";
@@ -165,17 +165,8 @@ void PrintStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& ent
 }
 
 void AppendLaneResults(ReportBuffer& buffer, const LaneNode& node) {
-  static const char* const kLabels[] = {"Distance", "Time", "Speed", "Accel"};
   for (std::size_t k = 1; k <= node.resultCount && k < node.results.size(); ++k) {
-    const ProbeResult& r = node.results[k];
-    int trigger = r.trigger >= 0 && r.trigger <= 3 ? r.trigger : 0;
-    std::string& s = buffer.Text();
-    s += "---------------------";
-    s += kLabels[trigger];
-    s += " Probe ";
-    AppendInt(s, static_cast<long long>(k), 0);
-    s += " Results ----------------------\n";
-    AppendResult(s, r);
+    AppendLaneResult(buffer.Text(), node.results[k], k);
     buffer.Done();
   }
 }
@@ -186,31 +177,7 @@ void AppendShare(std::string& line, double part, double total) {
   AppendFixed(line, share, 5, 2);
 }
 
-}  // namespace
-
-void AppendFeetInches(std::string& out, double inches) {
-  // Foot counts beyond what a long long holds cannot occur on a real track;
-  // clamping keeps the conversion defined for any input.
-  constexpr double kMaxFeet = 1e15;
-  double feet = std::trunc(inches / 12);
-  if (!(std::fabs(feet) <= kMaxFeet)) feet = std::isnan(feet) ? 0 : std::copysign(kMaxFeet, feet);
-  AppendInt(out, static_cast<long long>(feet), 3);
-  AppendFixed(out, inches - 12 * feet, 7, 3);
-}
-
-std::string FeetInches(double inches) {
-  std::string text;
-  AppendFeetInches(text, inches);
-  return text;
-}
-
-void PrintResult(std::ostream& out, const ProbeResult& r) {
-  std::string s;
-  AppendResult(s, r);
-  out << s;
-}
-
-void AppendResult(std::string& s, const ProbeResult& r) {
+void AppendPositionLines(std::string& s, const ProbeResult& r) {
   s += "Pos: ";
   AppendFeetInches(s, r.position);
   s += "  Base:";
@@ -218,7 +185,7 @@ void AppendResult(std::string& s, const ProbeResult& r) {
   s += "  Height:";
   AppendFixed(s, r.cmHeight, 7, 3);
   s += "  Tilt:";
-  AppendFixed(s, r.slope, 7, 4);
+  AppendFixed(s, r.forces.slope, 7, 4);
   s += "\nTime:";
   AppendFixed(s, r.time, 8, 4);
   s += "  Speed:";
@@ -226,6 +193,9 @@ void AppendResult(std::string& s, const ProbeResult& r) {
   s += "  Accel:";
   AppendFixed(s, r.acceleration, 10, 4);
   s += '\n';
+}
+
+void AppendCoastingLine(std::string& s, const ProbeResult& r) {
   if (r.coastingTime == kInfinity) {
     s += "Coasting  Time: Infinite  Distance: Infinite";
   } else {
@@ -236,47 +206,45 @@ void AppendResult(std::string& s, const ProbeResult& r) {
   }
   s += "   Terminal Velocity :";
   AppendFixed(s, r.terminalVelocity, 8, 3);
-  s += "\nForce along track :";
-  AppendFixed(s, r.force, 7, 3);
+  s += '\n';
+}
+
+// Numbers of 8:3, each after its separator.
+void AppendForces(std::string& s, std::initializer_list<std::pair<const char*, double>> fields) {
+  for (const auto& [separator, value] : fields) {
+    s += separator;
+    AppendFixed(s, value, 8, 3);
+  }
+}
+
+void AppendForceLines(std::string& s, const ProbeResult& r) {
+  const PieceForces& f = r.forces;
+  s += "Force along track :";
+  AppendFixed(s, f.force, 7, 3);
   s += "  Aerodynamic resistance :";
   AppendFixed(s, r.aeroDrag, 7, 3);
-  s += "\nNormal Axle Force(f & r)    Drag(f & r)      Tread Drag(f & r)\n  ";
-  AppendFixed(s, r.normalFront, 8, 3);
-  s += "  ";
-  AppendFixed(s, r.normalRear, 8, 3);
-  s += "   ";
-  AppendFixed(s, r.axleFrictionFront, 8, 3);
-  s += "  ";
-  AppendFixed(s, r.axleFrictionRear, 8, 3);
-  s += "   ";
-  AppendFixed(s, r.treadDragFront, 8, 3);
-  s += "  ";
-  AppendFixed(s, r.treadDragRear, 8, 3);
+  s += "\nNormal Axle Force(f & r)    Drag(f & r)      Tread Drag(f & r)\n";
+  AppendForces(s, {{"  ", f.normalFront}, {"  ", f.normalRear}, {"   ", f.axleFrictionFront},
+                   {"  ", f.axleFrictionRear}, {"   ", f.treadDragFront}, {"  ", f.treadDragRear}});
   s += "\n   Gravity(f & r)    Centrifugal(f & r)      Curvature\n";
-  AppendFixed(s, r.gravityFront, 8, 3);
-  s += "  ";
-  AppendFixed(s, r.gravityRear, 8, 3);
-  s += "   ";
-  AppendFixed(s, r.centrifugalFront, 8, 3);
-  s += "  ";
-  AppendFixed(s, r.centrifugalRear, 8, 3);
-  if (r.radius < kInfinity) {
+  AppendForces(s, {{"", f.gravityFront}, {"  ", f.gravityRear}, {"   ", f.centrifugalFront},
+                   {"  ", f.centrifugalRear}});
+  if (f.radius < kInfinity) {
     s += "   ";
-    AppendFixed(s, r.radius, 12, 2);
+    AppendFixed(s, f.radius, 12, 2);
   } else {
     s += "       Infinite";
   }
-  s += "\nAxle Force Vector Front and Rear\nH:";
-  AppendFixed(s, r.axleForceFrontV, 8, 3);
-  s += "  X:";
-  AppendFixed(s, r.axleForceFrontH, 8, 3);
-  s += "   H:";
-  AppendFixed(s, r.axleForceRearV, 8, 3);
-  s += "  X:";
-  AppendFixed(s, r.axleForceRearH, 8, 3);
-  double total = r.kineticEnergy + r.workAxleFront + r.workAxleRear + r.workTreadFront +
-                 r.workTreadRear + r.workAero + r.wheelEnergy + r.potentialEnergy;
-  s += "\nTotal Energy : ";
+  s += "\nAxle Force Vector Front and Rear\n";
+  AppendForces(s, {{"H:", f.axleForceFrontV}, {"  X:", f.axleForceFrontH},
+                   {"   H:", f.axleForceRearV}, {"  X:", f.axleForceRearH}});
+  s += '\n';
+}
+
+void AppendEnergyLines(std::string& s, const ProbeResult& r) {
+  const double total = r.kineticEnergy + r.workAxleFront + r.workAxleRear + r.workTreadFront +
+                       r.workTreadRear + r.workAero + r.wheelEnergy + r.potentialEnergy;
+  s += "Total Energy : ";
   AppendFixed(s, total, 8, 3);
   s += "\n100 = Potential + Linear + Wheel + Aero + Axle(f & r) + Tread(f & r)\n100 =   ";
   AppendShare(s, r.potentialEnergy, total);
@@ -297,9 +265,40 @@ void AppendResult(std::string& s, const ProbeResult& r) {
   s += '\n';
 }
 
-void PrintLaneResults(std::ostream& out, const LaneNode& node) {
-  ReportBuffer buffer(out);
-  AppendLaneResults(buffer, node);
+}  // namespace
+
+void AppendFeetInches(std::string& out, double inches) {
+  // Foot counts beyond what a long long holds cannot occur on a real track;
+  // clamping keeps the conversion defined for any input.
+  constexpr double kMaxFeet = 1e15;
+  double feet = std::trunc(inches / 12);
+  if (!(std::fabs(feet) <= kMaxFeet)) feet = std::isnan(feet) ? 0 : std::copysign(kMaxFeet, feet);
+  AppendInt(out, static_cast<long long>(feet), 3);
+  AppendFixed(out, inches - 12 * feet, 7, 3);
+}
+
+void AppendResult(std::string& s, const ProbeResult& r) {
+  AppendPositionLines(s, r);
+  AppendCoastingLine(s, r);
+  AppendForceLines(s, r);
+  AppendEnergyLines(s, r);
+}
+
+void AppendLaneResult(std::string& s, const ProbeResult& r, std::size_t k) {
+  static constexpr const char* kLabels[] = {"Distance", "Time", "Speed", "Accel"};
+  const int trigger = r.trigger >= 0 && r.trigger <= 3 ? r.trigger : 0;
+  s += "---------------------";
+  s += kLabels[trigger];
+  s += " Probe ";
+  AppendInt(s, static_cast<long long>(k), 0);
+  s += " Results ----------------------\n";
+  AppendResult(s, r);
+}
+
+void AppendLaneResults(std::string& out, const LaneNode& node) {
+  for (std::size_t k = 1; k <= node.resultCount && k < node.results.size(); ++k) {
+    AppendLaneResult(out, node.results[k], k);
+  }
 }
 
 void WriteRaceReport(std::ostream& out, const std::string& title, const Track& track,
@@ -327,20 +326,19 @@ void WriteRaceReport(std::ostream& out, const std::string& title, const Track& t
       if (p < probes.Count() && !index.AnyLane(p)) continue;
       LoadStandings(entries, index, p);
       SortStandings(entries);
-      PrintStandings(buffer, entries, names, probes.Item(p)->value);
+      AppendStandings(buffer, entries, names, probes.Item(p)->value);
     }
   }
   buffer.Text() += "=============================== Track Profile ================================\n";
-  buffer.Flush();
-  track.PrintProfile(out);
+  AppendTrackProfile(buffer.Text(), track);
+  buffer.Done();
   for (std::size_t i = 1; i <= lanes.Count(); ++i) {
     const LaneNode& node = *lanes.NodeAt(i);
     std::string& s = buffer.Text();
     s += "=============================== Car ";
     AppendInt(s, static_cast<long long>(i), 0);
     s += " Profile ===============================\n";
-    buffer.Flush();
-    node.run->GetCar()->PrintProfile(out);
+    AppendCarProfile(s, *node.run->GetCar());
     AppendLaneResults(buffer, node);
     buffer.Text() += '\n';
     buffer.Done();

@@ -1,11 +1,12 @@
 #ifndef RACE_REPORT_REPORT_WRITER_H_
 #define RACE_REPORT_REPORT_WRITER_H_
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 
-#include "app/lane_list.h"
-#include "app/probe_list.h"
+#include "sim/lane_list.h"
+#include "sim/probe_list.h"
 #include "sim/probe_result.h"
 #include "track/track.h"
 
@@ -18,17 +19,14 @@ void WriteRaceReport(std::ostream& out, const std::string& title, const Track& t
 
 // A length as feet (3 columns) and remaining inches (7:3), for example
 // "  2  6.500" for 30.5 inches.
-std::string FeetInches(double inches);
-// The same, appended to `out`.
 void AppendFeetInches(std::string& out, double inches);
 
-// One record's block of lines in a car's results.
-void PrintResult(std::ostream& out, const ProbeResult& r);
-// The same, appended to `out`; allocates nothing once `out` has room.
+// One record's block of lines in a car's results; allocates nothing once
+// `out` has room.
 void AppendResult(std::string& out, const ProbeResult& r);
-
-// The results part of a car's section: every record of the lane, each under
-// its "Distance Probe k Results" line.
-void PrintLaneResults(std::ostream& out, const LaneNode& node);
+// The same under its "Distance Probe k Results" line.
+void AppendLaneResult(std::string& out, const ProbeResult& r, std::size_t k);
+// Every record of the lane, each under its line.
+void AppendLaneResults(std::string& out, const LaneNode& node);
 
 #endif  // RACE_REPORT_REPORT_WRITER_H_

@@ -4,10 +4,9 @@
 
 #include <limits>
 #include <sstream>
+#include <vector>
 
-#include "app/message_log.h"
-#include "app/race.h"
-#include "spec/element_reader.h"
+#include "tests/support/fixtures.h"
 
 TEST(FeetInches, FeetInThreeColumnsThenInches) {
   struct Case {
@@ -23,23 +22,40 @@ TEST(FeetInches, FeetInThreeColumnsThenInches) {
       {1e6, "83333  4.000"},        // beyond a 16-bit foot count, no wrap-around
       {12 * 40000.0 + 1, "40000  1.000"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FeetInches(c.inches), c.text) << c.inches;
+  for (const Case& c : cases) {
+    std::string text;
+    AppendFeetInches(text, c.inches);
+    EXPECT_EQ(text, c.text) << c.inches;
+  }
 }
 
 namespace {
 
-// Runs a whole race from text and returns its report.
-std::string ReportOf(const std::string& raceText) {
-  Messages().Release();
-  std::ostringstream console;
-  Race race(console);
-  std::istringstream in(raceText);
-  ElementReader reader(in);
-  EXPECT_TRUE(race.Load(reader));
-  race.Run();
-  EXPECT_TRUE(race.Succeeded());
-  race.WriteReport("test.xml");
-  return console.str();
+Probe At(double position) { return {position, kPositionProbe}; }
+Probe AtTime(double time) { return {time, kTimeProbe}; }
+
+// Races the cars read from `cars` on the default catenary track at step 1
+// with the probes and the finish, and returns the report.
+std::string ReportOf(const std::string& cars, const std::vector<Probe>& probes) {
+  const auto track = fixtures::PreparedTrack(fixtures::TrackKind::kCatenary);
+  LaneList lanes;
+  TextReader reader(cars);
+  for (;;) {
+    auto lane = std::make_unique<LaneRun>(track.get());
+    if (!lane->LoadCar(*reader)) break;
+    lanes.Add(std::move(lane));
+  }
+  ProbeList list;
+  for (const Probe& p : probes) list.Add(p);
+  for (std::size_t i = 1; i <= lanes.Count(); ++i) {
+    lanes.SetStep(i, 1);
+    EXPECT_TRUE(lanes.SetOnTrack(i) && lanes.Trace(i)) << "lane " << i;
+    lanes.RunLane(*track, i, list);
+  }
+  list.Add(At(track->TrackLength()));
+  std::ostringstream out;
+  WriteRaceReport(out, "Race Report", *track, lanes, list, "test.xml");
+  return out.str();
 }
 
 // The standings lines of the block headed by probe value `header`.
@@ -77,8 +93,7 @@ const char* const kCars =
 }  // namespace
 
 TEST(RaceStandings, ACarThatDidNotReachTheProbeRanksLastAndNeverLeads) {
-  std::string report = ReportOf(std::string("<race><track><ramp /></track>") + kCars +
-                                "<report><probe value=\"50\" /></report></race>");
+  std::string report = ReportOf(kCars, {At(50)});
   for (const char* header : {" 50.00", "360.00"}) {
     std::vector<std::string> block = Block(report, header);
     ASSERT_EQ(block.size(), 3u) << header;
@@ -93,10 +108,8 @@ TEST(RaceStandings, ACarThatDidNotReachTheProbeRanksLastAndNeverLeads) {
 TEST(RaceStandings, BlocksFollowTheProbesThatWereRecorded) {
   // A time probe and a probe beyond the finish get no record, so no block;
   // every header shows the probe its records answer.
-  std::string report = ReportOf(
-      "<race><track><ramp /></track><car><wheel kit=\"AWANA\"></wheel></car>"
-      "<report><probe value=\"30\" /><probe value=\"2\" trigger=\"Time\" />"
-      "<probe value=\"200\" /><probe value=\"500\" /></report></race>");
+  std::string report =
+      ReportOf(fixtures::kDefaultCar, {At(30), AtTime(2), At(200), At(500)});
   std::vector<std::string> headers = Headers(report);
   ASSERT_EQ(headers.size(), 3u);
   EXPECT_NE(headers[0].find("Probe  30.00 Summary"), std::string::npos);
@@ -108,11 +121,9 @@ TEST(RaceStandings, EveryBlockShowsTheRecordOfItsOwnProbe) {
   // Probes out of track order with a time probe among them: block k of the
   // standings and result k of each car must answer the same probe.
   std::string report = ReportOf(
-      "<race><track><ramp /></track>"
       "<car name=\"A\"><wheel kit=\"AWANA\"></wheel></car>"
-      "<car name=\"B\"><axle friction=\"0.6\" /><wheel kit=\"AWANA\"></wheel></car>"
-      "<report><probe value=\"300\" /><probe value=\"200\" />"
-      "<probe value=\"2\" trigger=\"Time\" /><probe value=\"250\" /></report></race>");
+      "<car name=\"B\"><axle friction=\"0.6\" /><wheel kit=\"AWANA\"></wheel></car>",
+      {At(300), At(200), AtTime(2), At(250)});
   std::vector<std::string> headers = Headers(report);
   ASSERT_EQ(headers.size(), 4u);
   const char* const values[] = {"300.00", "200.00", "250.00", "360.00"};
@@ -141,21 +152,19 @@ TEST(RaceStandings, EveryBlockShowsTheRecordOfItsOwnProbe) {
 }
 
 TEST(RaceReportText, NoNumberReadsAsNaNOrInfinity) {
-  std::string report = ReportOf(std::string("<race><track><ramp /></track>") + kCars +
-                                "<report><probe value=\"0\" /><probe value=\"100\" /></report></race>");
+  std::string report = ReportOf(kCars, {At(0), At(100)});
   for (const char* bad : {"nan", "inf", "NaN", "INF"}) {
     EXPECT_EQ(report.find(bad), std::string::npos) << bad;
   }
 }
 
-TEST(PrintResult, ARecordWithoutEnergyShowsZeroSharesAndInfiniteLines) {
+TEST(ResultText, ARecordWithoutEnergyShowsZeroSharesAndInfiniteLines) {
   ProbeResult r;
-  r.radius = 1000000;
+  r.forces.radius = 1000000;
   r.coastingTime = 1000000;
   r.coastingDistance = 1000000;
-  std::ostringstream out;
-  PrintResult(out, r);
-  std::string text = out.str();
+  std::string text;
+  AppendResult(text, r);
   EXPECT_NE(text.find("Coasting  Time: Infinite  Distance: Infinite   Terminal Velocity :   0.000\n"),
             std::string::npos);
   EXPECT_NE(text.find("       Infinite\n"), std::string::npos);

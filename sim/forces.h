@@ -3,7 +3,7 @@
 
 #include "car/car.h"
 #include "car/wheel.h"
-#include "sim/sim_constants.h"
+#include "base/units.h"
 
 // A point of the CM path: height above the flat and horizontal position (in).
 struct PathPoint {

@@ -19,6 +19,22 @@ double Printable(double v) {
   return v;
 }
 
+// A last guard: nothing unprintable reaches the report.
+void MakePrintable(ProbeResult& r) {
+  PieceForces& f = r.forces;
+  for (double* v : {&r.time, &r.speed, &r.acceleration, &r.position, &r.terminalVelocity,
+                    &r.coastingTime, &r.coastingDistance, &r.cmX, &r.cmHeight, &f.radius,
+                    &f.slope, &f.force, &f.normalFront, &f.normalRear, &f.axleFrictionFront,
+                    &f.axleFrictionRear, &f.treadDragFront, &f.treadDragRear, &r.aeroDrag,
+                    &f.centrifugalFront, &f.centrifugalRear, &f.gravityFront, &f.gravityRear,
+                    &f.axleForceFrontV, &f.axleForceRearV, &f.axleForceFrontH,
+                    &f.axleForceRearH, &r.kineticEnergy, &r.workAxleFront, &r.workAxleRear,
+                    &r.workTreadFront, &r.workTreadRear, &r.workAero, &r.wheelEnergy,
+                    &r.potentialEnergy}) {
+    *v = Printable(*v);
+  }
+}
+
 bool IsPosition(const Probe& p) { return p.kind == kPositionProbe; }
 
 // The motion of a car that stands at the start: no speed, the full force,
@@ -340,24 +356,8 @@ void RunSimulation::RecordProbe(ProbeResult& r, double position, double time,
   r.terminalVelocity = m.terminalVelocity;
   r.coastingTime = m.coastingTime;
   r.coastingDistance = m.coastingDistance;
-  r.radius = f.radius;
-  r.slope = f.slope;
-  r.force = m.force;
-  r.normalFront = f.normalFront;
-  r.normalRear = f.normalRear;
-  r.axleFrictionFront = f.axleFrictionFront;
-  r.axleFrictionRear = f.axleFrictionRear;
-  r.treadDragFront = f.treadDragFront;
-  r.treadDragRear = f.treadDragRear;
-  r.centrifugalFront = f.centrifugalFront;
-  r.centrifugalRear = f.centrifugalRear;
-  r.gravityFront = f.gravityFront;
-  r.gravityRear = f.gravityRear;
-  r.axleForceFrontV = f.axleForceFrontV;
-  r.axleForceRearV = f.axleForceRearV;
-  r.axleForceFrontH = f.axleForceFrontH;
-  r.axleForceRearH = f.axleForceRearH;
-
+  r.forces = f;
+  r.forces.force = m.force;
   r.acceleration = m.force * kGravity / w;
   r.cmX = p ? p->cmX : 0;
   r.cmHeight = p ? p->cmHeight : 0;
@@ -369,26 +369,18 @@ void RunSimulation::RecordProbe(ProbeResult& r, double position, double time,
   r.workTreadFront = workTreadFront_;
   r.workTreadRear = workTreadRear_;
   r.workAero = workAero_;
-  const double rr = chassis_.rearWheel.radius;
-  const double rf = chassis_.frontWheel.radius;
-  r.wheelEnergy = ((speed / rr) * (speed / rr) * rearRollingMoment_ +
-                   (speed / rf) * (speed / rf) * frontRollingMoment_) /
-                  2;
+  r.wheelEnergy = WheelEnergy(speed);
   r.potentialEnergy = p ? w * p->cmHeight - potentialRef_ : 0;
   r.probe = probe;
+  MakePrintable(r);
+}
 
-  // A last guard: nothing unprintable reaches the report.
-  for (double* v : {&r.time, &r.speed, &r.acceleration, &r.position, &r.terminalVelocity,
-                    &r.coastingTime, &r.coastingDistance, &r.cmX, &r.cmHeight, &r.radius,
-                    &r.slope, &r.force, &r.normalFront, &r.normalRear, &r.axleFrictionFront,
-                    &r.axleFrictionRear, &r.treadDragFront, &r.treadDragRear, &r.aeroDrag,
-                    &r.centrifugalFront, &r.centrifugalRear, &r.gravityFront, &r.gravityRear,
-                    &r.axleForceFrontV, &r.axleForceRearV, &r.axleForceFrontH,
-                    &r.axleForceRearH, &r.kineticEnergy, &r.workAxleFront, &r.workAxleRear,
-                    &r.workTreadFront, &r.workTreadRear, &r.workAero, &r.wheelEnergy,
-                    &r.potentialEnergy}) {
-    *v = Printable(*v);
-  }
+double RunSimulation::WheelEnergy(double speed) const {
+  const double rr = chassis_.rearWheel.radius;
+  const double rf = chassis_.frontWheel.radius;
+  return ((speed / rr) * (speed / rr) * rearRollingMoment_ +
+          (speed / rf) * (speed / rf) * frontRollingMoment_) /
+         2;
 }
 
 void RunSimulation::FillUp() {
@@ -413,7 +405,7 @@ void RunSimulation::FillUp() {
     if (ready_) {
       RecordProbe(r, 0, 0, PieceForces{}, AtRest(0), label);
     } else {
-      r.radius = kInfinity;
+      r.forces.radius = kInfinity;
       r.coastingTime = 0;
       r.coastingDistance = 0;
       r.probe = label;

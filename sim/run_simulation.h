@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/probe_list.h"
 #include "lane/lane_run.h"
+#include "sim/probe_list.h"
 #include "sim/forces.h"
 #include "sim/probe_result.h"
 #include "sim/segment.h"
-#include "sim/sim_constants.h"
+#include "base/units.h"
 #include "track/track.h"
 
 // One car's run down its lane, from rest to the finish, piece by piece in
@@ -83,6 +83,8 @@ class RunSimulation {
   // Fills `record` from the inputs and the car's state at `position`.
   void RecordProbe(ProbeResult& record, double position, double time, const PieceForces& f,
                    const SegmentMotion& m, std::size_t probe);
+  // Rotational energy (oz*in) of the rolling wheels at `speed` (in/s).
+  double WheelEnergy(double speed) const;
   // After a break-off: records up to the probe count + 1.
   void FillUp();
   std::optional<Probe> ProbeAt(std::size_t n) const;

@@ -9,22 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "spec/element_reader.h"
-#include "track/catenary_track.h"
-#include "track/track.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
-// The default track: ramp height 39.9, straight ramp 72 with drop 14.2,
-// length 360; on the catenary track the flat begins at 148.944.
-constexpr const char* kDefaultTrack = "<track><ramp /></track>";
-// The default car: 5 oz, nose 1.5, base 3.8, CMx 1.5, CMh 0.5, axle
-// friction 0.3, AWANA wheels at both positions.
-constexpr const char* kDefaultCar = "<car><wheel kit=\"AWANA\"></wheel></car>";
-// No axle friction, no tread drag, no wheel inertia, no air drag.
-constexpr const char* kLosslessCar =
-    "<car><body><shape aero=\"0\" /></body><axle friction=\"0\" />"
-    "<wheel kit=\"AWANA\" moment=\"0\"><friction tread=\"0\" /></wheel></car>";
+using fixtures::kDefaultCar;
+using fixtures::kDefaultTrack;
+using fixtures::kLosslessCar;
 // Nose position at which the front wheels leave the straight default ramp.
 constexpr double kRampEnd = 72 + 1.5;
 
@@ -44,26 +35,17 @@ struct LaneRace {
 };
 
 std::unique_ptr<Track> PreparedTrack(bool catenary, const std::string& text) {
-  std::unique_ptr<Track> track;
-  if (catenary) {
-    track = std::make_unique<CatenaryTrack>();
-  } else {
-    track = std::make_unique<Track>();
-  }
-  std::istringstream in(text);
-  ElementReader reader(in);
-  EXPECT_TRUE(track->Load(reader)) << text;
-  EXPECT_TRUE(track->Prepare()) << text;
-  return track;
+  return fixtures::PreparedTrack(
+      catenary ? fixtures::TrackKind::kCatenary : fixtures::TrackKind::kStraight, text);
 }
 
 bool AllFinite(const ProbeResult& r) {
   for (double v : {r.time, r.speed, r.acceleration, r.position, r.terminalVelocity,
-                   r.coastingTime, r.coastingDistance, r.cmX, r.cmHeight, r.radius, r.slope,
-                   r.force, r.normalFront, r.normalRear, r.axleFrictionFront,
-                   r.axleFrictionRear, r.treadDragFront, r.treadDragRear, r.aeroDrag,
-                   r.centrifugalFront, r.centrifugalRear, r.gravityFront, r.gravityRear,
-                   r.axleForceFrontV, r.axleForceRearV, r.axleForceFrontH, r.axleForceRearH,
+                   r.coastingTime, r.coastingDistance, r.cmX, r.cmHeight, r.forces.radius, r.forces.slope,
+                   r.forces.force, r.forces.normalFront, r.forces.normalRear, r.forces.axleFrictionFront,
+                   r.forces.axleFrictionRear, r.forces.treadDragFront, r.forces.treadDragRear, r.aeroDrag,
+                   r.forces.centrifugalFront, r.forces.centrifugalRear, r.forces.gravityFront, r.forces.gravityRear,
+                   r.forces.axleForceFrontV, r.forces.axleForceRearV, r.forces.axleForceFrontH, r.forces.axleForceRearH,
                    r.kineticEnergy, r.workAxleFront, r.workAxleRear, r.workTreadFront,
                    r.workTreadRear, r.workAero, r.wheelEnergy, r.potentialEnergy}) {
     if (!std::isfinite(v)) return false;
@@ -151,8 +133,8 @@ TEST(RunSimulationProbes, WithoutProbesTheOnlyRecordIsTheFinish) {
   EXPECT_EQ(finish.probe, 1u);  // the finish probe comes after the (no) probes
   EXPECT_GT(finish.time, 2);
   EXPECT_GT(finish.speed, 100);
-  EXPECT_EQ(finish.radius, kInfinity);
-  EXPECT_EQ(finish.slope, 0);
+  EXPECT_EQ(finish.forces.radius, kInfinity);
+  EXPECT_EQ(finish.forces.slope, 0);
   EXPECT_NEAR(finish.potentialEnergy, 0, 1e-9);  // the CM stands as on the flat
   EXPECT_EQ(finish.trigger, 0);
 }
@@ -168,7 +150,7 @@ TEST(RunSimulationProbes, ProbesOnTheRamp) {
   const ProbeResult& atStart = start.results[2];
   EXPECT_EQ(atStart.time, 0);
   EXPECT_EQ(atStart.speed, 0);
-  EXPECT_GT(atStart.force, 0);
+  EXPECT_GT(atStart.forces.force, 0);
   EXPECT_EQ(atStart.coastingTime, 0);
   EXPECT_EQ(atStart.workAxleFront + atStart.workAxleRear + atStart.workTreadFront +
                 atStart.workTreadRear + atStart.workAero,
@@ -218,9 +200,9 @@ TEST(RunSimulationProbes, ProbesOnTheTransitionAndTheFlat) {
   EXPECT_LT(first.position, 148.944 + 1.5);
   EXPECT_NEAR(second.position, first.position + 1, 1e-9);
   EXPECT_GT(second.time, first.time);
-  EXPECT_LT(first.radius, kInfinity);  // a curved piece
-  EXPECT_GT(first.radius, 0);          // a sag
-  EXPECT_GT(first.centrifugalFront, 0);
+  EXPECT_LT(first.forces.radius, kInfinity);  // a curved piece
+  EXPECT_GT(first.forces.radius, 0);          // a sag
+  EXPECT_GT(first.forces.centrifugalFront, 0);
   EXPECT_EQ(Labels(transition), (std::vector<std::size_t>{1, 2, 3}));
   EXPECT_NEAR(transition.Last().time, finishTime, 1e-9);
 
@@ -260,8 +242,8 @@ TEST(RunSimulationFailure, ACarThatCannotStart) {
   const ProbeResult& start = race.results[0];
   EXPECT_EQ(start.speed, 0);
   EXPECT_EQ(start.time, 0);
-  EXPECT_LE(start.force, 0);
-  EXPECT_GT(start.normalFront, 0);
+  EXPECT_LE(start.forces.force, 0);
+  EXPECT_GT(start.forces.normalFront, 0);
   // Filled up to the probe count + 1: the position probes, then the finish.
   ASSERT_EQ(race.count, 4u);
   EXPECT_EQ(Labels(race), (std::vector<std::size_t>{1, 3, 4, kNoProbe}));
@@ -269,7 +251,7 @@ TEST(RunSimulationFailure, ACarThatCannotStart) {
     EXPECT_EQ(race.results[i].time, 0);
     EXPECT_EQ(race.results[i].speed, 0);
     EXPECT_EQ(race.results[i].position, 0);
-    EXPECT_EQ(race.results[i].radius, kInfinity);
+    EXPECT_EQ(race.results[i].forces.radius, kInfinity);
   }
 }
 
@@ -287,10 +269,10 @@ TEST(RunSimulationFailure, ACarThatStopsOnTheFlat) {
   EXPECT_GT(stop.time, race.results[1].time);
   EXPECT_EQ(stop.coastingTime, 0);
   EXPECT_EQ(stop.coastingDistance, 0);
-  EXPECT_EQ(stop.force, 0);
+  EXPECT_EQ(stop.forces.force, 0);
   EXPECT_EQ(Labels(race), (std::vector<std::size_t>{1, 2, 3, 4}));
   EXPECT_EQ(race.results[3].time, 0);
-  EXPECT_EQ(race.results[4].radius, kInfinity);
+  EXPECT_EQ(race.results[4].forces.radius, kInfinity);
 }
 
 TEST(RunSimulationFailure, ACarThatStopsOnTheTransition) {
@@ -321,7 +303,7 @@ TEST(RunSimulationFailure, AnUntracedLaneBreaksOffWithEmptyRecords) {
   ASSERT_EQ(sim.Run(), 2u);
   EXPECT_TRUE(sim.Failed());
   for (const ProbeResult& r : results) EXPECT_TRUE(AllFinite(r));
-  EXPECT_EQ(results[2].radius, kInfinity);
+  EXPECT_EQ(results[2].forces.radius, kInfinity);
   EXPECT_EQ(results[2].probe, 2u);
 }
 
@@ -349,7 +331,8 @@ TEST(RunSimulationPhysics, EnergyIsKeptOnTheSampleRace) {
   ASSERT_FALSE(reader.OpenElement("race").empty());
   auto track = std::make_unique<CatenaryTrack>();
   ASSERT_TRUE(track->Load(reader));
-  ASSERT_TRUE(track->Prepare());
+  MessageLog log;
+  ASSERT_TRUE(track->Prepare(log));
   int cars = 0;
   for (;;) {
     LaneRace race;

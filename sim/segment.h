@@ -1,7 +1,7 @@
 #ifndef RACE_SIM_SEGMENT_H_
 #define RACE_SIM_SEGMENT_H_
 
-#include "sim/sim_constants.h"
+#include "base/units.h"
 
 // The motion of the car over one piece of its path under a constant driving
 // force and air drag k*v^2.

@@ -66,6 +66,12 @@ struct SegmentCase {
   double k, M, F, length, vin;
 };
 
+// Shown by the test runner for the case it runs.
+void PrintTo(const SegmentCase& c, std::ostream* out) {
+  *out << c.name << " (k " << c.k << ", M " << c.M << ", F " << c.F << ", length " << c.length
+       << ", vin " << c.vin << ")";
+}
+
 class SolveSegmentTest : public testing::TestWithParam<SegmentCase> {};
 
 // A car's mass is about 0.013; k from 2e-6 (a kit car) to 1e-4 (strong drag,
@@ -79,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SegmentCase{"WeakNegativeForceStillMoving", 1e-5, 0.013, -0.05, 50, 100},
                     SegmentCase{"StrongNegativeForceStops", 1e-5, 0.013, -0.5, 100, 50},
                     SegmentCase{"NegativeForceStrongDrag", 1e-4, 0.013, -0.02, 80, 120}),
-    [](const testing::TestParamInfo<SegmentCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<SegmentCase>& param) { return param.param.name; });
 
 TEST_P(SolveSegmentTest, AgreesWithNumericalIntegration) {
   const SegmentCase& c = GetParam();

@@ -1,27 +1,17 @@
 #include "track/catenary_track.h"
 
 #include <cmath>
-#include <string>
 
-#include "app/message_log.h"
-#include "app/text.h"
+#include "base/message_log.h"
+#include "base/text.h"
 #include "track/track_math.h"
 
-namespace {
-
-// The tension line assumes a chain loaded with 1.5 ounces per inch; 16
-// ounces make a pound.
-constexpr double kChainLoad = 1.5;  // oz/in
-constexpr double kOuncesPerPound = 16;
-
-}  // namespace
-
-bool CatenaryTrack::Prepare() {
-  if (!CheckRampAndLength()) return false;
+bool CatenaryTrack::Prepare(MessageLog& log) {
+  if (!CheckRampAndLength(log)) return false;
   // The transition starts at the foot of the straight ramp, so it needs a
   // foot above the floor to hang from.
   if (!(drop_ > 0)) {
-    Messages().Add("Ramp drop " + RealToStr(drop_) + " is zero or less -> no catenary transition!");
+    log.Add("Ramp drop " + RealToStr(drop_) + " is zero or less -> no catenary transition!");
     return false;
   }
   // Matching the curve's slope sinh(u/a) to the ramp's tan(angle) and its
@@ -35,7 +25,7 @@ bool CatenaryTrack::Prepare() {
   // would put infinities into every later position.
   if (!(denominator > 0) || !(index > 0) || !std::isfinite(index) || !std::isfinite(length) ||
       !std::isfinite(base) || !std::isfinite(flat)) {
-    Messages().Add("Ramp angle " + RealToStr(rampAngle_) + " and drop " + RealToStr(drop_) +
+    log.Add("Ramp angle " + RealToStr(rampAngle_) + " and drop " + RealToStr(drop_) +
                    " give no catenary transition -> no track!");
     return false;
   }
@@ -72,26 +62,4 @@ std::optional<TrackPoint> CatenaryTrack::PointAtX(double x) const {
     return TrackPoint{(Cosh(w) - 1) * a, x, -std::atan(Sinh(w))};
   }
   return TrackPoint{0, x, 0};
-}
-
-void CatenaryTrack::PrintProfile(std::ostream& out) const {
-  Track::PrintProfile(out);
-  out << "Catenary Transition\n";
-  std::string line = "Length : ";
-  AppendFixed(line, catLength_, 7, 3);
-  line += "  Base : ";
-  AppendFixed(line, catBase_, 7, 3);
-  line += "  Index : ";
-  AppendFixed(line, catIndex_, 7, 3);
-  out << line << '\n';
-  // A chain hanging in this curve pulls with the load per inch times its
-  // height above the directrix, a + height.
-  line = "Tension (lb) at start : ";
-  AppendFixed(line, (drop_ + catIndex_) * kChainLoad / kOuncesPerPound, 7, 3);
-  line += "  end : ";
-  AppendFixed(line, catIndex_ * kChainLoad / kOuncesPerPound, 7, 3);
-  line += "  assuming load of ";
-  AppendFixed(line, kChainLoad, 3, 1);
-  line += " oz/in";
-  out << line << "\n\n";
 }

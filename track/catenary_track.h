@@ -10,16 +10,16 @@
 class CatenaryTrack : public Track {
  public:
   // Fits the transition to the ramp and shortens the flat by it; false (with
-  // a message in the log and nothing changed) for a ramp without an angle, a
+  // a message in `log` and nothing changed) for a ramp without an angle, a
   // ramp that does not fall, a drop of zero or less, a track length of zero
   // or less, or a ramp too nearly level for the curve to be computed.
-  bool Prepare() override;
+  bool Prepare(MessageLog& log) override;
   // As for Track, with the curved transition between ramp and flat.
   std::optional<TrackPoint> PointAtDistance(double s) const override;
   std::optional<TrackPoint> PointAtX(double x) const override;
-  // The track's profile section followed by the transition's length, base,
-  // index and chain tension.
-  void PrintProfile(std::ostream& out) const override;
+  std::optional<CatenaryTransition> Transition() const override {
+    return CatenaryTransition{catLength_, catIndex_, catBase_};
+  }
 
   double CatLength() const { return catLength_; }
   double CatIndex() const { return catIndex_; }

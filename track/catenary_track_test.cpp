@@ -6,25 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "track/track_test_support.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
-using track_test::DefaultTrack;
-using track_test::Lines;
-using track_test::LoadTrack;
-using track_test::Profile;
-using track_test::TakeMessages;
+using fixtures::LoadTrack;
+using fixtures::MessagesOf;
 
 class CatenaryTrackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Messages().Release();
-    ASSERT_TRUE(LoadTrack(track_, DefaultTrack()));
-    ASSERT_TRUE(track_.Prepare());
+    ASSERT_TRUE(LoadTrack(track_, fixtures::kDefaultTrack));
+    ASSERT_TRUE(track_.Prepare(log_));
   }
-  void TearDown() override { Messages().Release(); }
 
+  MessageLog log_;
   CatenaryTrack track_;  // the default ramp, prepared
 };
 
@@ -38,12 +34,12 @@ TEST_F(CatenaryTrackTest, DefaultRampGeometry) {
   EXPECT_NEAR(track_.CatLength(), 76.944, 5e-4);
   EXPECT_NEAR(track_.CatBase(), 75.184, 5e-4);
   EXPECT_NEAR(track_.FlatLength(), 211.056, 5e-4);
-  EXPECT_TRUE(TakeMessages().empty());
+  EXPECT_EQ(log_.Count(), 0u);
 
   // Preparing again gives the same track.
   const double index = track_.CatIndex();
   const double flat = track_.FlatLength();
-  ASSERT_TRUE(track_.Prepare());
+  ASSERT_TRUE(track_.Prepare(log_));
   EXPECT_EQ(track_.CatIndex(), index);
   EXPECT_EQ(track_.FlatLength(), flat);
 }
@@ -111,46 +107,6 @@ TEST_F(CatenaryTrackTest, PointAtX) {
   EXPECT_FALSE(track_.PointAtX(354));
 }
 
-// Checked line by line: the table shows the straight ramp (Base 67.257 =
-// 72 cos(angle), Length 72.000, Drop 14.200) and the flat after the
-// transition, 211.056; 59 samples (x = 0 to 348, the track ending at
-// x = 353.498) on seven rows, the first holding "-" and "." for 39.9 and
-// 37.6, the rows bending through the transition instead of meeting the flat
-// at a corner, and the last one ending in the flat's "_"; then the
-// transition's length 76.944, base 75.184 and index 201.362, the tension of
-// 20.209 and 18.878 pounds for a load of 1.5 oz/in, and an empty line.
-const char* const kDefaultProfile =
-    "Grand Prix Race Track  Length: 360.000\n"
-    "Ramp   Height   Base     Length    Drop     Angle    Flat Length\n"
-    "       39.900   67.257   72.000   14.200  -0.364995       211.056\n"
-    " - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -\n"
-    " 42 -.\n"
-    " 36   `-_\n"
-    " 30      ',\n"
-    " 24        `-.\n"
-    " 18           ',_\n"
-    " 12              ',_\n"
-    "  6                 `',,.______________________________________\n"
-    "in 0    30   60   90   120  150  180  210  240  270  300  330  360  390  420  450\n"
-    "ft 0         5         10        15        20        25        30        35\n"
-    " - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -\n"
-    "Catenary Transition\n"
-    "Length :  76.944  Base :  75.184  Index : 201.362\n"
-    "Tension (lb) at start :  20.209  end :  18.878  assuming load of 1.5 oz/in\n"
-    "\n";
-
-TEST_F(CatenaryTrackTest, PrintsTheDefaultProfile) {
-  const std::string profile = Profile(track_);
-  EXPECT_EQ(profile, kDefaultProfile);
-  const std::vector<std::string> lines = Lines(profile);
-  ASSERT_EQ(lines.size(), 18u);
-  EXPECT_EQ(lines[10].size(), 59u + 4u);  // the 59th sample in column 63
-
-  // Through the base type, as the report writer prints it.
-  const Track& asTrack = track_;
-  EXPECT_EQ(Profile(asTrack), kDefaultProfile);
-}
-
 // Ramps that leave no catenary to hang between ramp and flat: Prepare
 // refuses them with one message and changes nothing.
 TEST(CatenaryTrack, PrepareRefusesTracksThatCannotBeRaced) {
@@ -175,7 +131,7 @@ TEST(CatenaryTrack, PrepareRefusesTracksThatCannotBeRaced) {
       {"fall beyond the length", "<track><ramp height=\"100\" /></track>",
        "Ramp height  1.0000000000E+02 and drop  1.4200000000E+01 differ by the ramp length "
        " 7.2000000000E+01 or more -> no ramp angle!"},
-      {"zero track length", DefaultTrack(" length=\"0\""),
+      {"zero track length", "<track length=\"0\"><ramp /></track>",
        "Track length  0.0000000000E+00 is zero or less -> no track!"},
       {"ramp too nearly level for the curve", "<track><ramp height=\"14.200001\" /></track>",
        "Ramp angle -1.3888888903E-08 and drop  1.4200000000E+01 give no catenary transition "
@@ -183,12 +139,12 @@ TEST(CatenaryTrack, PrepareRefusesTracksThatCannotBeRaced) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Messages().Release();
     CatenaryTrack track;
     ASSERT_TRUE(LoadTrack(track, c.text));
     const RampRecord before = track.GetRampRecord();
-    EXPECT_FALSE(track.Prepare());
-    EXPECT_EQ(TakeMessages(), std::vector<std::string>{c.message});
+    MessageLog log;
+    EXPECT_FALSE(track.Prepare(log));
+    EXPECT_EQ(MessagesOf(log), std::vector<std::string>{c.message});
     EXPECT_EQ(track.CatIndex(), 0);
     EXPECT_EQ(track.CatLength(), 0);
     EXPECT_EQ(track.CatBase(), 0);

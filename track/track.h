@@ -2,10 +2,10 @@
 #define RACE_TRACK_TRACK_H_
 
 #include <optional>
-#include <ostream>
 #include <string>
 
 class ElementReader;
+class MessageLog;
 
 // A point of the track surface.
 struct TrackPoint {
@@ -22,11 +22,18 @@ struct RampRecord {
   double rampAngle = 0;   // rad, negative for a falling ramp
 };
 
+// The curved transition of a track that has one (in).
+struct CatenaryTransition {
+  double length = 0;  // arc length from the foot of the straight ramp to the flat
+  double index = 0;   // the catenary parameter a: height = a * (cosh(u / a) - 1)
+  double base = 0;    // horizontal extent
+};
+
 // The side profile of the race track: a straight ramp from the start line
 // down to the floor, then a level flat to the end. Every user asks it through
 // these virtual operations, so a CatenaryTrack answers in its own way.
 // Calling order: Load, Prepare, and only after a true Prepare the geometry
-// operations and PrintProfile.
+// operations.
 class Track {
  public:
   Track() = default;
@@ -38,12 +45,12 @@ class Track {
   // negative length, or a height difference reaching the length) is stored
   // with angle 0 and marked, so that Prepare refuses it.
   bool Load(ElementReader& reader);
-  // Derives the geometry; false (with a message in the log and nothing
+  // Derives the geometry; false (with a message in `log` and nothing
   // changed) for a track that cannot be raced on: a ramp without an angle, a
   // ramp that does not fall, a track length of zero or less, or a geometry
   // that does not come out as finite numbers. The straight ramp is extended
   // down to the floor and the flat fills the rest of the track length.
-  virtual bool Prepare();
+  virtual bool Prepare(MessageLog& log);
   // The surface at distance s (in) along it from the start line; none beyond
   // the end. Negative s extends the ramp line behind the start. The foot of
   // the ramp belongs to the ramp.
@@ -51,10 +58,9 @@ class Track {
   // The surface at horizontal distance x (in) from the start line; none
   // beyond the end. The foot of the ramp belongs to the ramp.
   virtual std::optional<TrackPoint> PointAtX(double x) const;
-  // The profile section of the race report: name and length, the ramp
-  // table, and the character plot of the heights every 6 inches with its
-  // scale lines.
-  virtual void PrintProfile(std::ostream& out) const;
+  // The transition between ramp and flat; none where the ramp meets the
+  // flat at a corner.
+  virtual std::optional<CatenaryTransition> Transition() const { return std::nullopt; }
 
   double TrackLength() const { return length_; }
   RampRecord GetRampRecord() const { return {rampHeight_, rampLength_, drop_, rampAngle_}; }
@@ -62,22 +68,18 @@ class Track {
   // Empty when no "track" element has been read.
   const std::string& Name() const { return name_; }
 
-  // The plot never has more rows than this, so a very high ramp still prints
-  // a plot of bounded size: samples above the top row are left blank.
-  static constexpr int kMaxPlotRows = 80;
-
  protected:
   // The checks that every kind of track makes before deriving its geometry:
   // an angle that could be computed, a falling ramp, a positive track length.
   // Logs the first failure and returns false.
-  bool CheckRampAndLength() const;
+  bool CheckRampAndLength(MessageLog& log) const;
 
   std::string name_;
   double length_ = 0;      // in, along the surface, start line to end
-  double rampHeight_ = 0;  // in
-  double rampLength_ = 0;  // in
-  double drop_ = 0;        // in
-  double rampAngle_ = 0;   // rad
+  double rampHeight_ = 0;  // in, the start line above the flat
+  double rampLength_ = 0;  // in, along the straight ramp's surface
+  double drop_ = 0;        // in, height where the straight ramp ends
+  double rampAngle_ = 0;   // rad, negative for a falling ramp
   double flatLength_ = 0;  // in
   // False after a "ramp" element whose angle could not be computed.
   bool rampAngleDefined_ = true;

@@ -1,6 +1,0 @@
-#include "app/message_log.h"
-
-MessageLog& Messages() {
-  static MessageLog log;
-  return log;
-}

@@ -1,7 +1,0 @@
-#include "app/probe_list.h"
-
-std::optional<Probe> ProbeList::Item(std::size_t n) const {
-  if (n == 0) n = 1;
-  if (n > probes_.size()) return std::nullopt;
-  return probes_[n - 1];
-}

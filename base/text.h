@@ -1,0 +1,38 @@
+#ifndef RACE_BASE_TEXT_H_
+#define RACE_BASE_TEXT_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The number formats of every report, profile and message. All printers use
+// these so that a race gives the same text wherever it is printed.
+
+// Appends `value` in fixed-point form with `decimals` decimals, right-aligned
+// in a field of `width` characters; the field grows when the number needs
+// more room. Rounds as C's printf does on the binary value; a negative value
+// that rounds to zero keeps its sign ("-0.000").
+void AppendFixed(std::string& out, double value, int width, int decimals);
+
+// The same as a new text.
+std::string FixedStr(double value, int width, int decimals);
+
+// The value in 17 columns of scientific form: a blank or a minus sign, one
+// digit, a point, ten digits, "E", the exponent's sign and two digits, for
+// example " 1.5000000000E+01". Zero of either sign reads " 0.0000000000E+00".
+std::string RealToStr(double value);
+
+// The value in decimal: a minus sign when negative, no blanks or leading zeros.
+std::string IntToStr(long long value);
+
+// Appends `value` in decimal right-aligned in `width` characters (the field
+// grows when needed).
+void AppendInt(std::string& out, long long value, int width);
+
+// Appends `text` right-aligned in `width` characters; a longer text whole.
+void AppendRightAligned(std::string& out, std::string_view text, std::size_t width);
+
+// n copies of `c` (empty for n <= 0).
+std::string StringOfChar(char c, int n);
+
+#endif  // RACE_BASE_TEXT_H_

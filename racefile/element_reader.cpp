@@ -1,0 +1,255 @@
+#include "racefile/element_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+
+namespace {
+
+// The race file has tags and nothing else of meaning: "<" and ">" are its
+// only delimiters, and blanks belong to the tag text.
+constexpr std::string_view kSeparators = "";
+constexpr std::string_view kDelimiters = "<>";
+
+// A tag text names `name` when it is the name alone or the name and a blank;
+// a tab or line break after the name makes it another name.
+bool NamesTag(std::string_view tagText, std::string_view name) {
+  return tagText.starts_with(name) &&
+         (tagText.size() == name.size() || tagText[name.size()] == ' ');
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A number as the race file writes it, checked for its form but not yet
+// converted.
+struct WrittenNumber {
+  bool negative = false;
+  std::string_view mantissa;     // digits with an optional point
+  bool anyDigit = false;         // the mantissa has a digit ("." alone has none)
+  bool nonzeroInteger = false;   // a digit other than 0 before the point
+  int exponent = 0;              // -63 to 63
+};
+
+std::size_t SkipDigits(std::string_view text, std::size_t i) {
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  return i;
+}
+
+// Digits with an optional point, either part may be missing; none when
+// there is neither a digit nor a point.
+std::optional<std::size_t> ScanMantissa(std::string_view text, std::size_t i, WrittenNumber& n) {
+  const std::size_t start = i;
+  i = SkipDigits(text, i);
+  n.anyDigit = i > start;
+  n.nonzeroInteger = text.substr(start, i - start).find_first_not_of('0') != std::string_view::npos;
+  bool point = false;
+  if (i < text.size() && text[i] == '.') {
+    point = true;
+    const std::size_t fraction = i + 1;
+    i = SkipDigits(text, fraction);
+    n.anyDigit = n.anyDigit || i > fraction;
+  }
+  if (!n.anyDigit && !point) return std::nullopt;
+  n.mantissa = text.substr(start, i - start);
+  return i;
+}
+
+// Most a written exponent may be, in magnitude.
+constexpr int kMaxExponent = 63;
+
+// "E" or "e", an optional sign and at least one digit; none when the
+// exponent is cut short or beyond kMaxExponent.
+std::optional<std::size_t> ScanExponent(std::string_view text, std::size_t i, WrittenNumber& n) {
+  if (i >= text.size() || (text[i] != 'E' && text[i] != 'e')) return i;
+  ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i == text.size()) return std::nullopt;
+  int exponent = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i) {
+    // Held at a bound beyond the limit, so that no digit string overflows.
+    exponent = std::min(exponent * 10 + (text[i] - '0'), kMaxExponent + 1);
+  }
+  if (exponent > kMaxExponent) return std::nullopt;
+  n.exponent = negative ? -exponent : exponent;
+  return i;
+}
+
+// Leading blanks, a sign, the mantissa, the exponent and nothing after.
+std::optional<WrittenNumber> ScanNumber(std::string_view text) {
+  WrittenNumber n;
+  std::size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return std::nullopt;
+  if (text[i] == '+' || text[i] == '-') {
+    n.negative = text[i] == '-';
+    ++i;
+  }
+  const std::optional<std::size_t> afterMantissa = ScanMantissa(text, i, n);
+  if (!afterMantissa) return std::nullopt;
+  const std::optional<std::size_t> end = ScanExponent(text, *afterMantissa, n);
+  if (!end || *end != text.size()) return std::nullopt;
+  return n;
+}
+
+// The value of a checked number; none when it is too large for a double.
+std::optional<double> ConvertNumber(const WrittenNumber& n) {
+  // A point without digits ("." or "-.") reads as zero.
+  if (!n.anyDigit) return 0.0;
+  std::string digits(n.mantissa);
+  digits += 'e';
+  digits += std::to_string(n.exponent);
+  double value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (end != digits.data() + digits.size()) return std::nullopt;
+  if (error == std::errc::result_out_of_range) {
+    // With the exponent within 63, a value of one or more can only be too
+    // large and a value below one only too small; too small reads as zero.
+    if (n.nonzeroInteger) return std::nullopt;
+    value = 0;
+  } else if (error != std::errc()) {
+    return std::nullopt;
+  }
+  // The file's numbers have no negative zero: "-0" reads as 0.
+  if (value == 0) return 0.0;
+  return n.negative ? -value : value;
+}
+
+}  // namespace
+
+ElementReader::ElementReader(const std::string& fileName)
+    : tokenizer_(fileName, kSeparators, kDelimiters) {
+  StartReading();
+}
+
+ElementReader::ElementReader(std::istream& in) : tokenizer_(in, kSeparators, kDelimiters) {
+  StartReading();
+}
+
+void ElementReader::StartReading() {
+  // The reader always holds exactly one mark: after the last thing consumed.
+  if (tokenizer_.IsOpen()) tokenizer_.PushMark();
+}
+
+bool ElementReader::IsOpen() const { return tokenizer_.IsOpen(); }
+
+bool ElementReader::ReadFailed() const { return tokenizer_.ReadFailed(); }
+
+std::string ElementReader::OpenElement(std::string_view name) {
+  std::optional<std::string> text = FindTag(name);
+  if (!text) return {};
+  openElements_.emplace_back(name);
+  return *std::move(text);
+}
+
+std::string ElementReader::OpenLeaf(std::string_view name) {
+  return FindTag(name).value_or(std::string());
+}
+
+bool ElementReader::CloseElement(std::string_view name) {
+  std::string closing = "/";
+  closing += name;
+  if (!FindTag(closing)) return false;
+  const auto open = std::find(openElements_.rbegin(), openElements_.rend(), name);
+  if (open != openElements_.rend())
+    openElements_.erase(std::next(open).base(), openElements_.end());
+  return true;
+}
+
+std::string ElementReader::Open(Element element) {
+  const ElementRule& rule = RuleOf(element);
+  return rule.leaf ? OpenLeaf(rule.name) : OpenElement(rule.name);
+}
+
+std::optional<std::string> ElementReader::FindTag(std::string_view name) {
+  if (!tokenizer_.IsOpen()) {
+    NoteMismatch(0, true, {});
+    return std::nullopt;
+  }
+  for (;;) {
+    // Text outside tags carries no meaning: skip to the next "<", keeping of
+    // each token only enough to tell it from "<".
+    std::string token = tokenizer_.NextToken(2);
+    while (!token.empty() && token != "<") token = tokenizer_.NextToken(2);
+    if (token.empty()) {
+      NoteMismatch(tokenizer_.Offset(), true, {});
+      tokenizer_.RestoreMark();
+      return std::nullopt;
+    }
+    const std::uint64_t tagStart = tokenizer_.TokenStart();
+    // Only the first kMaxTagText characters of a tag text are ever looked
+    // at; one more tells a longer text from one that ends there. A comment
+    // is thus skipped without a copy of its text.
+    std::string text = tokenizer_.NextToken(kMaxTagText + 1);
+    if (text.starts_with("!--")) {
+      // A comment ends at the next token, whatever it is, and is consumed.
+      tokenizer_.DropMark();
+      tokenizer_.NextToken(1);
+      tokenizer_.PushMark();
+      continue;
+    }
+    if (!text.empty() && NamesTag(text, name)) {
+      tokenizer_.NextToken(1);  // the ">", taken without looking at it
+      tokenizer_.DropMark();
+      tokenizer_.PushMark();
+      if (text.size() > kMaxTagText) text.resize(kMaxTagText);
+      return text;
+    }
+    NoteMismatch(tagStart, text.empty(), text);
+    tokenizer_.RestoreMark();
+    return std::nullopt;
+  }
+}
+
+void ElementReader::NoteMismatch(std::uint64_t offset, bool atEnd, std::string_view tagText) {
+  const LineColumn where = tokenizer_.PositionOf(offset);
+  lastMismatch_.line = where.line;
+  lastMismatch_.column = where.column;
+  lastMismatch_.atEnd = atEnd;
+  lastMismatch_.tagText.assign(tagText.substr(0, kMaxTagText));
+}
+
+std::string AttrValue(std::string_view attrs, std::string_view name) {
+  attrs = attrs.substr(0, kMaxTagText);
+  const std::size_t at = attrs.find(name);
+  if (at == std::string_view::npos) return {};
+  const std::size_t after = at + name.size();
+  if (after >= attrs.size() || attrs[after] != '=') return {};
+  const std::size_t open = attrs.find('"', at);
+  if (open == std::string_view::npos) return {};
+  const std::size_t close = attrs.find('"', open + 1);
+  if (close == std::string_view::npos) return {};
+  return std::string(attrs.substr(open + 1, close - open - 1));
+}
+
+std::string StrAttr(std::string_view attrs, std::string_view name, std::string_view def) {
+  std::string value = AttrValue(attrs, name);
+  if (value.empty()) return std::string(def);
+  return value;
+}
+
+double RealAttr(std::string_view attrs, std::string_view name, double def) {
+  const std::string value = AttrValue(attrs, name);
+  if (value.empty()) return def;
+  return ParseReal(value).value_or(def);
+}
+
+std::string StrAttr(std::string_view attrs, const AttributeRule& rule) {
+  return StrAttr(attrs, rule.name, rule.text);
+}
+
+double RealAttr(std::string_view attrs, const AttributeRule& rule) {
+  return RealAttr(attrs, rule.name, rule.number);
+}
+
+double RealAttr(std::string_view attrs, const AttributeRule& rule, double def) {
+  return RealAttr(attrs, rule.name, def);
+}
+
+std::optional<double> ParseReal(std::string_view text) {
+  const std::optional<WrittenNumber> number = ScanNumber(text);
+  if (!number) return std::nullopt;
+  return ConvertNumber(*number);
+}

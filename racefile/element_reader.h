@@ -1,0 +1,107 @@
+#ifndef RACE_RACEFILE_ELEMENT_READER_H_
+#define RACE_RACEFILE_ELEMENT_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "racefile/grammar.h"
+#include "racefile/tokenizer.h"
+
+// Where the most recent failed search of the reader stopped, for telling the
+// user why the race file did not load.
+struct ReadPosition {
+  // Line and column (from 1, in bytes) of the "<" of the tag that stood where
+  // the element was looked for; the end of the input when no "<" came.
+  std::size_t line = 1;
+  std::size_t column = 1;
+  // True when the input ended before a tag text: no "<" came, or "<" was the
+  // last character.
+  bool atEnd = false;
+  // The text of that tag, cut to its first 255 characters; empty at the end.
+  std::string tagText;
+};
+
+// Reads the race file element by element. A search for an element that is
+// not next leaves the input where it was, so a loader can try the children
+// it accepts one after the other.
+class ElementReader {
+ public:
+  // Reads the named file; an empty name reads the standard input.
+  explicit ElementReader(const std::string& fileName);
+  // Reads a stream that the caller keeps alive (tests, in-memory races).
+  explicit ElementReader(std::istream& in);
+
+  // True when the input could be opened.
+  bool IsOpen() const;
+  // True when reading the input failed after it opened (not the end of input).
+  bool ReadFailed() const;
+
+  // Finds and consumes the opening tag of element `name` (comments are
+  // skipped) and returns its tag text, cut to its first 255 characters.
+  // Returns the empty text, with the input unchanged, when the next tag is
+  // anything else or the input ends first.
+  // A found element is put on the OpenElements() stack, for an element that
+  // has a closing tag.
+  std::string OpenElement(std::string_view name);
+  // The same for a leaf element (one without a closing tag, such as "ramp"
+  // or "probe"), which is not put on the OpenElements() stack.
+  std::string OpenLeaf(std::string_view name);
+  // The same for the closing tag "/name"; true when found and consumed. A
+  // found tag takes `name` off the OpenElements() stack, with any elements
+  // still above it.
+  bool CloseElement(std::string_view name);
+
+  // The opening tag of an element kind of the grammar, by its rule: a leaf
+  // is opened with OpenLeaf, any other element with OpenElement.
+  std::string Open(Element element);
+  // The closing tag of an element kind that has one.
+  bool Close(Element element) { return CloseElement(RuleOf(element).name); }
+
+  // Where the most recent failed OpenElement, OpenLeaf or CloseElement
+  // stopped; kept until the next failure.
+  const ReadPosition& LastMismatch() const { return lastMismatch_; }
+  // Names of the elements opened and not yet closed, outermost first.
+  const std::vector<std::string>& OpenElements() const { return openElements_; }
+
+ private:
+  void StartReading();
+  // Consumes the next tag (comments skipped) when its text is `name` alone or
+  // followed by a blank, and returns its text; otherwise rewinds to the mark
+  // and returns nothing.
+  std::optional<std::string> FindTag(std::string_view name);
+  void NoteMismatch(std::uint64_t offset, bool atEnd, std::string_view tagText);
+
+  Tokenizer tokenizer_;
+  ReadPosition lastMismatch_;
+  std::vector<std::string> openElements_;
+};
+
+// Longest tag text the attribute lookup sees.
+inline constexpr std::size_t kMaxTagText = 255;
+
+// The value of attribute `name` in a tag text, of which only the first 255
+// characters are looked at: the first occurrence of the name, which must be
+// followed by "=", then the text between the next two double quotes; empty
+// when any of that is missing.
+std::string AttrValue(std::string_view attrs, std::string_view name);
+// The value, or `def` when it is empty.
+std::string StrAttr(std::string_view attrs, std::string_view name, std::string_view def);
+// The value read as a number, or `def` when it is empty or not a number.
+double RealAttr(std::string_view attrs, std::string_view name, double def);
+// The same by the attribute's rule, with the rule's default.
+std::string StrAttr(std::string_view attrs, const AttributeRule& rule);
+double RealAttr(std::string_view attrs, const AttributeRule& rule);
+// The same with a default of the caller's (an attribute that keeps the value
+// held before).
+double RealAttr(std::string_view attrs, const AttributeRule& rule, double def);
+// The number syntax of the race file: leading blanks, a sign, digits with an
+// optional point ("5.", ".5", "." reads 0), an exponent between -63 and 63,
+// nothing after. None when the text does not have that form.
+std::optional<double> ParseReal(std::string_view text);
+
+#endif  // RACE_RACEFILE_ELEMENT_READER_H_

@@ -1,0 +1,40 @@
+#include "sim/lane_list.h"
+
+#include "sim/run_simulation.h"
+
+void LaneList::Add(std::unique_ptr<LaneRun> run) {
+  if (!run) return;
+  nodes_.push_back(LaneNode{std::move(run), {}, 0, false});
+}
+
+const LaneNode* LaneList::NodeAt(std::size_t n) const {
+  if (n == 0) n = 1;
+  return n <= nodes_.size() ? &nodes_[n - 1] : nullptr;
+}
+
+LaneNode* LaneList::Node(std::size_t n) { return const_cast<LaneNode*>(NodeAt(n)); }
+
+bool LaneList::SetOnTrack(std::size_t n) {
+  LaneNode* node = Node(n);
+  return node && node->run->SetOnTrack();
+}
+
+bool LaneList::Trace(std::size_t n) {
+  LaneNode* node = Node(n);
+  return node && node->run->Trace();
+}
+
+bool LaneList::SetStep(std::size_t n, double step) {
+  LaneNode* node = Node(n);
+  return node && node->run->SetStep(step);
+}
+
+bool LaneList::RunLane(const Track& track, std::size_t n, const ProbeList& probes) {
+  LaneNode* node = Node(n);
+  if (!node) return false;
+  node->results.clear();
+  RunSimulation simulation(track, *node->run, node->results, probes);
+  node->resultCount = simulation.Run();
+  node->failed = simulation.Failed();
+  return node->resultCount > 0;
+}

@@ -1,0 +1,47 @@
+#ifndef RACE_SIM_LANE_LIST_H_
+#define RACE_SIM_LANE_LIST_H_
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "sim/probe_list.h"
+#include "lane/lane_run.h"
+#include "sim/probe_result.h"
+#include "track/track.h"
+
+// One lane: its car with the traced path, and the records of its run.
+struct LaneNode {
+  std::unique_ptr<LaneRun> run;
+  // Records 1..resultCount of the lane's run; index 0 is the slot of a car
+  // that could not start. Empty until the lane has run.
+  std::vector<ProbeResult> results;
+  std::size_t resultCount = 0;
+  // The run broke off: the car could not start or stopped short.
+  bool failed = false;
+};
+
+// The lanes of a race, numbered from 1 in the order the cars were read.
+class LaneList {
+ public:
+  // Appends a lane for `run`; nothing happens when given none.
+  void Add(std::unique_ptr<LaneRun> run);
+  std::size_t Count() const { return nodes_.size(); }
+  // Lane n; none beyond the count. n = 0 gives the first lane.
+  const LaneNode* NodeAt(std::size_t n) const;
+
+  // Each stage of lane n; false when there is no lane n.
+  bool SetOnTrack(std::size_t n);
+  bool Trace(std::size_t n);
+  bool SetStep(std::size_t n, double step);
+  // Runs lane n's simulation and keeps its records; false when there is no
+  // lane n.
+  bool RunLane(const Track& track, std::size_t n, const ProbeList& probes);
+
+ private:
+  LaneNode* Node(std::size_t n);
+
+  std::vector<LaneNode> nodes_;
+};
+
+#endif  // RACE_SIM_LANE_LIST_H_

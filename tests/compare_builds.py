@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Runs two builds of race side by side and reports every difference.
+
+    tests/compare_builds.py OLD_RACE NEW_RACE [--generate RACE_GENERATE]
+        [--seeds 3] [--races 1000] [--cars 4] [--args "--jobs 1"] [--files F ...]
+
+Every race file named with --files (goldens, fuzz seeds) and every race that
+race_generate makes for the seeds and indices asked for is raced by both
+programs in the same scratch folder, under the same name, with no standard
+input. Standard output, standard error, the exit status and every file the
+race writes there must be the same, byte for byte. A refactoring or a speed-up
+that must not change what the program prints is checked this way against the
+commit before it.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def run(binary, args, race_name, folder):
+    """One race in a clean folder: (status, stdout, stderr, files written)."""
+    for entry in os.listdir(folder):
+        if entry != race_name:
+            path = os.path.join(folder, entry)
+            if os.path.isdir(path):
+                shutil.rmtree(path)
+            else:
+                os.remove(path)
+    done = subprocess.run([binary] + args + [race_name], cwd=folder, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=600)
+    files = {}
+    for entry in sorted(os.listdir(folder)):
+        path = os.path.join(folder, entry)
+        if entry != race_name and os.path.isfile(path):
+            with open(path, "rb") as f:
+                files[entry] = f.read()
+    return done.returncode, done.stdout, done.stderr, files
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("old")
+    parser.add_argument("new")
+    parser.add_argument("--generate", help="the race_generate program")
+    parser.add_argument("--seeds", type=int, default=3)
+    parser.add_argument("--races", type=int, default=1000, help="races per seed")
+    parser.add_argument("--cars", type=int, default=4, help="most cars per race")
+    parser.add_argument("--args", default="", help="options given to both programs")
+    parser.add_argument("--new-args", default=None, help="options for the new program only")
+    parser.add_argument("--files", nargs="*", default=[])
+    opts = parser.parse_args()
+    opts.old = os.path.abspath(opts.old)
+    opts.new = os.path.abspath(opts.new)
+    old_args = opts.args.split()
+    new_args = opts.new_args.split() if opts.new_args is not None else old_args
+
+    failures = 0
+    total = 0
+    with tempfile.TemporaryDirectory() as folder:
+        def check(text, label):
+            nonlocal failures, total
+            total += 1
+            race_name = "race.xml"
+            with open(os.path.join(folder, race_name), "wb") as f:
+                f.write(text)
+            a = run(opts.old, old_args, race_name, folder)
+            b = run(opts.new, new_args, race_name, folder)
+            if a != b:
+                parts = ["status", "standard output", "standard error", "files"]
+                differ = [p for p, x, y in zip(parts, a, b) if x != y]
+                print(f"DIFFERENT {label}: {', '.join(differ)}")
+                failures += 1
+
+        for path in opts.files:
+            with open(path, "rb") as f:
+                check(f.read(), path)
+        if opts.generate:
+            for seed in range(1, opts.seeds + 1):
+                for index in range(opts.races):
+                    text = subprocess.run([opts.generate, str(seed), str(index), str(opts.cars)],
+                                          capture_output=True, check=True).stdout
+                    check(text, f"seed {seed} race {index}")
+    print(f"{total} races, {failures} different")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -72,7 +72,8 @@ std::string WhatStoodThere(const ReadPosition& at) {
   std::string_view name = TagName(at.tagText);
   bool closing = !name.empty() && name.front() == '/';
   if (closing) name.remove_prefix(1);
-  bool vowel = !name.empty() && std::string_view("aeiouAEIOU").find(name.front()) != std::string_view::npos;
+  bool vowel =
+      !name.empty() && std::string_view("aeiouAEIOU").find(name.front()) != std::string_view::npos;
   std::string what = closing ? "a closing \"" : vowel ? "an \"" : "a \"";
   what += Printable(name);
   what += "\" tag stands";

@@ -66,8 +66,8 @@ bool Delivered(std::ostream& stream) {
 
 int RaceFromFile(const std::string& name, std::istream& in, std::ostream& out, std::ostream& err,
                  ReportFileOpener opener) {
-  std::unique_ptr<ElementReader> reader = name.empty() ? std::make_unique<ElementReader>(in)
-                                                       : std::make_unique<ElementReader>(name);
+  std::unique_ptr<ElementReader> reader =
+      name.empty() ? std::make_unique<ElementReader>(in) : std::make_unique<ElementReader>(name);
   if (!reader->IsOpen()) {
     err << "race: cannot open the race file " << name << '\n';
     return kExitIoFailure;
@@ -75,8 +75,7 @@ int RaceFromFile(const std::string& name, std::istream& in, std::ostream& out, s
   Race race(out, std::move(opener));
   bool loaded = race.Load(*reader);
   if (reader->ReadFailed()) {
-    err << "race: cannot read the race file " << (name.empty() ? "(standard input)" : name)
-        << '\n';
+    err << "race: cannot read the race file " << (name.empty() ? "(standard input)" : name) << '\n';
     return kExitIoFailure;
   }
   if (race.Report().OutputFailed()) {

@@ -8,8 +8,8 @@
 #include "report/race_report.h"
 
 // Exit statuses of the program.
-inline constexpr int kExitOk = 0;          // a report, an accident report, or quitting at the prompt
-inline constexpr int kExitIoFailure = 1;   // a file or the console could not be read or written
+inline constexpr int kExitOk = 0;         // a report, an accident report, or quitting at the prompt
+inline constexpr int kExitIoFailure = 1;  // a file or the console could not be read or written
 inline constexpr int kExitLoadFailed = 2;  // the race file did not load
 
 // The whole program: finds the race file (asking on the console when it

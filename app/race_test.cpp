@@ -48,7 +48,7 @@ TEST(RaceLoad, CarsTrackAndReportInAnyOrderAndNumber) {
   ASSERT_EQ(lanes.Count(), 3u);
   EXPECT_EQ(lanes.NodeAt(1)->run->GetCar()->Name(), "A");
   EXPECT_EQ(lanes.NodeAt(3)->run->GetCar()->Name(), "C");
-  EXPECT_EQ(lanes.NodeAt(2)->run->Step(), 0.5);  // every lane gets the race's step
+  EXPECT_EQ(lanes.NodeAt(2)->run->Step(), 0.5);       // every lane gets the race's step
   EXPECT_EQ(r->race.GetTrack()->TrackLength(), 320);  // the later track element wins
   EXPECT_EQ(r->race.Report().Probes().Count(), 1u);
   EXPECT_NE(dynamic_cast<const CatenaryTrack*>(r->race.GetTrack()), nullptr);
@@ -64,24 +64,25 @@ TEST(RaceLoad, TrackKindIsComparedExactly) {
 
 TEST(RaceLoad, AnythingUnexpectedMakesTheLoadFail) {
   const char* const broken[] = {
-      "",                                                   // no race element
-      "<?xml version=\"1.0\"?><race></race>",               // a prolog is not a comment
-      "<race><driver /></race>",                            // unknown element
+      "",                                                           // no race element
+      "<?xml version=\"1.0\"?><race></race>",                       // a prolog is not a comment
+      "<race><driver /></race>",                                    // unknown element
       "<race><report><probe value=\"1\"></probe></report></race>",  // a leaf closed
-      "<race><track><ramp /></track>",                      // race not closed
+      "<race><track><ramp /></track>",                              // race not closed
   };
   for (const char* text : broken) EXPECT_FALSE(LoadRace(text)->loaded) << text;
 }
 
 TEST(RaceRun, EveryLaneThatCannotBeSetOnTheTrackIsLoggedNewestFirst) {
-  auto r = LoadRace("<race step=\"0\"><track><ramp /></track>" + CarElement("A") + CarElement("B") + "</race>");
+  auto r = LoadRace("<race step=\"0\"><track><ramp /></track>" + CarElement("A") + CarElement("B") +
+                    "</race>");
   ASSERT_TRUE(r->loaded);
   r->race.Run();
   EXPECT_FALSE(r->race.Succeeded());
   EXPECT_EQ(LoggedMessages(*r), (std::vector<std::string>{
-                                  "Car on lane 2 could not be set on the track.",
-                                  "Car on lane 1 could not be set on the track.",
-                              }));
+                                    "Car on lane 2 could not be set on the track.",
+                                    "Car on lane 1 could not be set on the track.",
+                                }));
   r->race.WriteAccidentReport();
   EXPECT_EQ(r->console.str(),
             "Race Accident Report\n"

@@ -25,8 +25,8 @@ void AppendFixedByPrintf(std::string& out, double value, int width, int decimals
   std::array<char, kNumberBuffer> buffer;
   int n = std::snprintf(buffer.data(), buffer.size(), "%*.*f", width, decimals, value);
   if (n < 0) return;
-  std::size_t len = static_cast<std::size_t>(n) < buffer.size() ? static_cast<std::size_t>(n)
-                                                                 : buffer.size() - 1;
+  std::size_t len =
+      static_cast<std::size_t>(n) < buffer.size() ? static_cast<std::size_t>(n) : buffer.size() - 1;
   out.append(buffer.data(), len);
 }
 

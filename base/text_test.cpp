@@ -14,16 +14,12 @@ TEST(FixedStr, RoundsAlignsAndGrows) {
     int width, decimals;
     const char* text;
   } cases[] = {
-      {39.9, 7, 3, " 39.900"},
-      {-0.364995, 9, 6, "-0.364995"},
-      {104.4186, 7, 3, "104.419"},
-      {123456.5, 7, 3, "123456.500"},  // the field grows
-      {-0.0001, 6, 3, "-0.000"},       // a negative value keeps its sign
-      {-0.0, 6, 3, "-0.000"},
-      {0.0, 6, 3, " 0.000"},
+      {39.9, 7, 3, " 39.900"},     {-0.364995, 9, 6, "-0.364995"},
+      {104.4186, 7, 3, "104.419"}, {123456.5, 7, 3, "123456.500"},  // the field grows
+      {-0.0001, 6, 3, "-0.000"},  // a negative value keeps its sign
+      {-0.0, 6, 3, "-0.000"},      {0.0, 6, 3, " 0.000"},
       {2.675, 0, 2, "2.67"},  // rounding of the binary value, as printf
-      {0.5, 3, 0, "  0"},
-      {1.5, 3, 0, "  2"},
+      {0.5, 3, 0, "  0"},          {1.5, 3, 0, "  2"},
       {1.5, 3, 1, "1.5"},
   };
   for (const Case& c : cases) EXPECT_EQ(FixedStr(c.value, c.width, c.decimals), c.text) << c.value;
@@ -33,8 +29,23 @@ TEST(FixedStr, RoundsAlignsAndGrows) {
 // ties of the binary value and the sign of a rounded-away negative included;
 // printf is the reference here.
 TEST(FixedStr, SameTextAsPrintfForEveryKindOfValue) {
-  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, -0.0625, 1e6,
-                                999.9995, 9.9995, -9.9995, 1e15 + 0.5, 1e300, -1e300, 5e-324,
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.5,
+                                1.5,
+                                2.5,
+                                -2.5,
+                                0.125,
+                                0.375,
+                                -0.0625,
+                                1e6,
+                                999.9995,
+                                9.9995,
+                                -9.9995,
+                                1e15 + 0.5,
+                                1e300,
+                                -1e300,
+                                5e-324,
                                 std::numeric_limits<double>::infinity(),
                                 -std::numeric_limits<double>::infinity(),
                                 std::numeric_limits<double>::quiet_NaN()};
@@ -43,7 +54,8 @@ TEST(FixedStr, SameTextAsPrintfForEveryKindOfValue) {
   std::mt19937_64 random(20240610);
   std::uniform_real_distribution<double> mantissa(-10, 10);
   std::uniform_int_distribution<int> exponent(-8, 12);
-  for (int i = 0; i < 3000; ++i) values.push_back(mantissa(random) * std::pow(10, exponent(random)));
+  for (int i = 0; i < 3000; ++i)
+    values.push_back(mantissa(random) * std::pow(10, exponent(random)));
   for (double value : values) {
     for (int decimals : {0, 1, 2, 3, 4, 6}) {
       for (int width : {0, 5, 8, 12}) {
@@ -67,12 +79,9 @@ TEST(RealToStr, SeventeenColumnScientificForm) {
     double value;
     const char* text;
   } cases[] = {
-      {15, " 1.5000000000E+01"},
-      {-0.25, "-2.5000000000E-01"},
-      {0.0, " 0.0000000000E+00"},
-      {-0.0, " 0.0000000000E+00"},  // a level ramp's angle is -0
-      {1e-38, " 1.0000000000E-38"},
-      {0.364995, " 3.6499500000E-01"},
+      {15, " 1.5000000000E+01"},    {-0.25, "-2.5000000000E-01"},
+      {0.0, " 0.0000000000E+00"},   {-0.0, " 0.0000000000E+00"},  // a level ramp's angle is -0
+      {1e-38, " 1.0000000000E-38"}, {0.364995, " 3.6499500000E-01"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RealToStr(c.value), c.text);

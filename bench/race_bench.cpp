@@ -15,20 +15,20 @@
 #include <streambuf>
 #include <string>
 
+#include "lane/lane_run.h"
+#include "racefile/element_reader.h"
+#include "report/report_writer.h"
 #include "sim/lane_list.h"
 #include "sim/probe_list.h"
-#include "lane/lane_run.h"
-#include "report/report_writer.h"
 #include "sim/segment.h"
-#include "racefile/element_reader.h"
 #include "track/catenary_track.h"
 
 namespace {
 
 constexpr const char* kDefaultTrack = "<track><ramp /></track>";
 constexpr const char* kDefaultCar = "<car><wheel kit=\"AWANA\"></wheel></car>";
-constexpr double kStep = 1;        // in
-constexpr int kProbes = 10;        // position probes of the lane
+constexpr double kStep = 1;           // in
+constexpr int kProbes = 10;           // position probes of the lane
 constexpr double kTrackLength = 360;  // in, the default track's
 
 // Swallows the report, so that only the making of its text is timed.

@@ -39,11 +39,10 @@ double Larger(double a, double b) { return b > a ? b : a; }
 // neither its tread, its bore nor its weight can turn a drag into a push.
 bool WheelCanRoll(const WheelData& wheel) {
   const double squared = wheel.radius * wheel.radius;
-  return std::isfinite(wheel.weight) && std::isfinite(wheel.moment) &&
-         std::isfinite(wheel.tread) && std::isfinite(wheel.bore) &&
-         std::isfinite(wheel.width) && wheel.radius > 0 && squared > 0 &&
-         std::isfinite(squared) && wheel.moment >= 0 && wheel.tread >= 0 && wheel.bore >= 0 &&
-         wheel.weight >= 0;
+  return std::isfinite(wheel.weight) && std::isfinite(wheel.moment) && std::isfinite(wheel.tread) &&
+         std::isfinite(wheel.bore) && std::isfinite(wheel.width) && wheel.radius > 0 &&
+         squared > 0 && std::isfinite(squared) && wheel.moment >= 0 && wheel.tread >= 0 &&
+         wheel.bore >= 0 && wheel.weight >= 0;
 }
 
 }  // namespace
@@ -148,10 +147,20 @@ BodyProfile Car::GetBodyProfile() const { return {nose_, base_, length_, CMx_, C
 std::string Car::Name() const { return hasName_ ? name_ : "Grand Prix Car"; }
 
 bool Car::IsRaceable() const {
-  const double values[] = {weight_,      nose_, base_,  length_, CMx_,
-                           CMh_,         tilt_, cross_, aero_,   shapeHeight_,
-                           frontAxle_.friction, frontAxle_.separation,
-                           rearAxle_.friction,  rearAxle_.separation};
+  const double values[] = {weight_,
+                           nose_,
+                           base_,
+                           length_,
+                           CMx_,
+                           CMh_,
+                           tilt_,
+                           cross_,
+                           aero_,
+                           shapeHeight_,
+                           frontAxle_.friction,
+                           frontAxle_.separation,
+                           rearAxle_.friction,
+                           rearAxle_.separation};
   if (!std::all_of(std::begin(values), std::end(values),
                    [](double v) { return std::isfinite(v); })) {
     return false;
@@ -160,8 +169,8 @@ bool Car::IsRaceable() const {
   if (!std::isfinite(aero_ * kAirDensity * cross_)) return false;
   // A negative axle friction would drive the car instead of braking it.
   return base_ > 0 && weight_ > 0 && aero_ >= 0 && cross_ >= 0 && frontAxle_.friction >= 0 &&
-         rearAxle_.friction >= 0 &&
-         WheelCanRoll(frontWheel_->GetWheelData()) && WheelCanRoll(rearWheel_->GetWheelData());
+         rearAxle_.friction >= 0 && WheelCanRoll(frontWheel_->GetWheelData()) &&
+         WheelCanRoll(rearWheel_->GetWheelData());
 }
 
 BoxSize Car::Box() const {

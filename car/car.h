@@ -93,17 +93,17 @@ class Car {
   Axle rearAxle_;
   std::string name_;
   bool hasName_ = false;
-  double weight_ = grammar::kCarWeight.number;  // oz, wheels included
-  double nose_ = grammar::kBodyNose.number;      // in, nose tip ahead of the front axle
-  double base_ = grammar::kBodyBase.number;      // in, wheelbase
-  double length_ = grammar::kBodyLength.number;  // in
-  double CMx_ = grammar::kBodyCMx.number;        // in, ahead of the rear axle
-  double CMh_ = grammar::kBodyCMh.number;        // in, above the axle line
-  double tilt_ = 0;                              // rad, of the axle line on a level floor
+  double weight_ = grammar::kCarWeight.number;         // oz, wheels included
+  double nose_ = grammar::kBodyNose.number;            // in, nose tip ahead of the front axle
+  double base_ = grammar::kBodyBase.number;            // in, wheelbase
+  double length_ = grammar::kBodyLength.number;        // in
+  double CMx_ = grammar::kBodyCMx.number;              // in, ahead of the rear axle
+  double CMh_ = grammar::kBodyCMh.number;              // in, above the axle line
+  double tilt_ = 0;                                    // rad, of the axle line on a level floor
   double shapeHeight_ = grammar::kShapeHeight.number;  // in
   int contour_ = kRectangle;
-  double cross_ = grammar::kDerivedCross;       // in^2; kDerivedCross asks Load to derive it
-  double aero_ = grammar::kShapeAero.number;    // drag coefficient
+  double cross_ = grammar::kDerivedCross;     // in^2; kDerivedCross asks Load to derive it
+  double aero_ = grammar::kShapeAero.number;  // drag coefficient
 };
 
 #endif  // RACE_CAR_CAR_H_

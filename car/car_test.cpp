@@ -84,9 +84,9 @@ TEST(CarLoad, CrossSectionTakesTheLargerRadiusAndTheWiderWheelOfEitherPair) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto car = LoadCar(std::string("<car>") + c.axles + "<wheel loc=\"Front\"><geo " +
-                             c.front + "></geo></wheel><wheel loc=\"Rear\"><geo " + c.rear +
-                             "></geo></wheel></car>");
+    const auto car =
+        LoadCar(std::string("<car>") + c.axles + "<wheel loc=\"Front\"><geo " + c.front +
+                "></geo></wheel><wheel loc=\"Rear\"><geo " + c.rear + "></geo></wheel></car>");
     EXPECT_NEAR(c.cross, car->CrossSection(), 1e-12);
   }
 }
@@ -223,13 +223,15 @@ TEST(CarRaceable, PhysicallyImpossibleCarsLoadButCannotRace) {
       {"negative front radius",
        "<car>" + wheels + "<wheel loc=\"Front\"><geo radius=\"-0.5\"></geo></wheel></car>"},
       {"negative moment", "<car><wheel kit=\"BSA\" moment=\"-0.001\"></wheel></car>"},
-      {"negative axle friction", "<car><axle loc=\"Rear\" friction=\"-0.3\" />" + wheels + "</car>"},
+      {"negative axle friction",
+       "<car><axle loc=\"Rear\" friction=\"-0.3\" />" + wheels + "</car>"},
       {"negative tread",
-       "<car>" + wheels + "<wheel loc=\"Front\" kit=\"BSA\"><friction tread=\"-0.01\" /></wheel></car>"},
+       "<car>" + wheels +
+           "<wheel loc=\"Front\" kit=\"BSA\"><friction tread=\"-0.01\" /></wheel></car>"},
       {"negative bore", "<car><wheel kit=\"BSA\"><geo bore=\"-0.05\"></geo></wheel></car>"},
       {"negative wheel weight", "<car><wheel kit=\"BSA\" weight=\"-0.1\"></wheel></car>"},
-      {"radius whose square overflows",
-       "<car><wheel kit=\"BSA\"><geo radius=\"1" + std::string(200, '0') + "\"></geo></wheel></car>"},
+      {"radius whose square overflows", "<car><wheel kit=\"BSA\"><geo radius=\"1" +
+                                            std::string(200, '0') + "\"></geo></wheel></car>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,8 +243,8 @@ TEST(CarRaceable, PhysicallyImpossibleCarsLoadButCannotRace) {
     EXPECT_TRUE(std::isfinite(box.width) && std::isfinite(box.height));
   }
   // Zero drag is possible: the run falls back to a tiny drag factor.
-  EXPECT_TRUE(
-      LoadCar("<car><body><shape aero=\"0\" cross=\"0\"></body>" + wheels + "</car>")->IsRaceable());
+  EXPECT_TRUE(LoadCar("<car><body><shape aero=\"0\" cross=\"0\"></body>" + wheels + "</car>")
+                  ->IsRaceable());
 }
 
 }  // namespace

@@ -110,7 +110,8 @@ bool Wheel::LoadFriction(ElementReader& reader) {
 void Wheel::DeriveFromCylinders() {
   double total = 0;
   for (CylinderNode& node : cylinders_) {
-    node.volume = (node.outer * node.outer - node.inner * node.inner) * (node.width * std::numbers::pi);
+    node.volume =
+        (node.outer * node.outer - node.inner * node.inner) * (node.width * std::numbers::pi);
     total += node.volume;
     if (radius_ < node.outer) radius_ = node.outer;
     if (bore_ > node.inner) bore_ = node.inner;

@@ -76,12 +76,12 @@ class Wheel {
 
   int location_ = kBothWheels;
   int side_ = kBothSides;
-  double weight_ = 0;  // oz, of one wheel
-  double moment_ = 0;  // oz*in*s^2, of one wheel about its axle
-  double tread_ = 0;   // tread friction coefficient
-  double radius_ = 0;  // in, outer
+  double weight_ = 0;               // oz, of one wheel
+  double moment_ = 0;               // oz*in*s^2, of one wheel about its axle
+  double tread_ = 0;                // tread friction coefficient
+  double radius_ = 0;               // in, outer
   double bore_ = kBorePlaceholder;  // in, radius of the axle bore
-  double width_ = 0;   // in, axial
+  double width_ = 0;                // in, axial
   std::vector<CylinderNode> cylinders_;
   std::string kit_;  // empty for a wheel never loaded
   bool knownKit_ = false;

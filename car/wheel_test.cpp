@@ -127,7 +127,8 @@ TEST(WheelCylinders, CylindersOnlyWidenAKitWheel) {
   // Cylinders raise the radius and width and lower the bore, never the
   // other way; the moment is always theirs.
   const Wheel wheel = LoadWheel(
-      "<wheel kit=\"AWANA\"><geo><cylinder inner=\"0.1\" outer=\"0.5\" width=\"0.4\"></geo></wheel>");
+      "<wheel kit=\"AWANA\"><geo><cylinder inner=\"0.1\" outer=\"0.5\" "
+      "width=\"0.4\"></geo></wheel>");
   const WheelData data = wheel.GetWheelData();
   EXPECT_DOUBLE_EQ(0.59, data.radius);
   EXPECT_DOUBLE_EQ(0.049, data.bore);

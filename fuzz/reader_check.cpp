@@ -13,15 +13,14 @@ namespace {
 
 // Elements with a closing tag are opened, the others read as leaves, as the
 // loaders do; the empty name matches any tag text that begins with a blank.
-constexpr std::string_view kElements[] = {"race", "track", "car", "body",
-                                          "wheel", "geo", "report"};
-constexpr std::string_view kLeaves[] = {"ramp", "flat", "shape", "axle", "cylinder",
-                                        "friction", "probe", ""};
+constexpr std::string_view kElements[] = {"race", "track", "car", "body", "wheel", "geo", "report"};
+constexpr std::string_view kLeaves[] = {"ramp",     "flat",     "shape", "axle",
+                                        "cylinder", "friction", "probe", ""};
 constexpr std::string_view kAttributes[] = {
-    "step", "track", "name", "length", "height", "drop", "weight", "nose", "base", "CMx",
-    "CMh", "aero", "contour", "cross", "loc", "friction", "separation", "side", "kit",
-    "moment", "radius", "bore", "width", "inner", "outer", "tread", "title", "file",
-    "value", "trigger", ""};
+    "step",       "track", "name",  "length", "height",  "drop",    "weight", "nose",
+    "base",       "CMx",   "CMh",   "aero",   "contour", "cross",   "loc",    "friction",
+    "separation", "side",  "kit",   "moment", "radius",  "bore",    "width",  "inner",
+    "outer",      "tread", "title", "file",   "value",   "trigger", ""};
 
 enum class Call { kOpen, kLeaf, kClose };
 
@@ -66,8 +65,9 @@ std::optional<std::string> Try(ElementReader& reader, const Search& s) {
 }
 
 std::string Describe(const Search& s) {
-  const char* call = s.call == Call::kOpen ? "OpenElement" : s.call == Call::kLeaf ? "OpenLeaf"
-                                                                                  : "CloseElement";
+  const char* call = s.call == Call::kOpen   ? "OpenElement"
+                     : s.call == Call::kLeaf ? "OpenLeaf"
+                                             : "CloseElement";
   return std::string(call) + "(\"" + std::string(s.name) + "\")";
 }
 
@@ -241,7 +241,8 @@ std::string ReaderFault(std::string_view raceFile) {
         if (!fault.empty()) return Describe(s) + ": " + fault;
         firstMismatch = p;
       } else if (!SamePosition(*firstMismatch, p)) {
-        return Describe(s) + " failed at another place than the search before it: "
+        return Describe(s) +
+               " failed at another place than the search before it: "
                "a failed search moved the input";
       }
     }
@@ -250,8 +251,7 @@ std::string ReaderFault(std::string_view raceFile) {
     if (s.call != Call::kClose) {
       const std::string& text = hit->text;
       if (text.size() > kMaxTagText) return Describe(s) + " returned more than 255 characters";
-      if (!text.starts_with(s.name) ||
-          (text.size() != s.name.size() && text[s.name.size()] != ' '))
+      if (!text.starts_with(s.name) || (text.size() != s.name.size() && text[s.name.size()] != ' '))
         return Describe(s) + " returned a tag of another name: " + text.substr(0, 80);
       std::string fault = AttributeFault(text);
       if (!fault.empty()) return fault;

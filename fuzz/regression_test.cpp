@@ -22,7 +22,8 @@ std::string ReadFile(const fs::path& path) {
 // Every file of the seed corpora and of the regressions, sorted by path.
 std::vector<fs::path> FuzzInputs() {
   std::vector<fs::path> files;
-  for (const char* dir : {"corpus/race", "corpus/reader", "regressions/race", "regressions/reader"}) {
+  for (const char* dir :
+       {"corpus/race", "corpus/reader", "regressions/race", "regressions/reader"}) {
     fs::path folder = fs::path(RACE_FUZZ_DIR) / dir;
     if (!fs::is_directory(folder)) continue;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
@@ -53,11 +54,16 @@ TEST(NonFiniteCheck, SeesPrintedNanAndInfOnly) {
     const char* text;
     bool nonFinite;
   } cases[] = {
-      {"Time:     nan  Speed:", true},      {"Accel:     -nan", true},
-      {"Speed:     inf", true},             {"Speed:    -inf", true},
-      {"drop -NAN is zero", true},          {"angle  INF and", true},
-      {"Coasting  Time: Infinite", false},  {"       Infinite\n", false},
-      {"Speed:   12.500", false},           {"", false},
+      {"Time:     nan  Speed:", true},
+      {"Accel:     -nan", true},
+      {"Speed:     inf", true},
+      {"Speed:    -inf", true},
+      {"drop -NAN is zero", true},
+      {"angle  INF and", true},
+      {"Coasting  Time: Infinite", false},
+      {"       Infinite\n", false},
+      {"Speed:   12.500", false},
+      {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(HasNonFiniteNumber(c.text), c.nonFinite) << c.text;
 

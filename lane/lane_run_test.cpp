@@ -157,7 +157,8 @@ void ExpectSoundTrace(const LaneRun& lane, const Track& track) {
   for (std::size_t i = 0; i <= lane.LastSample(); ++i) {
     const std::optional<TrajectoryPoint> p = lane.PointAt(i);
     ASSERT_TRUE(p) << i;
-    ASSERT_TRUE(std::isfinite(p->cmHeight) && std::isfinite(p->cmX) && std::isfinite(p->inclination))
+    ASSERT_TRUE(std::isfinite(p->cmHeight) && std::isfinite(p->cmX) &&
+                std::isfinite(p->inclination))
         << i;
     ASSERT_GE(p->cmDistance, distance) << i;
     distance = p->cmDistance;
@@ -214,8 +215,8 @@ TEST(LaneRunTrace, StepLongerThanTheWheelbaseOverASteepCorner) {
   // the flat, so the transition is a single point with the rear wheel one
   // wheelbase behind the front one. (The rear wheel's search once started
   // ahead of the front wheel here and ran off the end of the track.)
-  const auto track =
-      PreparedTrack(Kind::kStraight, "<track><ramp height=\"39.9\" length=\"42\" drop=\"0\"></track>");
+  const auto track = PreparedTrack(
+      Kind::kStraight, "<track><ramp height=\"39.9\" length=\"42\" drop=\"0\"></track>");
   const auto lane = LaneWithCar(track.get(), kDefaultCar, 5);
   ASSERT_TRUE(lane->SetOnTrack());
   ASSERT_TRUE(lane->Trace()) << static_cast<int>(lane->LastTraceError());
@@ -266,7 +267,7 @@ TEST_F(DefaultCatenaryLane, SamplesOnTheStraightPiecesCarryTheirEndContacts) {
     const TrajectoryPoint* contacts;
     bool onRamp;
   };
-  const Case cases[] = {{0, &foot, true},     {40, &foot, true},     {73, &foot, true},
+  const Case cases[] = {{0, &foot, true},      {40, &foot, true},     {73, &foot, true},
                         {155, &finish, false}, {200, &finish, false}, {360, &finish, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);

@@ -24,10 +24,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // converted.
 struct WrittenNumber {
   bool negative = false;
-  std::string_view mantissa;     // digits with an optional point
-  bool anyDigit = false;         // the mantissa has a digit ("." alone has none)
-  bool nonzeroInteger = false;   // a digit other than 0 before the point
-  int exponent = 0;              // -63 to 63
+  std::string_view mantissa;    // digits with an optional point
+  bool anyDigit = false;        // the mantissa has a digit ("." alone has none)
+  bool nonzeroInteger = false;  // a digit other than 0 before the point
+  int exponent = 0;             // -63 to 63
 };
 
 std::size_t SkipDigits(std::string_view text, std::size_t i) {

@@ -1,5 +1,4 @@
 #include "racefile/element_reader.h"
-#include "tests/support/text_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/text_reader.h"
 
 namespace {
 

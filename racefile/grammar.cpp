@@ -20,9 +20,8 @@ constexpr std::array<const AttributeRule*, 1> kFlatAttributes{&kFlatLength};
 constexpr std::array<const AttributeRule*, 2> kCarAttributes{&kCarName, &kCarWeight};
 constexpr std::array<const AttributeRule*, 5> kBodyAttributes{&kBodyNose, &kBodyBase, &kBodyLength,
                                                               &kBodyCMx, &kBodyCMh};
-constexpr std::array<const AttributeRule*, 5> kShapeAttributes{&kShapeHeight, &kShapeAero,
-                                                               &kShapeContour, &kShapeCross,
-                                                               &kShapeWidth};
+constexpr std::array<const AttributeRule*, 5> kShapeAttributes{
+    &kShapeHeight, &kShapeAero, &kShapeContour, &kShapeCross, &kShapeWidth};
 constexpr std::array<const AttributeRule*, 3> kAxleAttributes{&kAxleLoc, &kAxleFriction,
                                                               &kAxleSeparation};
 constexpr std::array<const AttributeRule*, 5> kWheelAttributes{&kWheelLoc, &kWheelSide, &kWheelKit,
@@ -37,7 +36,8 @@ constexpr std::array<const AttributeRule*, 2> kProbeAttributes{&kProbeValue, &kP
 
 // In the order of the Element enumeration.
 constexpr std::array<ElementRule, 14> kRules{{
-    {"race", false, kRaceChildren, "", kRaceAttributes, "the whole race: its track, cars and report"},
+    {"race", false, kRaceChildren, "", kRaceAttributes,
+     "the whole race: its track, cars and report"},
     {"track", false, kTrackChildren, "", kTrackAttributes, "the track's side profile"},
     {"ramp", true, {}, "", kRampAttributes, "the straight ramp from the start line"},
     {"flat", true, {}, "", kFlatAttributes, "the level run to the finish"},
@@ -49,7 +49,11 @@ constexpr std::array<ElementRule, 14> kRules{{
     {"wheel", false, kWheelChildren, "", kWheelAttributes, "one pair of wheels or both"},
     {"geo", false, kGeoChildren, "", kGeoAttributes,
      "the wheel's dimensions, or the rings it is made of"},
-    {"cylinder", true, {}, "", kCylinderAttributes,
+    {"cylinder",
+     true,
+     {},
+     "",
+     kCylinderAttributes,
      "one ring of the wheel; its weight is spread over the rings by volume"},
     {"friction", true, {}, "", kFrictionAttributes, "the tread's friction"},
     {"report", false, kReportChildren, "", kReportAttributes, "the report and its probes"},

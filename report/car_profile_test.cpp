@@ -50,8 +50,10 @@ TEST(WheelTable, FirstLineSaysWhereTheWheelComesFromAndWhichWheelIsRaised) {
       {"kit=\"bsa\"", "Unknown kit wheel stock : bsa."},
       {"", "Custom made wheel."},
       {"kit=\"none\"", "Custom made wheel."},
-      {"kit=\"AWANA\" side=\"Right\"", "Kit wheel stock : AWANA. Left side wheel is raised off track."},
-      {"kit=\"AWANA\" side=\"Left\"", "Kit wheel stock : AWANA. Right side wheel is raised off track."},
+      {"kit=\"AWANA\" side=\"Right\"",
+       "Kit wheel stock : AWANA. Left side wheel is raised off track."},
+      {"kit=\"AWANA\" side=\"Left\"",
+       "Kit wheel stock : AWANA. Right side wheel is raised off track."},
       {"side=\"Both\"", "Custom made wheel."},
   };
   for (const Case& c : cases) {
@@ -74,7 +76,8 @@ TEST(WheelTable, WholeTables) {
        " 0.1111    0.000060000     0.0100   0.590   0.059   0.315\n"},
       // A "geo" without "bore" and without cylinders leaves the placeholder,
       // which prints as a plain (wide) number.
-      {"no bore", "<wheel kit=\"none\" weight=\"0.1\"><geo radius=\"0.6\" width=\"0.3\"></geo></wheel>",
+      {"no bore",
+       "<wheel kit=\"none\" weight=\"0.1\"><geo radius=\"0.6\" width=\"0.3\"></geo></wheel>",
        "Custom made wheel.\n"
        "Weight  Moment of Inertia  Tread   Radius   Bore   Width\n"
        " 0.1000    0.000000000     0.0000   0.600  10000.000   0.300\n"},
@@ -131,10 +134,11 @@ TEST(CarProfile, ProfileWithTwoDifferentWheels) {
 TEST(CarProfile, DefaultCarAndEveryContourName) {
   for (const char* contour : {"Square", "Rectangle", "Circle", "Triangle"}) {
     SCOPED_TRACE(contour);
-    const std::vector<std::string> lines = Lines(Profile(*LoadCar(
-        std::string("<car><body><shape contour=\"") + contour + "\"></body>" +
-        "<wheel kit=\"AWANA\"></wheel></car>")));
-    EXPECT_EQ("Custom Car  Total Weight :    5.00  Box Size (WHL) :  2.380x 1.840x 7.000", lines[0]);
+    const std::vector<std::string> lines =
+        Lines(Profile(*LoadCar(std::string("<car><body><shape contour=\"") + contour +
+                               "\"></body>" + "<wheel kit=\"AWANA\"></wheel></car>")));
+    EXPECT_EQ("Custom Car  Total Weight :    5.00  Box Size (WHL) :  2.380x 1.840x 7.000",
+              lines[0]);
     EXPECT_EQ(std::string("          1.500  3.800  1.500  0.500  0.000 ") + contour, lines[2]);
   }
 }

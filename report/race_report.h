@@ -47,7 +47,8 @@ class RaceReport {
 
   // Writes the race report (standings, track profile, every car with its
   // records) to the output.
-  void WriteReport(const Track& track, const LaneList& lanes, const std::string& specFileName) const;
+  void WriteReport(const Track& track, const LaneList& lanes,
+                   const std::string& specFileName) const;
 
  private:
   void OpenOutput(const std::string& fileName);

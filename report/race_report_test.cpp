@@ -53,8 +53,8 @@ TEST(RaceReportLoad, ProbesInFileOrderWithTheirKinds) {
   struct Expected {
     double value;
     int kind;
-  } expected[] = {{72, kPositionProbe}, {1.5, kTimeProbe},     {100, kSpeedProbe},
-                  {3, kAccelerationProbe}, {20, kPositionProbe}, {30, kPositionProbe},
+  } expected[] = {{72, kPositionProbe},        {1.5, kTimeProbe},    {100, kSpeedProbe},
+                  {3, kAccelerationProbe},     {20, kPositionProbe}, {30, kPositionProbe},
                   {-10000.001, kPositionProbe}};
   ASSERT_EQ(probes.Count(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {

@@ -22,7 +22,7 @@ struct StandingsEntry {
   double time = 0;          // s
   double speed = 0;         // in/s
   double acceleration = 0;  // in/s^2
-  bool reached = false;  // the lane has a record for the probe with the car moving or pushing
+  bool reached = false;     // the lane has a record for the probe with the car moving or pushing
 };
 
 // For every lane and probe, the lane's first record that answers the probe.
@@ -134,7 +134,7 @@ void SortStandings(std::vector<StandingsEntry>& entries) {
 
 // `names` holds the car names by lane number - 1.
 void AppendStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& entries,
-                    const std::vector<std::string>& names, double probeValue) {
+                     const std::vector<std::string>& names, double probeValue) {
   std::string& line = buffer.Text();
   line += "---------------------------- Probe ";
   AppendFixed(line, probeValue, 6, 2);
@@ -224,10 +224,16 @@ void AppendForceLines(std::string& s, const ProbeResult& r) {
   s += "  Aerodynamic resistance :";
   AppendFixed(s, r.aeroDrag, 7, 3);
   s += "\nNormal Axle Force(f & r)    Drag(f & r)      Tread Drag(f & r)\n";
-  AppendForces(s, {{"  ", f.normalFront}, {"  ", f.normalRear}, {"   ", f.axleFrictionFront},
-                   {"  ", f.axleFrictionRear}, {"   ", f.treadDragFront}, {"  ", f.treadDragRear}});
+  AppendForces(s, {{"  ", f.normalFront},
+                   {"  ", f.normalRear},
+                   {"   ", f.axleFrictionFront},
+                   {"  ", f.axleFrictionRear},
+                   {"   ", f.treadDragFront},
+                   {"  ", f.treadDragRear}});
   s += "\n   Gravity(f & r)    Centrifugal(f & r)      Curvature\n";
-  AppendForces(s, {{"", f.gravityFront}, {"  ", f.gravityRear}, {"   ", f.centrifugalFront},
+  AppendForces(s, {{"", f.gravityFront},
+                   {"  ", f.gravityRear},
+                   {"   ", f.centrifugalFront},
                    {"  ", f.centrifugalRear}});
   if (f.radius < kInfinity) {
     s += "   ";
@@ -236,8 +242,10 @@ void AppendForceLines(std::string& s, const ProbeResult& r) {
     s += "       Infinite";
   }
   s += "\nAxle Force Vector Front and Rear\n";
-  AppendForces(s, {{"H:", f.axleForceFrontV}, {"  X:", f.axleForceFrontH},
-                   {"   H:", f.axleForceRearV}, {"  X:", f.axleForceRearH}});
+  AppendForces(s, {{"H:", f.axleForceFrontV},
+                   {"  X:", f.axleForceFrontH},
+                   {"   H:", f.axleForceRearV},
+                   {"  X:", f.axleForceRearH}});
   s += '\n';
 }
 
@@ -309,9 +317,10 @@ void WriteRaceReport(std::ostream& out, const std::string& title, const Track& t
   head += title;
   head += "\n\nRace Specification File: ";
   head += specFileName;
-  head += "\n\n"
-          "=============================== Race Standings ===============================\n"
-          "Car Name                   Time  Split Distance  Speed    Accel    Lane  Place\n";
+  head +=
+      "\n\n"
+      "=============================== Race Standings ===============================\n"
+      "Car Name                   Time  Split Distance  Speed    Accel    Lane  Place\n";
   std::vector<StandingsEntry> entries = BuildStandings(lanes);
   if (!entries.empty()) {
     const RecordIndex index(lanes, probes.Count());
@@ -329,7 +338,8 @@ void WriteRaceReport(std::ostream& out, const std::string& title, const Track& t
       AppendStandings(buffer, entries, names, probes.Item(p)->value);
     }
   }
-  buffer.Text() += "=============================== Track Profile ================================\n";
+  buffer.Text() +=
+      "=============================== Track Profile ================================\n";
   AppendTrackProfile(buffer.Text(), track);
   buffer.Done();
   for (std::size_t i = 1; i <= lanes.Count(); ++i) {

@@ -19,7 +19,7 @@ TEST(FeetInches, FeetInThreeColumnsThenInches) {
       {-13, " -1 -1.000"},
       {-5, "  0 -5.000"},
       {360, " 30  0.000"},
-      {1e6, "83333  4.000"},        // beyond a 16-bit foot count, no wrap-around
+      {1e6, "83333  4.000"},  // beyond a 16-bit foot count, no wrap-around
       {12 * 40000.0 + 1, "40000  1.000"},
   };
   for (const Case& c : cases) {
@@ -98,7 +98,8 @@ TEST(RaceStandings, ACarThatDidNotReachTheProbeRanksLastAndNeverLeads) {
     std::vector<std::string> block = Block(report, header);
     ASSERT_EQ(block.size(), 3u) << header;
     EXPECT_EQ(block[0].substr(0, 26), std::string(22, ' ') + "Fast");
-    EXPECT_NE(block[0].find("    0.000     "), std::string::npos) << block[0];  // the leader's split
+    EXPECT_NE(block[0].find("    0.000     "), std::string::npos)
+        << block[0];  // the leader's split
     EXPECT_EQ(block[1].substr(0, 26), std::string(22, ' ') + "Slow");
     EXPECT_EQ(block[2], std::string(21, ' ') + "Stuck" +
                             " 0.000   Infinite        0.00     0.00     2      3");
@@ -108,8 +109,7 @@ TEST(RaceStandings, ACarThatDidNotReachTheProbeRanksLastAndNeverLeads) {
 TEST(RaceStandings, BlocksFollowTheProbesThatWereRecorded) {
   // A time probe and a probe beyond the finish get no record, so no block;
   // every header shows the probe its records answer.
-  std::string report =
-      ReportOf(fixtures::kDefaultCar, {At(30), AtTime(2), At(200), At(500)});
+  std::string report = ReportOf(fixtures::kDefaultCar, {At(30), AtTime(2), At(200), At(500)});
   std::vector<std::string> headers = Headers(report);
   ASSERT_EQ(headers.size(), 3u);
   EXPECT_NE(headers[0].find("Probe  30.00 Summary"), std::string::npos);
@@ -165,8 +165,9 @@ TEST(ResultText, ARecordWithoutEnergyShowsZeroSharesAndInfiniteLines) {
   r.coastingDistance = 1000000;
   std::string text;
   AppendResult(text, r);
-  EXPECT_NE(text.find("Coasting  Time: Infinite  Distance: Infinite   Terminal Velocity :   0.000\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("Coasting  Time: Infinite  Distance: Infinite   Terminal Velocity :   0.000\n"),
+      std::string::npos);
   EXPECT_NE(text.find("       Infinite\n"), std::string::npos);
   EXPECT_NE(text.find("Total Energy :    0.000\n"), std::string::npos);
   EXPECT_NE(text.find("\n100 =    0.00   +  0.00  +  0.00 +  0.00+  0.00+ 0.00 +  0.00+ 0.00\n"),

@@ -40,8 +40,6 @@ const char* const kStraightProfile =
     "ft 0         5         10        15        20        25        30        35\n"
     " - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -\n";
 
-
-
 TEST(TrackProfile, PrintWithoutANameOrAPointAtTheStart) {
   // A track shorter than its ramp has a flat of negative length, which puts
   // its end before the start line: no sample, no plot rows.
@@ -87,8 +85,7 @@ TEST(TrackProfile, PlotOfUnusualProfiles) {
             (std::vector<std::string>{" 18 .", " 12  .", "  6   ,"}));
   // Heights a little below the floor are drawn as the floor; far below it,
   // the plot stops.
-  EXPECT_EQ(PlotRows(SampledTrack({3, -0.5, -3, -7, 0})),
-            (std::vector<std::string>{"  6 -__"}));
+  EXPECT_EQ(PlotRows(SampledTrack({3, -0.5, -3, -7, 0})), (std::vector<std::string>{"  6 -__"}));
   // No plot row for a profile that begins below the floor, or without a
   // point at the start line.
   EXPECT_TRUE(PlotRows(SampledTrack({-7, 0})).empty());
@@ -110,7 +107,8 @@ TEST(TrackProfile, PlotOfAVeryHighRampIsBounded) {
 
   // A height beyond any row counter.
   Track huge;
-  ASSERT_TRUE(LoadTrack(huge, "<track length=\"3e60\"><ramp height=\"1e60\" length=\"2e60\" drop=\"0\" /></track>"));
+  ASSERT_TRUE(LoadTrack(
+      huge, "<track length=\"3e60\"><ramp height=\"1e60\" length=\"2e60\" drop=\"0\" /></track>"));
   MessageLog log;
   ASSERT_TRUE(huge.Prepare(log));
   rows = PlotRows(huge);

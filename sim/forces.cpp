@@ -76,7 +76,8 @@ double TreadDrag(double slope, double tread, double normal, double wheelWeight) 
   return (2 * wheelWeight * std::cos(slope) + normal) * tread;
 }
 
-ResistanceForces Resistances(const Chassis& car, double normalFront, double normalRear, double slope) {
+ResistanceForces Resistances(const Chassis& car, double normalFront, double normalRear,
+                             double slope) {
   ResistanceForces r;
   r.axleFrictionFront =
       AxleFriction(car.frontAxle.friction, normalFront, car.frontWheel.bore, car.frontWheel.radius);
@@ -138,13 +139,15 @@ PieceForces TransitionForces(const Chassis& car, const PieceEnd& end, double vin
     const double c = CentrifugalForce(car.axleLoad, vin, size);
     // The path runs perpendicular to u; a centre level with the CM (u.h 0)
     // makes the path vertical, which atan reaches as its limit.
-    f.slope = u.h == 0 ? (u.x > 0 ? -std::numbers::pi / 2 : std::numbers::pi / 2) : -std::atan(u.x / u.h);
+    f.slope =
+        u.h == 0 ? (u.x > 0 ? -std::numbers::pi / 2 : std::numbers::pi / 2) : -std::atan(u.x / u.h);
     f.radius = radius;
     f.centrifugalFront = c * LoadShare(car.body, theta - f.slope, false);
     f.centrifugalRear = c * LoadShare(car.body, theta - f.slope, true);
   }
 
-  const AxleForce front = AxleNormalForce(u, f.centrifugalFront, f.gravityFront, end.frontTrackSlope);
+  const AxleForce front =
+      AxleNormalForce(u, f.centrifugalFront, f.gravityFront, end.frontTrackSlope);
   const AxleForce rear = AxleNormalForce(u, f.centrifugalRear, f.gravityRear, end.rearTrackSlope);
   // A negative normal force means the wheels lift off the track.
   f.normalFront = front.normal < 0 ? 0 : front.normal;

@@ -1,9 +1,9 @@
 #ifndef RACE_SIM_FORCES_H_
 #define RACE_SIM_FORCES_H_
 
+#include "base/units.h"
 #include "car/car.h"
 #include "car/wheel.h"
-#include "base/units.h"
 
 // A point of the CM path: height above the flat and horizontal position (in).
 struct PathPoint {
@@ -78,7 +78,8 @@ struct ResistanceForces {
   double total = 0;
 };
 
-ResistanceForces Resistances(const Chassis& car, double normalFront, double normalRear, double slope);
+ResistanceForces Resistances(const Chassis& car, double normalFront, double normalRear,
+                             double slope);
 
 // The forces on one piece of the path, taken as constant over it. Forces in
 // oz, slope in rad, radius in in. `force` is the driving force along the
@@ -106,9 +107,9 @@ struct PieceEnd {
   PathPoint before;
   PathPoint at;
   PathPoint after;
-  double inclination = 0;       // rad
-  double frontTrackSlope = 0;   // rad, under the front contact
-  double rearTrackSlope = 0;    // rad, under the rear contact
+  double inclination = 0;      // rad
+  double frontTrackSlope = 0;  // rad, under the front contact
+  double rearTrackSlope = 0;   // rad, under the rear contact
 };
 
 // The forces on a transition piece entered at speed vin (in/s), worked out

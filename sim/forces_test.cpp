@@ -17,11 +17,11 @@ TEST(CircleThroughPoints, SagCrestAndLine) {
     const char* name;
     double hc, xc, r;
   };
-  for (const Case& c : {Case{"sag", 10, 0, 10}, Case{"crest", -20, 5, -20},
-                        Case{"wide sag", 250, 90, 201.362}}) {
-    const Circle circle = CircleThroughPoints(OnCircle(c.hc, c.xc, c.r, -0.4),
-                                              OnCircle(c.hc, c.xc, c.r, -0.1),
-                                              OnCircle(c.hc, c.xc, c.r, 0.2));
+  for (const Case& c :
+       {Case{"sag", 10, 0, 10}, Case{"crest", -20, 5, -20}, Case{"wide sag", 250, 90, 201.362}}) {
+    const Circle circle =
+        CircleThroughPoints(OnCircle(c.hc, c.xc, c.r, -0.4), OnCircle(c.hc, c.xc, c.r, -0.1),
+                            OnCircle(c.hc, c.xc, c.r, 0.2));
     EXPECT_NEAR(circle.radius, c.r, 1e-9 * std::fabs(c.r)) << c.name;
     EXPECT_NEAR(circle.centre.h, c.hc, 1e-9 * std::fabs(c.r)) << c.name;
     EXPECT_NEAR(circle.centre.x, c.xc, 1e-9 * std::fabs(c.r)) << c.name;
@@ -81,8 +81,8 @@ TEST(Resistances, FrictionAndTreadOfEachAxle) {
   EXPECT_DOUBLE_EQ(r.axleFrictionFront, 0.3 * 2 * 0.049 / 0.59);
   EXPECT_DOUBLE_EQ(r.axleFrictionRear, 0.3 * 3 * 0.049 / 0.59);
   EXPECT_DOUBLE_EQ(r.treadDragFront, (2 * 0.08333 * std::cos(-0.2) + 2) * 0.01);
-  EXPECT_DOUBLE_EQ(r.total, r.axleFrictionFront + r.treadDragFront + r.axleFrictionRear +
-                                r.treadDragRear);
+  EXPECT_DOUBLE_EQ(r.total,
+                   r.axleFrictionFront + r.treadDragFront + r.axleFrictionRear + r.treadDragRear);
   // Wheels that do not touch the track drag nothing.
   const ResistanceForces lifted = Resistances(car, 0, 3, -0.2);
   EXPECT_EQ(lifted.axleFrictionFront, 0);

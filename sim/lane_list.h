@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "sim/probe_list.h"
 #include "lane/lane_run.h"
+#include "sim/probe_list.h"
 #include "sim/probe_result.h"
 #include "track/track.h"
 

@@ -6,7 +6,12 @@
 #include <vector>
 
 // Trigger kinds of a probe.
-enum ProbeKind : int { kPositionProbe = 0, kTimeProbe = 1, kSpeedProbe = 2, kAccelerationProbe = 3 };
+enum ProbeKind : int {
+  kPositionProbe = 0,
+  kTimeProbe = 1,
+  kSpeedProbe = 2,
+  kAccelerationProbe = 3
+};
 
 // A trigger value of a run at which the car's state is recorded: a nose
 // position (in), a time (s), a speed (in/s) or an acceleration (in/s^2).

@@ -12,10 +12,10 @@ inline constexpr std::size_t kNoProbe = 0;
 // The state of a car at one probe passage or at the finish line. Forces in
 // oz, energies in oz*in, lengths in in, times in s.
 struct ProbeResult {
-  double time = 0;          // s since the start
-  double speed = 0;         // in/s along the path
-  double acceleration = 0;  // in/s^2: force * g / W
-  double position = 0;      // in, nose position along the track
+  double time = 0;              // s since the start
+  double speed = 0;             // in/s along the path
+  double acceleration = 0;      // in/s^2: force * g / W
+  double position = 0;          // in, nose position along the track
   double terminalVelocity = 0;  // in/s; 0 under a force that is not positive
   double coastingTime = 0;      // s; kInfinity when the car would not stop
   double coastingDistance = 0;  // in; kInfinity when the car would not stop

@@ -22,14 +22,40 @@ double Printable(double v) {
 // A last guard: nothing unprintable reaches the report.
 void MakePrintable(ProbeResult& r) {
   PieceForces& f = r.forces;
-  for (double* v : {&r.time, &r.speed, &r.acceleration, &r.position, &r.terminalVelocity,
-                    &r.coastingTime, &r.coastingDistance, &r.cmX, &r.cmHeight, &f.radius,
-                    &f.slope, &f.force, &f.normalFront, &f.normalRear, &f.axleFrictionFront,
-                    &f.axleFrictionRear, &f.treadDragFront, &f.treadDragRear, &r.aeroDrag,
-                    &f.centrifugalFront, &f.centrifugalRear, &f.gravityFront, &f.gravityRear,
-                    &f.axleForceFrontV, &f.axleForceRearV, &f.axleForceFrontH,
-                    &f.axleForceRearH, &r.kineticEnergy, &r.workAxleFront, &r.workAxleRear,
-                    &r.workTreadFront, &r.workTreadRear, &r.workAero, &r.wheelEnergy,
+  for (double* v : {&r.time,
+                    &r.speed,
+                    &r.acceleration,
+                    &r.position,
+                    &r.terminalVelocity,
+                    &r.coastingTime,
+                    &r.coastingDistance,
+                    &r.cmX,
+                    &r.cmHeight,
+                    &f.radius,
+                    &f.slope,
+                    &f.force,
+                    &f.normalFront,
+                    &f.normalRear,
+                    &f.axleFrictionFront,
+                    &f.axleFrictionRear,
+                    &f.treadDragFront,
+                    &f.treadDragRear,
+                    &r.aeroDrag,
+                    &f.centrifugalFront,
+                    &f.centrifugalRear,
+                    &f.gravityFront,
+                    &f.gravityRear,
+                    &f.axleForceFrontV,
+                    &f.axleForceRearV,
+                    &f.axleForceFrontH,
+                    &f.axleForceRearH,
+                    &r.kineticEnergy,
+                    &r.workAxleFront,
+                    &r.workAxleRear,
+                    &r.workTreadFront,
+                    &r.workTreadRear,
+                    &r.workAero,
+                    &r.wheelEnergy,
                     &r.potentialEnergy}) {
     *v = Printable(*v);
   }
@@ -343,8 +369,8 @@ void RunSimulation::ReleaseLastRecord() {
   results_.resize(recordCount_ + 1);
 }
 
-void RunSimulation::RecordProbe(ProbeResult& r, double position, double time,
-                                const PieceForces& f, const SegmentMotion& m, std::size_t probe) {
+void RunSimulation::RecordProbe(ProbeResult& r, double position, double time, const PieceForces& f,
+                                const SegmentMotion& m, std::size_t probe) {
   const double w = chassis_.weight;
   const double speed = m.speed;
   const double d = laneRun_.CmDistanceAtFront(position - chassis_.body.nose);

@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include "base/units.h"
 #include "lane/lane_run.h"
-#include "sim/probe_list.h"
 #include "sim/forces.h"
+#include "sim/probe_list.h"
 #include "sim/probe_result.h"
 #include "sim/segment.h"
-#include "base/units.h"
 #include "track/track.h"
 
 // One car's run down its lane, from rest to the finish, piece by piece in

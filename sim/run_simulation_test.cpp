@@ -40,14 +40,41 @@ std::unique_ptr<Track> PreparedTrack(bool catenary, const std::string& text) {
 }
 
 bool AllFinite(const ProbeResult& r) {
-  for (double v : {r.time, r.speed, r.acceleration, r.position, r.terminalVelocity,
-                   r.coastingTime, r.coastingDistance, r.cmX, r.cmHeight, r.forces.radius, r.forces.slope,
-                   r.forces.force, r.forces.normalFront, r.forces.normalRear, r.forces.axleFrictionFront,
-                   r.forces.axleFrictionRear, r.forces.treadDragFront, r.forces.treadDragRear, r.aeroDrag,
-                   r.forces.centrifugalFront, r.forces.centrifugalRear, r.forces.gravityFront, r.forces.gravityRear,
-                   r.forces.axleForceFrontV, r.forces.axleForceRearV, r.forces.axleForceFrontH, r.forces.axleForceRearH,
-                   r.kineticEnergy, r.workAxleFront, r.workAxleRear, r.workTreadFront,
-                   r.workTreadRear, r.workAero, r.wheelEnergy, r.potentialEnergy}) {
+  for (double v : {r.time,
+                   r.speed,
+                   r.acceleration,
+                   r.position,
+                   r.terminalVelocity,
+                   r.coastingTime,
+                   r.coastingDistance,
+                   r.cmX,
+                   r.cmHeight,
+                   r.forces.radius,
+                   r.forces.slope,
+                   r.forces.force,
+                   r.forces.normalFront,
+                   r.forces.normalRear,
+                   r.forces.axleFrictionFront,
+                   r.forces.axleFrictionRear,
+                   r.forces.treadDragFront,
+                   r.forces.treadDragRear,
+                   r.aeroDrag,
+                   r.forces.centrifugalFront,
+                   r.forces.centrifugalRear,
+                   r.forces.gravityFront,
+                   r.forces.gravityRear,
+                   r.forces.axleForceFrontV,
+                   r.forces.axleForceRearV,
+                   r.forces.axleForceFrontH,
+                   r.forces.axleForceRearH,
+                   r.kineticEnergy,
+                   r.workAxleFront,
+                   r.workAxleRear,
+                   r.workTreadFront,
+                   r.workTreadRear,
+                   r.workAero,
+                   r.wheelEnergy,
+                   r.potentialEnergy}) {
     if (!std::isfinite(v)) return false;
   }
   return true;
@@ -234,9 +261,8 @@ TEST(RunSimulationProbes, AProbeAtTheFinishLineGetsItsOwnRecord) {
 }
 
 TEST(RunSimulationFailure, ACarThatCannotStart) {
-  const LaneRace race = Race(
-      "<car><axle friction=\"400\" /><wheel kit=\"AWANA\"></wheel></car>",
-      {At(50), AtTime(2), At(200)});
+  const LaneRace race = Race("<car><axle friction=\"400\" /><wheel kit=\"AWANA\"></wheel></car>",
+                             {At(50), AtTime(2), At(200)});
   EXPECT_TRUE(race.failed);
   // Index 0 holds the start: the car stands under a force that cannot move it.
   const ProbeResult& start = race.results[0];
@@ -257,9 +283,8 @@ TEST(RunSimulationFailure, ACarThatCannotStart) {
 
 TEST(RunSimulationFailure, ACarThatStopsOnTheFlat) {
   // Stiff axles: the car rolls down the ramp, but the flat brakes it.
-  const LaneRace race =
-      Race("<car><axle friction=\"3\" /><wheel kit=\"AWANA\"></wheel></car>",
-           {At(24), At(250), At(300)});
+  const LaneRace race = Race("<car><axle friction=\"3\" /><wheel kit=\"AWANA\"></wheel></car>",
+                             {At(24), At(250), At(300)});
   EXPECT_TRUE(race.failed);
   ASSERT_EQ(race.count, 4u);
   const ProbeResult& stop = race.results[2];

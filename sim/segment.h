@@ -6,11 +6,11 @@
 // The motion of the car over one piece of its path under a constant driving
 // force and air drag k*v^2.
 struct SegmentMotion {
-  double time = 0;              // s, duration of the piece
-  double speed = 0;             // in/s at its end (0 when the car stopped in it)
-  double terminalVelocity = 0;  // in/s, sqrt(force / k) for a positive force, else 0
-  double force = 0;             // oz, the piece's force; 0 when the car stopped in it
-  double coastingTime = kInfinity;      // s the car would still roll; kInfinity when it would not stop
+  double time = 0;                  // s, duration of the piece
+  double speed = 0;                 // in/s at its end (0 when the car stopped in it)
+  double terminalVelocity = 0;      // in/s, sqrt(force / k) for a positive force, else 0
+  double force = 0;                 // oz, the piece's force; 0 when the car stopped in it
+  double coastingTime = kInfinity;  // s the car would still roll; kInfinity when it would not stop
   double coastingDistance = kInfinity;  // in it would still roll; kInfinity when it would not stop
 };
 

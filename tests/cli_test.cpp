@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -116,8 +115,9 @@ TEST(InputOutputFaults, EndWithOneClearLineAndAFailureStatus) {
   std::string toFull = TempFile("cli_full.xml", std::string("<race><track><ramp /></track>"
                                                             "<report file=\"/dev/full\"></report>"
                                                             "</race>"));
-  std::string toNowhere = TempFile("cli_nowhere.xml", "<race><report file=\"/no/such/dir/r.txt\">"
-                                                      "</report></race>");
+  std::string toNowhere = TempFile("cli_nowhere.xml",
+                                   "<race><report file=\"/no/such/dir/r.txt\">"
+                                   "</report></race>");
   struct Case {
     const char* name;
     std::string arguments;

@@ -206,7 +206,8 @@ std::optional<std::string> BrokenProperty(const Outcome& o, bool physical) {
     if (lines.size() < 2) return std::string("an accident report without messages");
     if (physical) return "a race within physical ranges had an accident:\n" + o.out;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-      if (lines[i].empty()) return "an empty line in the accident report, line " + std::to_string(i + 1);
+      if (lines[i].empty())
+        return "an empty line in the accident report, line " + std::to_string(i + 1);
     }
     for (const auto& [name, text] : o.files) {
       if (!text.empty()) return "the report file " + name + " was written after an accident";

@@ -13,10 +13,10 @@ namespace {
 
 // Plain words for the names of tracks, cars and reports. None of them holds
 // "nan" or "inf", so a test can look for those in a report's numbers.
-constexpr std::string_view kWords[] = {
-    "Blue",  "Red",   "Copper", "Silver", "Lightning", "Bullet", "Baron", "Comet",
-    "Rocket", "Dart", "Zephyr", "Brick",  "House",     "Pack",   "Club",  "Heat",
-    "Derby", "Wedge", "Arrow",  "Flash",  "Spring",    "Racer",  "Pine",  "Oak"};
+constexpr std::string_view kWords[] = {"Blue",  "Red",   "Copper", "Silver", "Lightning", "Bullet",
+                                       "Baron", "Comet", "Rocket", "Dart",   "Zephyr",    "Brick",
+                                       "House", "Pack",  "Club",   "Heat",   "Derby",     "Wedge",
+                                       "Arrow", "Flash", "Spring", "Racer",  "Pine",      "Oak"};
 
 // Spreads the race numbers over the engine's seeds.
 constexpr std::uint64_t kIndexStride = 0x9E3779B97F4A7C15ull;
@@ -208,7 +208,8 @@ std::string RaceWriter::RampTag() {
   if (draw_.Beyond()) {
     // No foot to hang a transition from, a foot below the floor, a level
     // ramp, a rising one.
-    const double kOddDrops[] = {0, -draw_.Uniform(1, 10), height, height * draw_.Uniform(1.01, 1.5)};
+    const double kOddDrops[] = {0, -draw_.Uniform(1, 10), height,
+                                height * draw_.Uniform(1.01, 1.5)};
     drop = draw_.Pick(kOddDrops);
   }
   const double fall = height - drop;
@@ -236,7 +237,8 @@ std::string RaceWriter::RampTag() {
   // A ramp attribute left out takes a default that need not fit the others,
   // which only an odd race may do.
   std::string tag = "<ramp";
-  for (const auto& [name, value] : {std::pair{"height", height}, {"length", length}, {"drop", drop}}) {
+  for (const auto& [name, value] :
+       {std::pair{"height", height}, {"length", length}, {"drop", drop}}) {
     if (!odd_ || !draw_.Chance(kOmitted)) Attr(tag, name, NumberText(value));
   }
   return tag + (draw_.Chance(0.7) ? " />" : ">");
@@ -348,7 +350,8 @@ std::string RaceWriter::GeoElement(bool kit) {
       // A dimension left out is 0, which turns the ring inside out: only
       // in an odd race.
       std::string cylinder = "<cylinder";
-      for (const auto& [name, value] : {std::pair{"inner", inner}, {"outer", outer}, {"width", width}}) {
+      for (const auto& [name, value] :
+           {std::pair{"inner", inner}, {"outer", outer}, {"width", width}}) {
         if (!odd_ || !draw_.Chance(kOmitted)) Attr(cylinder, name, NumberText(value));
       }
       text += "        " + cylinder + " />\n";
@@ -455,8 +458,8 @@ std::vector<std::string> RaceWriter::ProbeTags() {
       } else {
         p.value = draw_.Uniform(0, trackLength_);
       }
-      constexpr std::string_view kTriggers[] = {"", "", "Position", "Position", "position",
-                                                "Finish"};
+      constexpr std::string_view kTriggers[] = {"",         "",         "Position",
+                                                "Position", "position", "Finish"};
       p.trigger = draw_.Pick(kTriggers);
     }
     probes.push_back(p);
@@ -483,7 +486,8 @@ std::vector<std::string> RaceWriter::ProbeTags() {
 std::string RaceWriter::ReportElement(int heat) {
   std::string tag = "<report";
   MaybeAttr(tag, "title", Name(draw_.Int(1, 3)));
-  if (options_.reportFiles && draw_.Chance(0.4)) Attr(tag, "file", "heat" + IntToStr(heat) + ".txt");
+  if (options_.reportFiles && draw_.Chance(0.4))
+    Attr(tag, "file", "heat" + IntToStr(heat) + ".txt");
   if (draw_.Chance(0.1)) Attr(tag, "step", NumberText(draw_.Dimension(1, 24)));
   std::string text = "  " + tag + ">\n";
   for (const std::string& probe : ProbeTags()) text += probe;
@@ -494,7 +498,8 @@ std::string RaceWriter::Write() {
   odd_ = draw_.Chance(options_.beyondRaces);
   draw_.SetBeyondShare(odd_ ? options_.beyondShare : 0);
   // Says where the file came from, for whoever has to look at it.
-  std::string text = "<!-- " + title_ + (odd_ ? ", with values beyond physical ranges" : "") + " -->\n";
+  std::string text =
+      "<!-- " + title_ + (odd_ ? ", with values beyond physical ranges" : "") + " -->\n";
   if (draw_.Chance(0.3)) text += Comment(static_cast<std::size_t>(draw_.Int(5, 60))) + "\n";
   text += RaceTag() + "\n";
 

@@ -26,7 +26,7 @@ bool CatenaryTrack::Prepare(MessageLog& log) {
   if (!(denominator > 0) || !(index > 0) || !std::isfinite(index) || !std::isfinite(length) ||
       !std::isfinite(base) || !std::isfinite(flat)) {
     log.Add("Ramp angle " + RealToStr(rampAngle_) + " and drop " + RealToStr(drop_) +
-                   " give no catenary transition -> no track!");
+            " give no catenary transition -> no track!");
     return false;
   }
   catIndex_ = index;
@@ -41,7 +41,8 @@ std::optional<TrackPoint> CatenaryTrack::PointAtDistance(double s) const {
   const double c = std::cos(rampAngle_);
   const double a = catIndex_;
   const double lowestX = rampLength_ * c + catBase_;
-  if (s <= rampLength_) return TrackPoint{rampHeight_ + s * std::sin(rampAngle_), s * c, rampAngle_};
+  if (s <= rampLength_)
+    return TrackPoint{rampHeight_ + s * std::sin(rampAngle_), s * c, rampAngle_};
   if (rampLength_ + catLength_ > s) {
     // Arc length still to go to the lowest point of the curve.
     const double u = catLength_ - (s - rampLength_);

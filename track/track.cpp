@@ -39,8 +39,8 @@ bool Track::CheckRampAndLength(MessageLog& log) const {
       log.Add("Ramp length " + RealToStr(rampLength_) + " is zero or less -> no ramp angle!");
     } else {
       log.Add("Ramp height " + RealToStr(rampHeight_) + " and drop " + RealToStr(drop_) +
-                     " differ by the ramp length " + RealToStr(rampLength_) +
-                     " or more -> no ramp angle!");
+              " differ by the ramp length " + RealToStr(rampLength_) +
+              " or more -> no ramp angle!");
     }
     return false;
   }
@@ -63,7 +63,7 @@ bool Track::Prepare(MessageLog& log) {
   const double flatLength = length_ - slopeLength;
   if (!std::isfinite(slopeLength) || !std::isfinite(flatLength)) {
     log.Add("Ramp height " + RealToStr(rampHeight_) + " at angle " + RealToStr(rampAngle_) +
-                   " gives no finite ramp length -> no track!");
+            " gives no finite ramp length -> no track!");
     return false;
   }
   rampLength_ = slopeLength;
@@ -75,7 +75,8 @@ bool Track::Prepare(MessageLog& log) {
 std::optional<TrackPoint> Track::PointAtDistance(double s) const {
   if (s > length_) return std::nullopt;
   const double c = std::cos(rampAngle_);
-  if (s <= rampLength_) return TrackPoint{rampHeight_ + s * std::sin(rampAngle_), s * c, rampAngle_};
+  if (s <= rampLength_)
+    return TrackPoint{rampHeight_ + s * std::sin(rampAngle_), s * c, rampAngle_};
   return TrackPoint{0, rampLength_ * c + (s - rampLength_), 0};
 }
 

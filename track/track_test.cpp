@@ -60,10 +60,11 @@ TEST_F(TrackTest, DefaultRampLoadsAndPrepares) {
 
 TEST_F(TrackTest, LoadReadsChildrenInAnyOrderAndNumber) {
   Track track;
-  ASSERT_TRUE(LoadTrack(track,
-                        "<track name=\"Hill\" length=\"300\">"
-                        "<flat length=\"10\" /><ramp height=\"50\" length=\"60\" drop=\"20\" />"
-                        "<ramp height=\"30\" length=\"40\" drop=\"10\" /><flat length=\"99\" /></track>"));
+  ASSERT_TRUE(
+      LoadTrack(track,
+                "<track name=\"Hill\" length=\"300\">"
+                "<flat length=\"10\" /><ramp height=\"50\" length=\"60\" drop=\"20\" />"
+                "<ramp height=\"30\" length=\"40\" drop=\"10\" /><flat length=\"99\" /></track>"));
   EXPECT_EQ(track.Name(), "Hill");
   EXPECT_EQ(track.TrackLength(), 300);
   RampRecord ramp = track.GetRampRecord();
@@ -120,7 +121,8 @@ TEST_F(TrackTest, PrepareRefusesTracksThatCannotBeRaced) {
        "Ramp length  0.0000000000E+00 is zero or less -> no ramp angle!"},
       {"negative ramp length", "<track><ramp length=\"-72\" /></track>",
        "Ramp length -7.2000000000E+01 is zero or less -> no ramp angle!"},
-      {"fall equal to the length", "<track><ramp height=\"40\" length=\"30\" drop=\"10\" /></track>",
+      {"fall equal to the length",
+       "<track><ramp height=\"40\" length=\"30\" drop=\"10\" /></track>",
        "Ramp height  4.0000000000E+01 and drop  1.0000000000E+01 differ by the ramp length "
        " 3.0000000000E+01 or more -> no ramp angle!"},
       {"rise beyond the length", "<track><ramp height=\"0\" length=\"10\" drop=\"30\" /></track>",

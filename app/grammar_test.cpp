@@ -66,7 +66,9 @@ std::string ListOf(const ElementRule& rule) {
   std::string list = "a ";
   for (std::size_t i = 0; i < rule.children.size(); ++i) {
     if (i > 0) list += i + 1 < rule.children.size() ? ", " : " or ";
-    list += "\"" + std::string(rule.children[i]) + "\"";
+    list += '"';
+    list += rule.children[i];
+    list += '"';
   }
   return list + " element";
 }

@@ -14,13 +14,23 @@ constexpr std::size_t kMaxQuotedName = 40;
 // What may stand inside the element, as the message lists it: 'the "race"
 // element' in the file itself, 'a "ramp" or "flat" element' in a track.
 std::string ChildrenOf(std::string_view element) {
-  if (element.empty()) return "the \"" + std::string(RuleOf(Element::kRace).name) + "\" element";
+  std::string list;
+  const auto quoted = [&list](std::string_view name) {
+    list += '"';
+    list += name;
+    list += '"';
+  };
+  if (element.empty()) {
+    list = "the ";
+    quoted(RuleOf(Element::kRace).name);
+    return list + " element";
+  }
   const ElementRule* rule = FindRule(element);
   if (rule == nullptr || rule->children.empty()) return "nothing";
-  std::string list = "a ";
+  list = "a ";
   for (std::size_t i = 0; i < rule->children.size(); ++i) {
     if (i > 0) list += i + 1 == rule->children.size() ? " or " : ", ";
-    list += "\"" + std::string(rule->children[i]) + "\"";
+    quoted(rule->children[i]);
   }
   return list + " element";
 }

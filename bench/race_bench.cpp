@@ -12,11 +12,12 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
-#include <streambuf>
 #include <string>
 
+#include "base/message_log.h"
 #include "lane/lane_run.h"
 #include "racefile/element_reader.h"
+#include "report/car_profile.h"
 #include "report/report_writer.h"
 #include "sim/lane_list.h"
 #include "sim/probe_list.h"
@@ -31,13 +32,6 @@ constexpr double kStep = 1;           // in
 constexpr int kProbes = 10;           // position probes of the lane
 constexpr double kTrackLength = 360;  // in, the default track's
 
-// Swallows the report, so that only the making of its text is timed.
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return c; }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
 // Stops the benchmark run when a fixture cannot be built: a timing of a
 // lane that did not run would mean nothing.
 void Require(bool ok, const char* what) {
@@ -51,7 +45,8 @@ std::unique_ptr<CatenaryTrack> DefaultTrack() {
   auto track = std::make_unique<CatenaryTrack>();
   std::istringstream in(kDefaultTrack);
   ElementReader reader(in);
-  Require(track->Load(reader) && track->Prepare(), "the default track does not load");
+  MessageLog log;
+  Require(track->Load(reader) && track->Prepare(log), "the default track does not load");
   return track;
 }
 
@@ -122,10 +117,13 @@ BENCHMARK(BM_RunDefaultLane)->Unit(benchmark::kMicrosecond);
 // Writing the results part of a default lane's section: every record.
 void BM_WriteLaneResults(benchmark::State& state) {
   RunLaneFixture f;
-  NullBuffer null;
-  std::ostream out(&null);
+  std::string out;
   const LaneNode& node = *f.lanes.NodeAt(1);
-  for (auto _ : state) PrintLaneResults(out, node);
+  for (auto _ : state) {
+    out.clear();
+    AppendLaneResults(out, node);
+    benchmark::DoNotOptimize(out.data());
+  }
   state.counters["records"] = static_cast<double>(node.resultCount);
 }
 BENCHMARK(BM_WriteLaneResults)->Unit(benchmark::kMicrosecond);
@@ -134,15 +132,16 @@ BENCHMARK(BM_WriteLaneResults)->Unit(benchmark::kMicrosecond);
 // of the report (car profile and every record) written.
 void BM_DefaultLaneTracedRunReported(benchmark::State& state) {
   RunLaneFixture f;
-  NullBuffer null;
-  std::ostream out(&null);
+  std::string out;
   for (auto _ : state) {
     f.lanes.SetOnTrack(1);
     f.lanes.Trace(1);
     f.lanes.RunLane(*f.track, 1, f.probes);
     const LaneNode& node = *f.lanes.NodeAt(1);
-    node.run->GetCar()->PrintProfile(out);
-    PrintLaneResults(out, node);
+    out.clear();
+    AppendCarProfile(out, *node.run->GetCar());
+    AppendLaneResults(out, node);
+    benchmark::DoNotOptimize(out.data());
   }
 }
 BENCHMARK(BM_DefaultLaneTracedRunReported)->Unit(benchmark::kMicrosecond);

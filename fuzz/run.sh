@@ -17,8 +17,7 @@ cd "$(dirname "$0")/.."
 build=${FUZZ_BUILD:-build-fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DRACE_FUZZ=ON -DRACE_TESTS=OFF >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target reader_fuzzer race_fuzzer -j"$jobs"
 
 # Seeds of each target: its corpus and its regression inputs; the reader

@@ -15,7 +15,7 @@ namespace {
 // "nan" or "inf", so a test can look for those in a report's numbers.
 constexpr std::string_view kWords[] = {"Blue",  "Red",   "Copper", "Silver", "Lightning", "Bullet",
                                        "Baron", "Comet", "Rocket", "Dart",   "Zephyr",    "Brick",
-                                       "House", "Pack",  "Club",   "Heat",   "Derby",     "Wedge",
+                                       "House", "Comet", "Club",   "Heat",   "Falcon",    "Wedge",
                                        "Arrow", "Flash", "Spring", "Racer",  "Pine",      "Oak"};
 
 // Spreads the race numbers over the engine's seeds.

@@ -51,8 +51,7 @@ struct Outcome {
 };
 
 Outcome Load(const std::string& text) {
-  std::ostringstream console;
-  Race race(console);
+  Race race;
   std::istringstream in(text);
   ElementReader reader(in);
   Outcome o;

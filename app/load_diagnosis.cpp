@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/limits.h"
 #include "base/text.h"
 #include "racefile/element_reader.h"
 #include "racefile/grammar.h"
@@ -50,24 +51,8 @@ bool HasControlCharacter(std::string_view text) {
 }
 
 // The name as the user can read it: control characters as escapes, cut short.
-std::string Printable(std::string_view name) {
-  std::string out;
-  for (const char ch : name.substr(0, kMaxQuotedName)) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c < 32 || c == 127) {
-      out += "\\x";
-      out += "0123456789abcdef"[c >> 4];
-      out += "0123456789abcdef"[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
+std::string Quotable(std::string_view name) {
+  std::string out = Printable(name.substr(0, kMaxQuotedName));
   if (name.size() > kMaxQuotedName) out += "...";
   return out;
 }
@@ -85,7 +70,7 @@ std::string WhatStoodThere(const ReadPosition& at) {
   bool vowel =
       !name.empty() && std::string_view("aeiouAEIOU").find(name.front()) != std::string_view::npos;
   std::string what = closing ? "a closing \"" : vowel ? "an \"" : "a \"";
-  what += Printable(name);
+  what += Quotable(name);
   what += "\" tag stands";
   return what;
 }
@@ -111,9 +96,14 @@ std::string DescribeLoadFailure(const ElementReader& reader, const std::string& 
   const std::vector<std::string>& open = reader.OpenElements();
   std::string element = open.empty() ? std::string() : open.back();
   std::string line = "race: ";
-  line += fileName.empty() ? "the race file on standard input" : fileName;
+  line += fileName.empty() ? "(standard input)" : Printable(fileName);
   line += " did not load: line " + IntToStr(static_cast<long long>(at.line)) + ", column " +
           IntToStr(static_cast<long long>(at.column)) + ": ";
+  if (reader.HeldLimitReached()) {
+    line += "more than " + IntToStr(static_cast<long long>(kMaxHeldText)) +
+            " characters stand here without a tag (the most the reader holds between two tags).";
+    return line;
+  }
   if (!element.empty()) line += "in the \"" + element + "\" element, ";
   line += WhatStoodThere(at) + " where ";
   line += ChildrenOf(element);

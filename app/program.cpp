@@ -1,17 +1,30 @@
 #include "app/program.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <istream>
+#include <memory>
+#include <new>
+#include <optional>
 #include <ostream>
+#include <stdexcept>
 
 #include "app/load_diagnosis.h"
+#include "app/options.h"
+#include "app/progress_line.h"
 #include "app/race.h"
+#include "base/text.h"
 #include "racefile/element_reader.h"
 
 namespace {
 
 constexpr const char* kDefaultRaceFile = "Race.xml";
+// How the race file read from standard input is named in messages.
+constexpr const char* kStandardInputName = "(standard input)";
+// The command-line name of standard input.
+constexpr const char* kStandardInputWord = "-";
 
 enum class OpenResult { kOpened, kQuit, kNoAnswer };
 
@@ -27,7 +40,8 @@ bool CanOpen(const std::string& name) {
 }
 
 // Makes sure the race file can be opened, asking on the console for another
-// name after a failure. An empty answer means the standard input.
+// name after a failure (or at once for an empty name). An empty answer means
+// the standard input; an answer that begins with q or Q quits.
 OpenResult OpenWithPrompt(std::string& name, std::istream& in, std::ostream& out) {
   bool ask = name.empty();
   for (;;) {
@@ -37,99 +51,167 @@ OpenResult OpenWithPrompt(std::string& name, std::istream& in, std::ostream& out
       // would loop for ever.
       if (!std::getline(in, name)) return OpenResult::kNoAnswer;
       if (!name.empty() && name.back() == '\r') name.pop_back();
+      if (BeginsWithQ(name)) return OpenResult::kQuit;
     }
-    if (BeginsWithQ(name)) return OpenResult::kQuit;
     if (CanOpen(name)) return OpenResult::kOpened;
-    out << "Race Data " << name << " could not be openned." << std::endl;
+    out << "Race Data " << Printable(name) << " could not be openned." << std::endl;
     name.clear();
     ask = true;
   }
 }
 
-void PrintUsage(std::ostream& out) {
-  out << "Usage: race [RACE_FILE]\n"
-         "Reads the race file (default \"Race.xml\"), runs every car down its lane and\n"
-         "writes the race report to the file the report element names, or to standard\n"
-         "output. When the file cannot be opened, asks for another name (\"Q\" quits; an\n"
-         "empty answer reads the race from standard input).\n"
-         "\n"
-         "Exit status: 0 a race report, an accident report, or quitting at the prompt;\n"
-         "1 a file or the console could not be read or written; 2 the race file did\n"
-         "not load.\n";
-}
+std::string Reason(int error) { return std::strerror(error); }
 
-// Flushes a stream and tells whether everything written reached it.
-bool Delivered(std::ostream& stream) {
-  stream.flush();
-  return static_cast<bool>(stream);
-}
+// One run of the program.
+class Program {
+ public:
+  Program(std::istream& in, std::ostream& out, std::ostream& err, const ProgramSettings& settings)
+      : in_(in), out_(out), err_(err), settings_(settings) {}
 
-int RaceFromFile(const std::string& name, std::istream& in, std::ostream& out, std::ostream& err,
-                 ReportFileOpener opener) {
-  std::unique_ptr<ElementReader> reader =
-      name.empty() ? std::make_unique<ElementReader>(in) : std::make_unique<ElementReader>(name);
-  if (!reader->IsOpen()) {
-    err << "race: cannot open the race file " << name << '\n';
-    return kExitIoFailure;
-  }
-  Race race(out, std::move(opener));
-  bool loaded = race.Load(*reader);
-  if (reader->ReadFailed()) {
-    err << "race: cannot read the race file " << (name.empty() ? "(standard input)" : name) << '\n';
-    return kExitIoFailure;
-  }
-  if (race.Report().OutputFailed()) {
-    err << "race: cannot create the report file " << race.Report().FileName() << '\n';
-    return kExitIoFailure;
-  }
-  if (!loaded) {
-    err << DescribeLoadFailure(*reader, name) << '\n';
-    return kExitLoadFailed;
-  }
-  reader.reset();
-  race.Run();
-  if (race.Succeeded()) {
-    race.WriteReport(name);
-    if (!Delivered(race.Report().Output())) {
-      const std::string& file = race.Report().FileName();
-      err << "race: cannot write the race report to "
-          << (file.empty() ? std::string("standard output") : file) << '\n';
-      return kExitIoFailure;
+  int Run(const std::vector<std::string>& args) {
+    const ParsedOptions parsed = ParseOptions(args);
+    if (!parsed.error.empty()) return Fail(kExitLoadFailed, parsed.error);
+    const Options& options = parsed.options;
+    if (options.help) return Print(UsageText());
+    if (options.version) return Print(std::string("race ") + RACE_VERSION + "\n");
+    std::string name = options.raceFile.value_or(kDefaultRaceFile);
+    if (name == kStandardInputWord) {
+      name.clear();
+    } else {
+      switch (OpenWithPrompt(name, in_, out_)) {
+        case OpenResult::kQuit:
+          return Finish(kExitOk);
+        case OpenResult::kNoAnswer:
+          return Fail(kExitIoFailure, "no race file: the console's input ended at the prompt");
+        case OpenResult::kOpened:
+          break;
+      }
     }
-  } else {
-    race.WriteAccidentReport();
+    return Finish(RaceFromFile(name));
   }
-  return kExitOk;
-}
+
+ private:
+  // The name of the race file as messages show it.
+  static std::string Shown(const std::string& name) {
+    return name.empty() ? kStandardInputName : Printable(name);
+  }
+
+  int Fail(int status, const std::string& line) {
+    err_ << "race: " << line << '\n';
+    return status;
+  }
+
+  int Print(const std::string& text) {
+    out_ << text;
+    return Finish(kExitOk);
+  }
+
+  // Makes sure that what went to standard output reached it.
+  int Finish(int status) {
+    errno = 0;
+    out_.flush();
+    if (status == kExitOk && !out_) {
+      return Fail(kExitIoFailure, "cannot write to standard output" +
+                                      (errno != 0 ? ": " + Reason(errno) : std::string()));
+    }
+    return status;
+  }
+
+  std::optional<FileIdentity> RaceFileIdentity(const std::string& name) const {
+    if (!name.empty()) return IdentityOf(name);
+    if (settings_.inputDescriptor < 0) return std::nullopt;
+    return IdentityOfRegularDescriptor(settings_.inputDescriptor);
+  }
+
+  int RaceFromFile(const std::string& name) {
+    std::unique_ptr<ElementReader> reader =
+        name.empty() ? std::make_unique<ElementReader>(in_) : std::make_unique<ElementReader>(name);
+    if (!reader->IsOpen()) {
+      return Fail(kExitIoFailure,
+                  "cannot open the race file " + Shown(name) + ": " + Reason(reader->OpenErrno()));
+    }
+    Race race;
+    const bool loaded = race.Load(*reader);
+    if (reader->ReadFailed()) {
+      return Fail(kExitIoFailure,
+                  "cannot read the race file " + Shown(name) + ": " + Reason(reader->ReadErrno()));
+    }
+    if (const std::optional<std::string> limit = race.LimitExceeded()) {
+      return Fail(kExitLoadFailed, Shown(name) + ": " + *limit);
+    }
+    if (!loaded) {
+      err_ << DescribeLoadFailure(*reader, name) << '\n';
+      return kExitLoadFailed;
+    }
+    reader.reset();
+    std::unique_ptr<Output> reportFile;
+    if (const int status = OpenReportFile(race, name, reportFile); status != kExitOk) return status;
+
+    std::optional<ProgressLine> progress;
+    if (settings_.progress) progress.emplace(err_);
+    race.Run([&progress](std::size_t lane, std::size_t lanes) {
+      if (progress) progress->Show(lane, lanes);
+    });
+    progress.reset();
+
+    if (!race.Succeeded()) {
+      // The report file, if one was named, is left as it was.
+      race.WriteAccidentReport(out_);
+      return kExitOk;
+    }
+    StreamOutput console(out_);
+    Output& target = reportFile ? *reportFile : console;
+    {
+      OutputStreamBuf buffer(target);
+      std::ostream stream(&buffer);
+      race.WriteReport(stream, name);
+      stream.flush();
+    }
+    if (!target.Commit()) {
+      const std::string& file = race.Report().FileName();
+      return Fail(kExitIoFailure, "cannot write the race report to " +
+                                      (file.empty() ? "standard output" : Printable(file)) + ": " +
+                                      target.Error());
+    }
+    return kExitOk;
+  }
+
+  // Makes the report file ready before anything races: one that would
+  // overwrite the race file, or that cannot be created, stops the program.
+  int OpenReportFile(const Race& race, const std::string& raceName,
+                     std::unique_ptr<Output>& reportFile) {
+    const std::string& file = race.Report().FileName();
+    if (file.empty()) return kExitOk;
+    const std::optional<FileIdentity> raceFile = RaceFileIdentity(raceName);
+    if (raceFile && IdentityOf(file) == raceFile) {
+      return Fail(kExitIoFailure, "the report file " + Printable(file) + " is the race file " +
+                                      Shown(raceName) + "; nothing was written");
+    }
+    std::string error;
+    reportFile = settings_.opener(file, error);
+    if (!reportFile) {
+      return Fail(kExitIoFailure,
+                  "cannot create the report file " + Printable(file) + ": " + error);
+    }
+    return kExitOk;
+  }
+
+  std::istream& in_;
+  std::ostream& out_;
+  std::ostream& err_;
+  const ProgramSettings& settings_;
+};
 
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-               std::ostream& err, ReportFileOpener opener) {
-  if (args.size() > 1 && args[1] == "--help") {
-    PrintUsage(out);
-    return Delivered(out) ? kExitOk : kExitIoFailure;
+               std::ostream& err, const ProgramSettings& settings) {
+  try {
+    return Program(in, out, err, settings).Run(args);
+  } catch (const std::bad_alloc&) {
+    err << "race: out of memory\n";
+  } catch (const std::length_error&) {
+    err << "race: out of memory\n";
   }
-  if (args.size() > 1 && args[1] == "--version") {
-    out << "race " << RACE_VERSION << '\n';
-    return Delivered(out) ? kExitOk : kExitIoFailure;
-  }
-  std::string name = args.size() > 1 ? args[1] : kDefaultRaceFile;
-  int status = kExitOk;
-  switch (OpenWithPrompt(name, in, out)) {
-    case OpenResult::kQuit:
-      break;
-    case OpenResult::kNoAnswer:
-      err << "race: no race file: the console's input ended at the prompt\n";
-      status = kExitIoFailure;
-      break;
-    case OpenResult::kOpened:
-      status = RaceFromFile(name, in, out, err, std::move(opener));
-      break;
-  }
-  if (status == kExitOk && !Delivered(out)) {
-    err << "race: cannot write to standard output\n";
-    return kExitIoFailure;
-  }
-  return status;
+  return kExitIoFailure;
 }

@@ -5,17 +5,32 @@
 #include <string>
 #include <vector>
 
-#include "report/race_report.h"
+#include "report/output_file.h"
 
 // Exit statuses of the program.
-inline constexpr int kExitOk = 0;         // a report, an accident report, or quitting at the prompt
-inline constexpr int kExitIoFailure = 1;  // a file or the console could not be read or written
-inline constexpr int kExitLoadFailed = 2;  // the race file did not load
+inline constexpr int kExitOk = 0;          // a report, an accident report, --help, or quitting
+inline constexpr int kExitIoFailure = 1;   // a file could not be read or written, out of memory
+inline constexpr int kExitLoadFailed = 2;  // a usage error, a file that does not load, a limit
 
-// The whole program: finds the race file (asking on the console when it
-// cannot be opened), loads, runs and reports the race. `args` are the
-// command-line words with the program name first. Returns the exit status.
+// What the program's surroundings are, beyond its three streams.
+struct ProgramSettings {
+  // Opens the named outputs; the real program writes files safely, tests
+  // and the fuzzers keep them in memory.
+  OutputOpener opener = OpenOutputFile;
+  // The file descriptor behind the standard input stream, so that a race
+  // read from a file through standard input is known as that file; -1 when
+  // there is none.
+  int inputDescriptor = -1;
+  // Standard error is a terminal: a race that takes long shows the lane it
+  // is at there.
+  bool progress = false;
+};
+
+// The whole program: reads the command line, finds the race file (asking on
+// the console when it cannot be opened), loads, runs and reports the race.
+// `args` are the command-line words with the program name first. Returns
+// the exit status; nothing escapes as an exception.
 int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-               std::ostream& err, ReportFileOpener opener = OpenReportFile);
+               std::ostream& err, const ProgramSettings& settings = {});
 
 #endif  // RACE_APP_PROGRAM_H_

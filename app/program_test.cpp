@@ -54,10 +54,11 @@ TEST_F(ProgramTest, QuittingAtThePromptEndsQuietly) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, std::string("Race Data no-such-race.xml could not be openned.\n") + kPrompt);
   }
-  // A name beginning with q is never opened, also on the command line.
-  Outcome o = RunRace({"race", "quick.xml"}, "");
+  // The quit rule is for answers typed at the prompt: a name on the command
+  // line is always the race file.
+  Outcome o = RunRace({"race", "quick.xml"}, "q\n");
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.out, std::string("Race Data quick.xml could not be openned.\n") + kPrompt);
 }
 
 TEST_F(ProgramTest, AnEmptyAnswerReadsTheRaceFromTheConsole) {
@@ -78,7 +79,7 @@ TEST_F(ProgramTest, AConsoleWhoseInputEndedIsNotAskedAgain) {
 TEST_F(ProgramTest, HelpAndVersion) {
   Outcome help = RunRace({"race", "--help"}, "");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: race [RACE_FILE]"), std::string::npos);
+  EXPECT_NE(help.out.find("Usage: race [OPTION]... [RACE_FILE]"), std::string::npos);
   EXPECT_NE(help.out.find("Race.xml"), std::string::npos);
   Outcome version = RunRace({"race", "--version"}, "");
   EXPECT_EQ(version.status, 0);
@@ -93,5 +94,7 @@ TEST_F(ProgramTest, AReportFileThatCannotBeCreatedStopsTheRace) {
   std::remove(path.c_str());
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_NE(o.err.find("/no-such-directory/report.txt"), std::string::npos);
+  EXPECT_EQ(o.err,
+            "race: cannot create the report file /no-such-directory/report.txt: No such file or "
+            "directory\n");
 }

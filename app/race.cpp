@@ -2,17 +2,30 @@
 
 #include <ostream>
 
+#include "base/limits.h"
 #include "base/text.h"
 #include "racefile/element_reader.h"
 #include "racefile/grammar.h"
 #include "report/accident_report.h"
 #include "track/catenary_track.h"
 
-Race::Race(std::ostream& console, ReportFileOpener opener)
-    : console_(console), report_(console, std::move(opener)) {}
+namespace {
+
+// A count held in a double, in whole numbers while they read well.
+std::string CountStr(double count) {
+  constexpr double kLongestPlainCount = 1e15;
+  return count < kLongestPlainCount ? RoundedStr(count) : ShortestStr(count);
+}
+
+}  // namespace
 
 bool Race::LoadChild(ElementReader& reader, std::unique_ptr<LaneRun>& candidate) {
-  if (candidate->LoadCar(reader)) {
+  if (lanes_.Count() == kMaxLanes) {
+    // One car more would be a lane beyond the limit: reading stops here
+    // rather than hold cars that will never race.
+    tooManyLanes_ = candidate->LoadCar(reader);
+    if (tooManyLanes_) return false;
+  } else if (candidate->LoadCar(reader)) {
     lanes_.Add(std::move(candidate));
     candidate = std::make_unique<LaneRun>(track_.get());
     return true;
@@ -34,6 +47,7 @@ bool Race::Load(ElementReader& reader) {
   while (LoadChild(reader, candidate)) {
   }
   candidate.reset();
+  if (tooManyLanes_) return false;
   // An element left open inside the race (its closing tag missing right
   // before the race's own) would otherwise lose what the user wrote.
   bool childLeftOpen = reader.OpenElements().size() > 1;
@@ -42,18 +56,19 @@ bool Race::Load(ElementReader& reader) {
   return true;
 }
 
-void Race::Run() {
+void Race::Run(const LaneProgress& progress) {
   trackReady_ = track_->Prepare(log_);
   if (!trackReady_) {
     log_.Add("Track not ready.");
     return;
   }
-  RunLanes();
+  RunLanes(progress);
   report_.Probes().Add(Probe{track_->TrackLength(), kPositionProbe});
 }
 
-void Race::RunLanes() {
+void Race::RunLanes(const LaneProgress& progress) {
   for (std::size_t i = 1; i <= lanes_.Count(); ++i) {
+    if (progress) progress(i, lanes_.Count());
     std::string lane = IntToStr(static_cast<long long>(i));
     if (!lanes_.SetOnTrack(i)) {
       log_.Add("Car on lane " + lane + " could not be set on the track.");
@@ -67,12 +82,43 @@ void Race::RunLanes() {
   }
 }
 
-void Race::WriteReport(const std::string& specFileName) const {
-  report_.WriteReport(*track_, lanes_, specFileName);
+void Race::WriteReport(std::ostream& out, const std::string& specFileName) const {
+  report_.WriteReport(out, *track_, lanes_, specFileName);
 }
 
-void Race::WriteAccidentReport() const {
+void Race::WriteAccidentReport(std::ostream& out) const {
   std::string text;
   AppendAccidentReport(text, log_);
-  console_ << text;
+  out << text;
+}
+
+std::optional<std::string> Race::LimitExceeded() const {
+  if (tooManyLanes_) {
+    return "more than " + IntToStr(static_cast<long long>(kMaxLanes)) +
+           " cars; a race has at most that many lanes";
+  }
+  // The path of every lane is sampled at every step along the track. A step
+  // of 0 or less samples nothing: no car can be set on the track then.
+  const double samples = track_ && step_ > 0 ? track_->TrackLength() / step_ : 0;
+  if (samples > static_cast<double>(kMaxLaneSamples)) {
+    return "the step " + ShortestStr(step_) + " in on a track of " +
+           ShortestStr(track_->TrackLength()) + " in needs " + CountStr(samples) +
+           " samples of each car's path; at most " +
+           IntToStr(static_cast<long long>(kMaxLaneSamples)) + " are allowed";
+  }
+  // A lane writes at most one record per position probe and the finish.
+  std::size_t positionProbes = 0;
+  const ProbeList& probes = report_.Probes();
+  for (std::size_t n = 1; n <= probes.Count(); ++n) {
+    if (probes.Item(n)->kind == kPositionProbe) ++positionProbes;
+  }
+  const double records =
+      static_cast<double>(lanes_.Count()) * static_cast<double>(positionProbes + 1);
+  if (records > static_cast<double>(kMaxRaceRecords)) {
+    return IntToStr(static_cast<long long>(lanes_.Count())) + " lanes with " +
+           IntToStr(static_cast<long long>(positionProbes + 1)) + " records each make " +
+           CountStr(records) + " records; at most " +
+           IntToStr(static_cast<long long>(kMaxRaceRecords)) + " are allowed";
+  }
+  return std::nullopt;
 }

@@ -1,8 +1,11 @@
 #ifndef RACE_APP_RACE_H_
 #define RACE_APP_RACE_H_
 
+#include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/message_log.h"
@@ -12,24 +15,31 @@
 
 class ElementReader;
 
+// Called before each lane runs with the lane's number and the lane count.
+using LaneProgress = std::function<void(std::size_t lane, std::size_t lanes)>;
+
 // Everything a race consists of: the track, one lane per car and the report.
 // It sequences loading, running and reporting; it holds no physics itself.
-// Calling order: Load; if it succeeded, Run, Succeeded, then WriteReport or
-// WriteAccidentReport.
+// Calling order: Load; if it succeeded, LimitExceeded, Run, Succeeded, then
+// WriteReport or WriteAccidentReport.
 class Race {
  public:
-  // `console` receives the accident report and a report without a file.
-  explicit Race(std::ostream& console, ReportFileOpener opener = OpenReportFile);
-
   // Reads the whole "race" element; true when its closing tag was found.
+  // False also when the race has more cars than kMaxLanes (LimitExceeded
+  // then says so); loading stops there.
   bool Load(ElementReader& reader);
+  // A sentence naming the number and the limit when the race would take
+  // more work or memory than the bounds allow: too many lanes, too fine a
+  // step for the track's length, too many records. None for a race that
+  // may run.
+  std::optional<std::string> LimitExceeded() const;
   // Prepares the track and runs every lane; problems go to the message log.
-  void Run();
+  void Run(const LaneProgress& progress = {});
   // True when the message log holds no message.
   bool Succeeded() const { return log_.Count() == 0; }
-  void WriteReport(const std::string& specFileName) const;
+  void WriteReport(std::ostream& out, const std::string& specFileName) const;
   // "Race Accident Report", then the logged messages, newest first.
-  void WriteAccidentReport() const;
+  void WriteAccidentReport(std::ostream& out) const;
 
   const Track* GetTrack() const { return track_.get(); }
   const LaneList& Lanes() const { return lanes_; }
@@ -39,15 +49,15 @@ class Race {
 
  private:
   bool LoadChild(ElementReader& reader, std::unique_ptr<LaneRun>& candidate);
-  void RunLanes();
+  void RunLanes(const LaneProgress& progress);
 
-  std::ostream& console_;
   MessageLog log_;
   double step_ = grammar::kRaceStep.number;  // in of CM travel between trajectory samples
   std::unique_ptr<Track> track_;
   LaneList lanes_;
   RaceReport report_;
   bool trackReady_ = true;
+  bool tooManyLanes_ = false;
 };
 
 #endif  // RACE_APP_RACE_H_

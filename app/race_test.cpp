@@ -12,7 +12,7 @@ namespace {
 
 struct LoadedRace {
   std::ostringstream console;
-  Race race{console};
+  Race race;
   bool loaded = false;
 };
 
@@ -83,7 +83,7 @@ TEST(RaceRun, EveryLaneThatCannotBeSetOnTheTrackIsLoggedNewestFirst) {
                                     "Car on lane 2 could not be set on the track.",
                                     "Car on lane 1 could not be set on the track.",
                                 }));
-  r->race.WriteAccidentReport();
+  r->race.WriteAccidentReport(r->console);
   EXPECT_EQ(r->console.str(),
             "Race Accident Report\n"
             "Car on lane 2 could not be set on the track.\n"

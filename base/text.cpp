@@ -88,6 +88,89 @@ void AppendRightAligned(std::string& out, std::string_view text, std::size_t wid
   out.append(text);
 }
 
+std::string ShortestStr(double value) {
+  std::array<char, 64> buffer;
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  if (error != std::errc()) return {};
+  return std::string(buffer.data(), end);
+}
+
+std::string RoundedStr(double value) { return FixedStr(value, 0, 0); }
+
+namespace {
+
+// The length of the UTF-8 sequence that begins `text`, or 0 when it does
+// not begin with one that prints (an overlong form, a surrogate, a C1
+// control character or a broken sequence).
+std::size_t PrintableSequence(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  char32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0u) != 0x80u) return 0;
+    code = (code << 6) | (byte(i) & 0x3Fu);
+  }
+  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+  const bool c1Control = code >= 0x80 && code <= 0x9F;
+  if (overlong || surrogate || c1Control || code > 0x10FFFF) return 0;
+  return length;
+}
+
+void AppendEscape(std::string& out, unsigned char c) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  switch (c) {
+    case '\t':
+      out += "\\t";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    default:
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+  }
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const auto c = static_cast<unsigned char>(text.front());
+    std::size_t taken = 1;
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else if (c >= 0x80 && (taken = PrintableSequence(text)) > 0) {
+      out.append(text.substr(0, taken));
+    } else {
+      taken = 1;
+      AppendEscape(out, c);
+    }
+    text.remove_prefix(taken);
+  }
+  return out;
+}
+
 std::string StringOfChar(char c, int n) {
   return n > 0 ? std::string(static_cast<std::size_t>(n), c) : std::string();
 }

@@ -32,6 +32,18 @@ void AppendInt(std::string& out, long long value, int width);
 // Appends `text` right-aligned in `width` characters; a longer text whole.
 void AppendRightAligned(std::string& out, std::string_view text, std::size_t width);
 
+// The shortest text that reads back as the same double ("0.1", "1e-05",
+// "360"), with "." as the decimal point.
+std::string ShortestStr(double value);
+
+// The value rounded to a whole number, in plain decimal ("3600000").
+std::string RoundedStr(double value);
+
+// The text as it may safely go to a terminal: control characters and bytes
+// that are not UTF-8 text are written as escapes ("\t", "\x1b"), so that a
+// name in a message can never change the terminal.
+std::string Printable(std::string_view text);
+
 // n copies of `c` (empty for n <= 0).
 std::string StringOfChar(char c, int n);
 

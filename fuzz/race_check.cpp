@@ -23,16 +23,15 @@ RaceOutcome RunRaceText(std::string_view raceFile) {
   std::istringstream console(std::string("\n").append(raceFile));
   std::ostringstream out;
   std::ostringstream err;
-  // Every report file of the race writes into one buffer that outlives the
+  // Every report file of the race writes into one text that outlives the
   // program's streams.
-  std::stringbuf reportFiles;
-  ReportFileOpener opener = [&reportFiles](const std::string&) {
-    return std::make_unique<std::ostream>(&reportFiles);
-  };
   RaceOutcome outcome;
-  outcome.status = RunProgram({"race", ""}, console, out, err, opener);
+  ProgramSettings settings;
+  settings.opener = [&outcome](const std::string&, std::string&) -> std::unique_ptr<Output> {
+    return std::make_unique<StringOutput>(outcome.reportFile);
+  };
+  outcome.status = RunProgram({"race", ""}, console, out, err, settings);
   outcome.console = std::move(out).str();
-  outcome.reportFile = reportFiles.str();
   outcome.errors = std::move(err).str();
   return outcome;
 }

@@ -90,6 +90,11 @@ bool LaneRun::SetOnTrack() {
   return true;
 }
 
+void LaneRun::ReleasePath() {
+  traced_ = false;
+  std::vector<TrajectoryPoint>().swap(points_);
+}
+
 bool LaneRun::FailTrace(TraceError error) {
   traced_ = false;
   traceError_ = error;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/limits.h"
 #include "car/car.h"
 #include "track/track.h"
 
@@ -22,7 +23,7 @@ struct TrajectoryPoint {
 };
 
 // Most trajectory samples one lane may need; a finer step fails the trace.
-inline constexpr std::size_t kMaxTrajectoryPoints = 1000000;
+inline constexpr std::size_t kMaxTrajectoryPoints = kMaxLaneSamples;
 // Most rounds the rear-contact iteration of one transition point may take;
 // a point that has not settled by then fails the trace.
 inline constexpr int kMaxRearContactRounds = 100;
@@ -59,6 +60,8 @@ class LaneRun {
   // Traces the path; false when not placed, or the path cannot be traced
   // within the bounds (too many points, off the track, no settling).
   bool Trace();
+  // Forgets the traced path (the lane is no longer traced); the car stays.
+  void ReleasePath();
   // The reason of the last failed Trace; kNone after a successful one.
   TraceError LastTraceError() const { return traceError_; }
 

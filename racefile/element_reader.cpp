@@ -10,6 +10,8 @@ namespace {
 // only delimiters, and blanks belong to the tag text.
 constexpr std::string_view kSeparators = "";
 constexpr std::string_view kDelimiters = "<>";
+// What a comment's tag text begins with.
+constexpr std::string_view kCommentStart = "!--";
 
 // A tag text names `name` when it is the name alone or the name and a blank;
 // a tab or line break after the name makes it another name.
@@ -179,17 +181,22 @@ std::optional<std::string> ElementReader::FindTag(std::string_view name) {
       return std::nullopt;
     }
     const std::uint64_t tagStart = tokenizer_.TokenStart();
-    // Only the first kMaxTagText characters of a tag text are ever looked
-    // at; one more tells a longer text from one that ends there. A comment
-    // is thus skipped without a copy of its text.
-    std::string text = tokenizer_.NextToken(kMaxTagText + 1);
-    if (text.starts_with("!--")) {
-      // A comment ends at the next token, whatever it is, and is consumed.
+    std::string text = tokenizer_.BeginToken(kCommentStart.size());
+    if (text == kCommentStart) {
+      // A comment is consumed wherever it stands and never read again: it
+      // is skipped without being held, however long it is, and ends at the
+      // next token, whatever it is.
+      tokenizer_.DropMark();
+      tokenizer_.PushMark();
+      tokenizer_.SkipRestOfToken();
       tokenizer_.DropMark();
       tokenizer_.NextToken(1);
       tokenizer_.PushMark();
       continue;
     }
+    // Only the first kMaxTagText characters of a tag text are ever looked
+    // at; one more tells a longer text from one that ends there.
+    tokenizer_.RestOfToken(text, kMaxTagText + 1);
     if (!text.empty() && NamesTag(text, name)) {
       tokenizer_.NextToken(1);  // the ">", taken without looking at it
       tokenizer_.DropMark();

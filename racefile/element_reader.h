@@ -40,6 +40,15 @@ class ElementReader {
   bool IsOpen() const;
   // True when reading the input failed after it opened (not the end of input).
   bool ReadFailed() const;
+  // The system's error number of a failed open or read.
+  int OpenErrno() const { return tokenizer_.OpenErrno(); }
+  int ReadErrno() const { return tokenizer_.ReadErrno(); }
+  // True when reading stopped because more text than kMaxHeldText stood
+  // between two things the reader took (a file of endless text without a
+  // tag); the load then fails there.
+  bool HeldLimitReached() const { return tokenizer_.HeldLimitReached(); }
+  // The most text the reader holds between two things it takes.
+  void SetHeldLimit(std::size_t limit) { tokenizer_.SetHeldLimit(limit); }
 
   // Finds and consumes the opening tag of element `name` (comments are
   // skipped) and returns its tag text, cut to its first 255 characters.

@@ -1,6 +1,7 @@
 #include "racefile/tokenizer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
 
 namespace {
@@ -18,8 +19,13 @@ Tokenizer::Tokenizer(const std::string& fileName, std::string_view separators,
     return;
   }
   // Binary, so that every byte of the race file comes through unchanged.
+  errno = 0;
   file_ = std::make_unique<std::ifstream>(fileName, std::ios::in | std::ios::binary);
-  if (file_->is_open()) in_ = file_.get();
+  if (file_->is_open()) {
+    in_ = file_.get();
+  } else {
+    openErrno_ = errno != 0 ? errno : ENOENT;
+  }
 }
 
 Tokenizer::Tokenizer(std::istream& in, std::string_view separators, std::string_view delimiters) {
@@ -36,48 +42,85 @@ void Tokenizer::BuildClasses(std::string_view separators, std::string_view delim
 }
 
 std::string Tokenizer::NextToken(std::size_t limit) {
+  state_ = TokenState{0, false, false};
   std::string token;
-  std::size_t length = 0;  // of the whole token, kept or not
+  ReadToken(token, limit, std::string::npos, false);
+  return token;
+}
+
+std::string Tokenizer::BeginToken(std::size_t n) {
+  state_ = TokenState{0, false, false};
+  std::string token;
+  ReadToken(token, n, n, false);
+  return token;
+}
+
+void Tokenizer::RestOfToken(std::string& token, std::size_t limit) {
+  ReadToken(token, limit, std::string::npos, false);
+}
+
+void Tokenizer::SkipRestOfToken() {
+  std::string nothing;
+  ReadToken(nothing, 0, std::string::npos, true);
+}
+
+void Tokenizer::ReadToken(std::string& token, std::size_t keep, std::size_t stopAt,
+                          bool releasing) {
+  // A long comment is released in pieces of this size, so that it costs no
+  // memory however long it is.
+  constexpr std::size_t kReleaseEvery = 64 * 1024;
   auto take = [&](char ch) {
-    if (length++ < limit) token.push_back(ch);
+    if (state_.length++ < keep) token.push_back(ch);
   };
-  bool escaped = false;
   char c;
-  for (;;) {
+  while (!state_.ended && (state_.length < stopAt || state_.escaped)) {
+    if (releasing && state_.length % kReleaseEvery == kReleaseEvery - 1) {
+      stack_.DropMark();
+      stack_.PushMark();
+    }
     const std::uint64_t at = stack_.Offset();
-    if (!NextChar(c)) break;
-    if (length == 0 && !escaped) tokenStart_ = at;
-    if (escaped) {
+    if (!NextChar(c)) {
+      state_.ended = true;
+      break;
+    }
+    if (state_.length == 0 && !state_.escaped) tokenStart_ = at;
+    if (state_.escaped) {
       take(c);
-      escaped = false;
+      state_.escaped = false;
       continue;
     }
     switch (classes_[static_cast<unsigned char>(c)]) {
       case CharClass::kSeparator:
-        if (length > 0) return token;
+        if (state_.length > 0) state_.ended = true;
         break;
       case CharClass::kDelimiter:
-        if (length > 0) {
+        if (state_.length > 0) {
           stack_.Unread();
-          return token;
+        } else {
+          take(c);
         }
-        take(c);
-        return token;
+        state_.ended = true;
+        break;
       case CharClass::kEscape:
-        escaped = true;
+        state_.escaped = true;
         break;
       case CharClass::kOrdinary:
         take(c);
         break;
     }
   }
-  return token;
 }
 
 bool Tokenizer::NextChar(char& c) {
   if (stack_.HasPending()) {
     c = stack_.ReadPending();
     return true;
+  }
+  if (stack_.Held() >= heldLimit_) {
+    // More than the reader may hold since the last thing it took: the rest
+    // of the input is not looked at.
+    heldLimitReached_ = true;
+    return false;
   }
   if (blockNext_ == blockEnd_ && !Refill()) return false;
   c = block_[blockNext_++];
@@ -99,12 +142,14 @@ bool Tokenizer::Refill() {
     want = std::clamp<std::streamsize>(buffer->in_avail(), 1,
                                        static_cast<std::streamsize>(block_.size()));
   }
+  errno = 0;
   in_->read(block_.data(), want);
   blockNext_ = 0;
   blockEnd_ = static_cast<std::size_t>(in_->gcount());
   if (in_->bad()) {
     // A read error ends the input; the caller learns of it from ReadFailed.
     readFailed_ = true;
+    readErrno_ = errno != 0 ? errno : EIO;
     inputDone_ = true;
   } else if (in_->eof() || blockEnd_ == 0) {
     inputDone_ = true;

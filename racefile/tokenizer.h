@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/limits.h"
 #include "racefile/char_stack.h"
 
 // Cuts the race file into tokens by a class for every character code, and
@@ -35,6 +36,15 @@ class Tokenizer {
   bool IsOpen() const { return in_ != nullptr; }
   // True when reading failed after the open; the input ended there.
   bool ReadFailed() const { return readFailed_; }
+  // The system's error number of a failed open or read.
+  int OpenErrno() const { return openErrno_; }
+  int ReadErrno() const { return readErrno_; }
+  // True when the input ended because the replay buffer would have held more
+  // than its limit (the text since the last mark); nothing after that point
+  // is read.
+  bool HeldLimitReached() const { return heldLimitReached_; }
+  // The most characters the replay buffer may hold; the input ends there.
+  void SetHeldLimit(std::size_t limit) { heldLimit_ = limit; }
 
   // The next token, never empty; the empty text once the input is exhausted,
   // on this and every later call. A token has no length limit.
@@ -44,6 +54,18 @@ class Tokenizer {
   // of which only the beginning matters (a long comment, a run of text
   // outside the tags) costs no memory of its own.
   std::string NextToken(std::size_t limit);
+
+  // The next token's first `n` characters (all of it when it is shorter);
+  // the rest of it is read by RestOfToken or SkipRestOfToken, so that a
+  // caller can tell a comment from a tag by its beginning.
+  std::string BeginToken(std::size_t n);
+  // Appends the rest of the token begun to `token`, which then holds at
+  // most `limit` characters of it.
+  void RestOfToken(std::string& token, std::size_t limit);
+  // Reads the rest of the token begun without keeping it, and releases the
+  // replay history as it goes: the caller holds a single mark and will never
+  // come back to any point of this token.
+  void SkipRestOfToken();
 
   // Remembers the current read position.
   void PushMark() { stack_.PushMark(); }
@@ -68,6 +90,18 @@ class Tokenizer {
  private:
   enum class CharClass : unsigned char { kOrdinary, kSeparator, kDelimiter, kEscape };
 
+  // The token being read: how much of it was taken (kept or not), whether an
+  // escape waits for its character, and whether the token has ended.
+  struct TokenState {
+    std::size_t length = 0;
+    bool escaped = false;
+    bool ended = true;
+  };
+  // Reads characters of the current token until it ends or `stopAt` of
+  // them were taken, keeping the first `keep` in `token`; with `releasing`,
+  // the history is released every so often.
+  void ReadToken(std::string& token, std::size_t keep, std::size_t stopAt, bool releasing);
+
   void BuildClasses(std::string_view separators, std::string_view delimiters);
   // The next character, replayed or read; false at the end of the input.
   bool NextChar(char& c);
@@ -87,6 +121,11 @@ class Tokenizer {
   std::size_t blockEnd_ = 0;
   bool inputDone_ = false;  // nothing more will be taken from the input
   bool readFailed_ = false;
+  int openErrno_ = 0;
+  int readErrno_ = 0;
+  std::size_t heldLimit_ = kMaxHeldText;
+  bool heldLimitReached_ = false;
+  TokenState state_;
 };
 
 #endif  // RACE_RACEFILE_TOKENIZER_H_

@@ -1,6 +1,5 @@
 #include "report/race_report.h"
 
-#include <fstream>
 #include <ostream>
 
 #include "racefile/element_reader.h"
@@ -20,38 +19,14 @@ int ProbeKindOf(const std::string& trigger) {
 
 }  // namespace
 
-std::unique_ptr<std::ostream> OpenReportFile(const std::string& fileName) {
-  auto file = std::make_unique<std::ofstream>(fileName, std::ios::out | std::ios::trunc);
-  if (!file->is_open()) return nullptr;
-  return file;
-}
-
-RaceReport::RaceReport(std::ostream& console, ReportFileOpener opener)
-    : console_(console), opener_(std::move(opener)), output_(&console) {}
-
-RaceReport::~RaceReport() = default;
-
-void RaceReport::OpenOutput(const std::string& fileName) {
-  file_.reset();
-  fileName_ = fileName;
-  output_ = &console_;
-  if (!fileName.empty()) {
-    file_ = opener_(fileName);
-    if (file_) {
-      output_ = file_.get();
-    } else {
-      outputFailed_ = true;
-    }
-  }
-  opened_ = true;
-}
-
 bool RaceReport::Load(ElementReader& reader) {
   const std::string attrs = reader.Open(Element::kReport);
   if (!attrs.empty()) {
     title_ = StrAttr(attrs, grammar::kReportTitle);
     step_ = RealAttr(attrs, grammar::kReportStep);
-    OpenOutput(StrAttr(attrs, grammar::kReportFile));
+    // The file is written only when the race has run; until then an old
+    // file of that name stays as it is.
+    fileName_ = StrAttr(attrs, grammar::kReportFile);
     for (std::string probe = reader.Open(Element::kProbe); !probe.empty();
          probe = reader.Open(Element::kProbe)) {
       const double value = RealAttr(probe, grammar::kProbeValue);
@@ -62,7 +37,7 @@ bool RaceReport::Load(ElementReader& reader) {
   return reader.Close(Element::kReport);
 }
 
-void RaceReport::WriteReport(const Track& track, const LaneList& lanes,
+void RaceReport::WriteReport(std::ostream& out, const Track& track, const LaneList& lanes,
                              const std::string& specFileName) const {
-  WriteRaceReport(*output_, title_, track, lanes, probes_, specFileName);
+  WriteRaceReport(out, title_, track, lanes, probes_, specFileName);
 }

@@ -7,12 +7,12 @@
 #include <sstream>
 
 #include "racefile/element_reader.h"
+#include "tests/support/text_reader.h"
 
 namespace {
 
 struct Loaded {
-  std::ostringstream console;
-  RaceReport report{console};
+  RaceReport report;
   bool loaded = false;
 };
 
@@ -68,25 +68,30 @@ TEST(RaceReportLoad, DefaultsAndFailures) {
   EXPECT_TRUE(plain->loaded);
   EXPECT_EQ(plain->report.Title(), "Race Report");
   EXPECT_EQ(plain->report.Step(), 10000);
-  EXPECT_EQ(&plain->report.Output(), &plain->console);
+  EXPECT_EQ(plain->report.FileName(), "");  // standard output
 
   EXPECT_FALSE(LoadReport("<track></track>")->loaded);  // not next: nothing read
   EXPECT_FALSE(LoadReport("<report><probe value=\"1\"></probe></report>")->loaded);
   EXPECT_FALSE(LoadReport("<report><probe value=\"1\" />")->loaded);
 }
 
-TEST(RaceReportLoad, TheReportFileIsCreatedAtLoadTimeEvenIfTheLoadFailsLater) {
+TEST(RaceReportLoad, LoadingTouchesNoFileAndTheLastReportElementNamesIt) {
   std::string path = ::testing::TempDir() + "race_report_test.txt";
   std::ofstream(path) << "old contents";
   {
     auto l = LoadReport("<report file=\"" + path + "\"><probe value=\"1\"></probe></report>");
     EXPECT_FALSE(l->loaded);
-    EXPECT_FALSE(l->report.OutputFailed());
     EXPECT_EQ(l->report.FileName(), path);
   }
-  EXPECT_EQ(ReadFile(path), "");  // overwritten
+  EXPECT_EQ(ReadFile(path), "old contents");
   std::remove(path.c_str());
 
-  auto bad = LoadReport("<report file=\"/no-such-directory/r.txt\"></report>");
-  EXPECT_TRUE(bad->report.OutputFailed());
+  TextReader reader(
+      "<report file=\"first.txt\" title=\"A\"><probe value=\"1\" /></report>"
+      "<report file=\"second.txt\"><probe value=\"2\" /></report>");
+  RaceReport report;
+  ASSERT_TRUE(report.Load(*reader) && report.Load(*reader));
+  EXPECT_EQ(report.FileName(), "second.txt");
+  EXPECT_EQ(report.Title(), "Race Report");  // the later element's own default
+  EXPECT_EQ(report.Probes().Count(), 2u);
 }

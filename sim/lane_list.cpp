@@ -36,5 +36,8 @@ bool LaneList::RunLane(const Track& track, std::size_t n, const ProbeList& probe
   RunSimulation simulation(track, *node->run, node->results, probes);
   node->resultCount = simulation.Run();
   node->failed = simulation.Failed();
+  // The records hold what the report needs; the path is not needed again,
+  // so a race's memory grows with its records, not with lanes times samples.
+  node->run->ReleasePath();
   return node->resultCount > 0;
 }

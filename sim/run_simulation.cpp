@@ -126,12 +126,7 @@ std::size_t RunSimulation::Run() {
     lastTransitionIndex_ = laneRun_.TransitionPoints();
     if (!RunRamp() || !RunTransition() || !RunFlat()) failed_ = true;
   }
-  if (failed_) {
-    FillUp();
-    // The filled records answer every probe, of whatever kind: they may
-    // have outgrown the room reserved.
-    if (results_.capacity() > results_.size() + 2) results_.shrink_to_fit();
-  }
+  if (failed_) FillUp();
   return recordCount_;
 }
 
@@ -412,21 +407,22 @@ double RunSimulation::WheelEnergy(double speed) const {
 void RunSimulation::FillUp() {
   const std::size_t count = probes_.Count();
   // The probes the run has answered; the filled records answer the position
-  // probes it has not, in list order, and then the finish.
+  // probes on the track that it has not, in list order, and then the
+  // finish. Probes of the other kinds and beyond the finish never have
+  // records, so they get none here either.
   std::vector<bool> answered(count + 2, false);
   for (std::size_t i = 1; i <= recordCount_; ++i) {
     if (results_[i].probe <= count + 1) answered[results_[i].probe] = true;
   }
   std::vector<std::size_t> open;
+  const double finish = track_.TrackLength();
   for (std::size_t n = 1; n <= count; ++n) {
     const std::optional<Probe> probe = ProbeAt(n);
-    if (probe && IsPosition(*probe) && !answered[n]) open.push_back(n);
+    if (probe && IsPosition(*probe) && probe->value <= finish && !answered[n]) open.push_back(n);
   }
   if (!answered[count + 1]) open.push_back(count + 1);
 
-  std::size_t next = 0;
-  while (recordCount_ <= count) {
-    const std::size_t label = next < open.size() ? open[next++] : kNoProbe;
+  for (const std::size_t label : open) {
     ProbeResult& r = NewRecord();
     if (ready_) {
       RecordProbe(r, 0, 0, PieceForces{}, AtRest(0), label);

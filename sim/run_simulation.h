@@ -23,8 +23,9 @@ class RunSimulation {
  public:
   RunSimulation(const Track& track, const LaneRun& laneRun, std::vector<ProbeResult>& results,
                 const ProbeList& probes);
-  // Runs the three phases; returns recordCount. A broken-off run is filled
-  // up to at least the probe count + 1 records. Called once.
+  // Runs the three phases; returns recordCount. A broken-off run gets an
+  // empty record for every position probe on the track that it did not
+  // reach and for the finish. Called once.
   std::size_t Run();
   // True when the run broke off: the car could not start or stopped short.
   bool Failed() const { return failed_; }
@@ -85,7 +86,7 @@ class RunSimulation {
                    const SegmentMotion& m, std::size_t probe);
   // Rotational energy (oz*in) of the rolling wheels at `speed` (in/s).
   double WheelEnergy(double speed) const;
-  // After a break-off: records up to the probe count + 1.
+  // After a break-off: the records of the probes not reached.
   void FillUp();
   std::optional<Probe> ProbeAt(std::size_t n) const;
 

@@ -262,7 +262,7 @@ TEST(RunSimulationProbes, AProbeAtTheFinishLineGetsItsOwnRecord) {
 
 TEST(RunSimulationFailure, ACarThatCannotStart) {
   const LaneRace race = Race("<car><axle friction=\"400\" /><wheel kit=\"AWANA\"></wheel></car>",
-                             {At(50), AtTime(2), At(200)});
+                             {At(50), AtTime(2), At(200), At(400)});
   EXPECT_TRUE(race.failed);
   // Index 0 holds the start: the car stands under a force that cannot move it.
   const ProbeResult& start = race.results[0];
@@ -270,9 +270,10 @@ TEST(RunSimulationFailure, ACarThatCannotStart) {
   EXPECT_EQ(start.time, 0);
   EXPECT_LE(start.forces.force, 0);
   EXPECT_GT(start.forces.normalFront, 0);
-  // Filled up to the probe count + 1: the position probes, then the finish.
-  ASSERT_EQ(race.count, 4u);
-  EXPECT_EQ(Labels(race), (std::vector<std::size_t>{1, 3, 4, kNoProbe}));
+  // Filled with a record for each position probe on the track, then the
+  // finish: none for the time probe, none for the probe beyond the finish.
+  ASSERT_EQ(race.count, 3u);
+  EXPECT_EQ(Labels(race), (std::vector<std::size_t>{1, 3, 5}));
   for (std::size_t i = 1; i <= race.count; ++i) {
     EXPECT_EQ(race.results[i].time, 0);
     EXPECT_EQ(race.results[i].speed, 0);

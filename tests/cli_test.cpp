@@ -103,7 +103,7 @@ TEST(BrokenRaceFiles, SayWhereAndWhyAndExitWithStatusTwo) {
 TEST(CommandLine, HelpAndVersion) {
   Outcome help = Shell("--help </dev/null");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: race [RACE_FILE]"), std::string::npos);
+  EXPECT_NE(help.out.find("Usage: race [OPTION]... [RACE_FILE]"), std::string::npos);
   EXPECT_NE(help.out.find("Exit status"), std::string::npos);
   Outcome version = Shell("--version </dev/null");
   EXPECT_EQ(version.status, 0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -47,35 +48,6 @@ constexpr int kRaces = 2000;
 constexpr auto kRaceTimeLimit = std::chrono::seconds(10);
 #endif
 
-// Appends everything written to a string of the test's.
-class StringSink : public std::streambuf {
- public:
-  explicit StringSink(std::string& text) : text_(text) {}
-
- protected:
-  int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) text_ += traits_type::to_char_type(c);
-    return traits_type::not_eof(c);
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    text_.append(s, static_cast<std::size_t>(n));
-    return n;
-  }
-
- private:
-  std::string& text_;
-};
-
-// A report "file" that lives in the test's memory, so that no name a race
-// file gives creates or empties a file on the disk.
-class MemoryFile : public std::ostream {
- public:
-  explicit MemoryFile(std::string& text) : std::ostream(nullptr), sink_(text) { rdbuf(&sink_); }
-
- private:
-  StringSink sink_;
-};
-
 struct Outcome {
   int status = -1;
   std::string out;
@@ -95,12 +67,13 @@ Outcome RunRace(const std::string& race) {
   std::istringstream console("\n" + race);
   std::ostringstream out;
   std::ostringstream err;
-  auto opener = [&o](const std::string& name) -> std::unique_ptr<std::ostream> {
+  ProgramSettings settings;
+  settings.opener = [&o](const std::string& name, std::string&) -> std::unique_ptr<Output> {
     std::string& text = o.files[name];
     text.clear();  // created or overwritten
-    return std::make_unique<MemoryFile>(text);
+    return std::make_unique<StringOutput>(text);
   };
-  o.status = RunProgram({"race", ""}, console, out, err, opener);
+  o.status = RunProgram({"race", ""}, console, out, err, settings);
   o.out = out.str();
   if (o.out.starts_with(kPrompt)) o.out.erase(0, kPrompt.size());
   o.err = err.str();
@@ -190,6 +163,11 @@ class Watchdog {
 // Checks one race's outcome; returns the first broken property, or nothing.
 // A `physical` race must be raced: every car set on the track and traced.
 std::optional<std::string> BrokenProperty(const Outcome& o, bool physical) {
+  // A race beyond the program's limits (a track so long that the step
+  // samples it too often) is refused in one line before anything runs.
+  const bool limit = o.err.find(" at most ") != std::string::npos &&
+                     std::count(o.err.begin(), o.err.end(), '\n') == 1;
+  if (o.status == kExitLoadFailed && limit && !physical && o.out.empty()) return std::nullopt;
   if (o.status == kExitLoadFailed) return "the race did not load: " + o.err;
   if (o.status != kExitOk) return "exit status " + std::to_string(o.status) + ": " + o.err;
   if (!o.err.empty()) return "standard error: " + o.err;

@@ -1,0 +1,98 @@
+#include "app/options.h"
+
+#include <getopt.h>
+
+#include <array>
+
+#include "base/text.h"
+
+namespace {
+
+enum OptionCode : int { kHelp = 'h', kVersion = 1000 };
+
+constexpr std::array<option, 3> kLongOptions{{
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+}};
+
+// "+": options end at the first word that is not one, so that everything
+// after the race file is an error rather than an option; ":" reports a
+// missing argument apart from an unknown option.
+constexpr const char* kShortOptions = "+:h";
+
+bool IsOptionCode(int code) {
+  for (const option& o : kLongOptions) {
+    if (o.name != nullptr && o.val == code) return true;
+  }
+  return false;
+}
+
+// The option the library could not take: an unknown letter is named by
+// itself ("-x"); an unknown long option, or a known one given a value it
+// does not take ("--help=yes"), by the word that holds it.
+std::string OffendingWord(const std::vector<std::string>& args, int letter) {
+  if (letter != 0 && !IsOptionCode(letter)) return std::string("-") + static_cast<char>(letter);
+  const auto at = static_cast<std::size_t>(optind > 0 ? optind - 1 : 0);
+  return at < args.size() ? args[at] : std::string();
+}
+
+std::string UnknownOption(const std::string& word) {
+  return "unknown option \"" + Printable(word) + "\"; see race --help";
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args) {
+  ParsedOptions parsed;
+  std::vector<std::string> words = args;
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+
+  opterr = 0;  // the library prints nothing of its own
+  optind = 0;  // a fresh start, also for a second command line in one process
+  for (;;) {
+    int longIndex = -1;
+    const int code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions.data(), &longIndex);
+    if (code == -1) break;
+    switch (code) {
+      case kHelp:
+        parsed.options.help = true;
+        break;
+      case kVersion:
+        parsed.options.version = true;
+        break;
+      default:
+        parsed.error = UnknownOption(OffendingWord(args, optopt));
+        return parsed;
+    }
+  }
+  const auto first = static_cast<std::size_t>(optind);
+  if (first < args.size()) parsed.options.raceFile = args[first];
+  if (first + 1 < args.size()) {
+    parsed.error = "one race file only, but \"" + Printable(args[first + 1]) + "\" follows \"" +
+                   Printable(args[first]) + "\"; see race --help";
+  }
+  return parsed;
+}
+
+std::string UsageText() {
+  return "Usage: race [OPTION]... [RACE_FILE]\n"
+         "Reads the race file, runs every car down its lane and writes the race report\n"
+         "to the file the report element names, or to standard output.\n"
+         "\n"
+         "RACE_FILE defaults to \"Race.xml\"; when that file cannot be opened, race asks\n"
+         "for another name (\"Q\" quits; an empty answer reads the race from standard\n"
+         "input). \"-\" reads the race from standard input. Options come before the race\n"
+         "file; \"--\" ends them, for a file name that begins with \"-\".\n"
+         "\n"
+         "  -h, --help     show this help and exit\n"
+         "      --version  show the version and exit\n"
+         "\n"
+         "Exit status: 0 a race report or an accident report was written, or the user\n"
+         "quit at the prompt; 1 an input/output failure, out of memory, or an output\n"
+         "that would overwrite the race file; 2 a usage error, a race file that does not\n"
+         "load, or a race beyond the program's limits.\n";
+}

@@ -1,0 +1,34 @@
+#ifndef RACE_APP_OPTIONS_H_
+#define RACE_APP_OPTIONS_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the command line asks for.
+struct Options {
+  bool help = false;
+  bool version = false;
+  // The race file as named on the command line; "-" is standard input.
+  // None when no file was named: "Race.xml", with the prompt when it cannot
+  // be opened.
+  std::optional<std::string> raceFile;
+};
+
+// The command line read, or the usage error that stops it.
+struct ParsedOptions {
+  Options options;
+  // One line, without "race: " and the line feed; empty when the command
+  // line is good.
+  std::string error;
+};
+
+// Reads the command-line words (the program name first) in the GNU way:
+// options before the race file, "--" before a file name that begins with
+// "-", and "-" for standard input.
+ParsedOptions ParseOptions(const std::vector<std::string>& args);
+
+// The text of "race --help".
+std::string UsageText();
+
+#endif  // RACE_APP_OPTIONS_H_

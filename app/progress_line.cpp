@@ -1,0 +1,35 @@
+#include "app/progress_line.h"
+
+#include <ostream>
+#include <string>
+
+#include "base/text.h"
+
+namespace {
+
+// A race shorter than this shows nothing.
+constexpr std::chrono::milliseconds kQuietStart{1000};
+// The line is written again at most this often.
+constexpr std::chrono::milliseconds kRefresh{100};
+
+}  // namespace
+
+ProgressLine::ProgressLine(std::ostream& terminal)
+    : terminal_(terminal), start_(Clock::now()), shown_(start_) {}
+
+ProgressLine::~ProgressLine() {
+  if (width_ == 0) return;
+  terminal_ << '\r' << std::string(width_, ' ') << '\r' << std::flush;
+}
+
+void ProgressLine::Show(std::size_t lane, std::size_t lanes) {
+  const Clock::time_point now = Clock::now();
+  if (now - start_ < kQuietStart || (width_ > 0 && now - shown_ < kRefresh)) return;
+  shown_ = now;
+  std::string line = "lane " + IntToStr(static_cast<long long>(lane)) + " of " +
+                     IntToStr(static_cast<long long>(lanes));
+  const std::size_t width = line.size();
+  if (width < width_) line.append(width_ - width, ' ');
+  terminal_ << '\r' << line << std::flush;
+  if (width > width_) width_ = width;
+}

@@ -1,0 +1,230 @@
+#include "report/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Symbolic links followed from one name, at most (as the system does).
+constexpr int kMaxLinks = 40;
+// Text handed to an output at a time.
+constexpr std::size_t kBlock = 64 * 1024;
+
+std::string Reason(int error) { return std::strerror(error); }
+
+// The folder part of a path with its last "/", or "" for a bare name.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What the link at `path` points to; empty when it cannot be read.
+std::string LinkTarget(const std::string& path) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      return std::string(buffer.data(), static_cast<std::size_t>(n));
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// The path a name finally stands for: symbolic links followed, also a link
+// to a file that is not there yet, so that the file written is the target
+// and the link stays a link.
+std::string FinalPath(std::string path) {
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target = LinkTarget(path);
+    if (target.empty()) return path;
+    if (target.front() != '/') target = FolderOf(path) + target;
+    path = std::move(target);
+  }
+  return path;
+}
+
+// The permission bits a new file gets: what the user's umask allows.
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+bool WriteAll(int fd, std::string_view text, std::string& error) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = Reason(errno);
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A named file: a temporary file renamed over the name at Commit, or the
+// file itself when it is not a regular file.
+class FileOutput : public Output {
+ public:
+  FileOutput(int fd, std::string finalPath, std::string tempPath, mode_t mode)
+      : fd_(fd), finalPath_(std::move(finalPath)), tempPath_(std::move(tempPath)), mode_(mode) {}
+  FileOutput(const FileOutput&) = delete;
+  FileOutput& operator=(const FileOutput&) = delete;
+  ~FileOutput() override {
+    if (fd_ >= 0) close(fd_);
+    if (!tempPath_.empty() && !committed_) unlink(tempPath_.c_str());
+  }
+
+  bool Write(std::string_view text) override {
+    if (!error_.empty() || fd_ < 0) return false;
+    return WriteAll(fd_, text, error_);
+  }
+
+  bool Commit() override {
+    if (!error_.empty() || fd_ < 0) return false;
+    if (tempPath_.empty()) return CloseChecked();
+    // The whole text on the disk, with the old file's permission bits,
+    // before it takes the old file's place.
+    if (fsync(fd_) != 0 || fchmod(fd_, mode_) != 0) {
+      error_ = Reason(errno);
+      return false;
+    }
+    if (!CloseChecked()) return false;
+    if (rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+      error_ = Reason(errno);
+      return false;
+    }
+    committed_ = true;
+    return true;
+  }
+
+  const std::string& Error() const override { return error_; }
+
+ private:
+  bool CloseChecked() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) {
+      error_ = Reason(errno);
+      return false;
+    }
+    return true;
+  }
+
+  int fd_;
+  std::string finalPath_;
+  std::string tempPath_;  // empty when writing the file itself
+  mode_t mode_;
+  bool committed_ = false;
+  std::string error_;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> OpenOutputFile(const std::string& name, std::string& error) {
+  const std::string path = FinalPath(name);
+  struct stat st;
+  const bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    error = Reason(EISDIR);
+    return nullptr;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device, a FIFO or a terminal is not replaced: it is written to.
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error = Reason(errno);
+      return nullptr;
+    }
+    return std::make_unique<FileOutput>(fd, path, std::string(), 0);
+  }
+  // A file the user may not write is not replaced behind its back.
+  if (exists && access(path.c_str(), W_OK) != 0) {
+    error = Reason(errno);
+    return nullptr;
+  }
+  const mode_t mode = exists ? static_cast<mode_t>(st.st_mode & 07777) : NewFileMode();
+  std::string temp = FolderOf(path) + "." + BaseOf(path) + ".race-XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = Reason(errno);
+    return nullptr;
+  }
+  return std::make_unique<FileOutput>(fd, path, std::move(temp), mode);
+}
+
+bool StreamOutput::Write(std::string_view text) {
+  if (!error_.empty()) return false;
+  errno = 0;
+  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out_) {
+    error_ = errno != 0 ? Reason(errno) : "write error";
+    return false;
+  }
+  return true;
+}
+
+bool StreamOutput::Commit() {
+  if (!error_.empty()) return false;
+  errno = 0;
+  out_.flush();
+  if (!out_) {
+    error_ = errno != 0 ? Reason(errno) : "write error";
+    return false;
+  }
+  return true;
+}
+
+OutputStreamBuf::OutputStreamBuf(Output& output) : output_(output) { block_.reserve(kBlock); }
+
+OutputStreamBuf::~OutputStreamBuf() { FlushBlock(); }
+
+bool OutputStreamBuf::FlushBlock() {
+  if (block_.empty()) return true;
+  const bool ok = output_.Write(block_);
+  block_.clear();
+  return ok;
+}
+
+OutputStreamBuf::int_type OutputStreamBuf::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  block_.push_back(traits_type::to_char_type(c));
+  if (block_.size() >= kBlock && !FlushBlock()) return traits_type::eof();
+  return c;
+}
+
+std::streamsize OutputStreamBuf::xsputn(const char* s, std::streamsize n) {
+  block_.append(s, static_cast<std::size_t>(n));
+  if (block_.size() >= kBlock && !FlushBlock()) return 0;
+  return n;
+}
+
+int OutputStreamBuf::sync() { return FlushBlock() ? 0 : -1; }
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<unsigned long long>(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino)};
+}
+
+std::optional<FileIdentity> IdentityOfRegularDescriptor(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<unsigned long long>(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino)};
+}

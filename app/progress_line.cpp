@@ -7,15 +7,13 @@
 
 namespace {
 
-// A race shorter than this shows nothing.
-constexpr std::chrono::milliseconds kQuietStart{1000};
 // The line is written again at most this often.
 constexpr std::chrono::milliseconds kRefresh{100};
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::ostream& terminal)
-    : terminal_(terminal), start_(Clock::now()), shown_(start_) {}
+ProgressLine::ProgressLine(std::ostream& terminal, std::chrono::milliseconds quietStart)
+    : terminal_(terminal), quietStart_(quietStart), start_(Clock::now()), shown_(start_) {}
 
 ProgressLine::~ProgressLine() {
   if (width_ == 0) return;
@@ -24,7 +22,7 @@ ProgressLine::~ProgressLine() {
 
 void ProgressLine::Show(std::size_t lane, std::size_t lanes) {
   const Clock::time_point now = Clock::now();
-  if (now - start_ < kQuietStart || (width_ > 0 && now - shown_ < kRefresh)) return;
+  if (now - start_ < quietStart_ || (width_ > 0 && now - shown_ < kRefresh)) return;
   shown_ = now;
   std::string line = "lane " + IntToStr(static_cast<long long>(lane)) + " of " +
                      IntToStr(static_cast<long long>(lanes));

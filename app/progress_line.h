@@ -10,7 +10,9 @@
 // cleared when the race is done, so that nothing of it stays on the screen.
 class ProgressLine {
  public:
-  explicit ProgressLine(std::ostream& terminal);
+  // A race shorter than `quietStart` shows nothing.
+  explicit ProgressLine(std::ostream& terminal,
+                        std::chrono::milliseconds quietStart = std::chrono::seconds(1));
   ~ProgressLine();
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
@@ -22,6 +24,7 @@ class ProgressLine {
   using Clock = std::chrono::steady_clock;
 
   std::ostream& terminal_;
+  std::chrono::milliseconds quietStart_;
   Clock::time_point start_;
   Clock::time_point shown_;
   std::size_t width_ = 0;  // of the line on the screen; 0 when none is shown

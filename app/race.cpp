@@ -14,7 +14,7 @@ namespace {
 // A count held in a double, in whole numbers while they read well.
 std::string CountStr(double count) {
   constexpr double kLongestPlainCount = 1e15;
-  return count < kLongestPlainCount ? RoundedStr(count) : ShortestStr(count);
+  return count < kLongestPlainCount ? RoundedStr(count) : ReadableStr(count);
 }
 
 }  // namespace
@@ -101,8 +101,8 @@ std::optional<std::string> Race::LimitExceeded() const {
   // of 0 or less samples nothing: no car can be set on the track then.
   const double samples = track_ && step_ > 0 ? track_->TrackLength() / step_ : 0;
   if (samples > static_cast<double>(kMaxLaneSamples)) {
-    return "the step " + ShortestStr(step_) + " in on a track of " +
-           ShortestStr(track_->TrackLength()) + " in needs " + CountStr(samples) +
+    return "the step " + ReadableStr(step_) + " in on a track of " +
+           ReadableStr(track_->TrackLength()) + " in needs " + CountStr(samples) +
            " samples of each car's path; at most " +
            IntToStr(static_cast<long long>(kMaxLaneSamples)) + " are allowed";
   }

@@ -95,6 +95,20 @@ std::string ShortestStr(double value) {
   return std::string(buffer.data(), end);
 }
 
+std::string ReadableStr(double value) {
+  // Plain decimals read best while they are short: from a millionth up to
+  // what a whole number of fifteen digits holds.
+  constexpr double kSmallest = 1e-6;
+  constexpr double kLargest = 1e15;
+  const double size = std::fabs(value);
+  if (value != 0 && !(size >= kSmallest && size < kLargest)) return ShortestStr(value);
+  std::array<char, 64> buffer;
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                          std::chars_format::fixed);
+  if (error != std::errc()) return ShortestStr(value);
+  return std::string(buffer.data(), end);
+}
+
 std::string RoundedStr(double value) { return FixedStr(value, 0, 0); }
 
 namespace {

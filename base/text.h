@@ -36,6 +36,10 @@ void AppendRightAligned(std::string& out, std::string_view text, std::size_t wid
 // "360"), with "." as the decimal point.
 std::string ShortestStr(double value);
 
+// The same for people to read in a message: in plain decimal ("0.0001",
+// "360") unless that would be very long ("1e+30").
+std::string ReadableStr(double value);
+
 // The value rounded to a whole number, in plain decimal ("3600000").
 std::string RoundedStr(double value);
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -31,8 +32,18 @@ Outcome Shell(const std::string& arguments) {
   return o;
 }
 
+// A folder of this test process's own, so that runs at the same time meet
+// in no file.
+const std::string& ScratchDir() {
+  static const std::string dir = [] {
+    std::string templ = ::testing::TempDir() + "race_cli_XXXXXX";
+    return std::string(mkdtemp(templ.data())) + "/";
+  }();
+  return dir;
+}
+
 std::string TempFile(const std::string& name, const std::string& contents) {
-  std::string path = ::testing::TempDir() + name;
+  std::string path = ScratchDir() + name;
   std::ofstream(path, std::ios::binary) << contents;
   return path;
 }
@@ -126,15 +137,15 @@ TEST(InputOutputFaults, EndWithOneClearLineAndAFailureStatus) {
       {"report file in a missing directory", toNowhere},
       {"standard output on a full disk", race + " >/dev/full"},
       {"standard output closed", race + " >&-"},
-      {"race file is a directory", ::testing::TempDir()},
+      {"race file is a directory", ScratchDir()},
       {"prompt with the console's input ended", "/no/such/race.xml >/dev/null"},
   };
   for (const Case& c : cases) {
     std::string command = std::string(RACE_BINARY) + " " + c.arguments + " 2>" +
-                          ::testing::TempDir() + "cli_err.txt </dev/null";
+                          ScratchDir() + "cli_err.txt </dev/null";
     int status = std::system(("bash -c '" + command + "'").c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name;
-    std::ifstream errFile(::testing::TempDir() + "cli_err.txt");
+    std::ifstream errFile(ScratchDir() + "cli_err.txt");
     std::string err((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
     EXPECT_EQ(err.rfind("race: ", 0), 0u) << c.name << ": " << err;

@@ -127,12 +127,15 @@ TraceError LaneRun::TraceRamp() {
   const double rampLength = rampCopy_.rampLength;
 
   // The front contact starts nose * ct behind the start line and leaves the
-  // straight ramp at its foot.
-  rampRun_ = bodyCopy_.nose * ct + rampLength;
+  // straight ramp at its foot; at a corner, where the front wheel touches
+  // the ramp and the flat at once, a wheel radius times tan(bend / 2) before
+  // the corner.
+  const double foot = HasCorner() ? rampLength - CornerReach(frontWheelCopy_.radius) : rampLength;
+  rampRun_ = bodyCopy_.nose * ct + foot;
   const std::optional<TrackPoint> pastFoot = track_->PointAtDistance(step_ / 2 + rampLength);
   if (!pastFoot) return TraceError::kOffTrack;
   const double bend = pastFoot->slope - rampCopy_.rampAngle;
-  if (bend > kCornerBend) rampRun_ -= Tan(bend / 2);
+  if (!HasCorner() && bend > kCornerBend) rampRun_ -= Tan(bend / 2);
   if (!(rampRun_ >= 0) || !std::isfinite(rampRun_)) return TraceError::kBadGeometry;
   const std::optional<std::size_t> rampSamples = WholeSteps(rampRun_, step_, kMaxTrajectoryPoints);
   if (!rampSamples) return TraceError::kTooManyPoints;
@@ -141,22 +144,23 @@ TraceError LaneRun::TraceRamp() {
   frontSlope_ = startSlope_;
   rearSlope_ = startSlope_;
   const double theta0 = startSlope_;
-  TrajectoryPoint& foot = points_[0];
-  foot.cmDistance = rampRun_;
-  foot.cmX = std::cos(theta0) * rampRun_;
-  foot.cmHeight = std::sin(theta0) * rampRun_ + startCmHeight_;
-  foot.frontContact = rampLength;
-  foot.rearContact = rampLength - bodyCopy_.base * ct;
+  TrajectoryPoint& end = points_[0];
+  end.cmDistance = rampRun_;
+  end.cmX = std::cos(theta0) * rampRun_;
+  end.cmHeight = std::sin(theta0) * rampRun_ + startCmHeight_;
+  end.frontContact = foot;
+  end.rearContact = foot - bodyCopy_.base * ct;
 
   // Absolute CM position with the front contact exactly at the ramp's foot;
   // u is the CM's track position measured along the ramp line.
-  const double u = rampLength - (bodyCopy_.base - bodyCopy_.CMx) * ct - bodyCopy_.CMh * st;
+  const double u = foot - (bodyCopy_.base - bodyCopy_.CMx) * ct - bodyCopy_.CMh * st;
   cmY_ = std::sin(theta0) * u + rampCopy_.rampHeight + std::cos(theta0) * cmRise_;
   cmX_ = std::cos(theta0) * u - std::sin(theta0) * cmRise_;
   return TraceError::kNone;
 }
 
 TraceError LaneRun::TraceTransition() {
+  if (HasCorner()) return TraceCorner();
   for (std::size_t i = 1;; ++i) {
     // Samples 0..rampSamples, i transition points and at least the finish.
     if (rampSamples_ + i + 2 > kMaxTrajectoryPoints) return TraceError::kTooManyPoints;
@@ -168,6 +172,92 @@ TraceError LaneRun::TraceTransition() {
       return TraceError::kNone;
     }
   }
+}
+
+double LaneRun::CornerReach(double radius) const {
+  return radius * std::tan(-rampCopy_.rampAngle / 2);
+}
+
+TraceError LaneRun::TraceCorner() {
+  // The front axle has reached the corner: from here its centre runs level,
+  // one radius above the flat, while the rear centre comes down the ramp one
+  // radius above it, the two a wheelbase apart, until the rear one turns
+  // onto the flat too. Each centre's path turns sharply where it meets the
+  // flat, and the transition ends exactly where the rear one does.
+  const double theta = rampCopy_.rampAngle;
+  const double corner = rampCopy_.rampLength;
+  const double rf = frontWheelCopy_.radius;
+  const double rr = rearWheelCopy_.radius;
+  const double base = bodyCopy_.base;
+  const double cornerX = corner * std::cos(theta);
+  const double frontTurnX = cornerX + CornerReach(rf);
+  const double rearTurnX = cornerX + CornerReach(rr);
+  const double rise = rf - rr;  // the front centre above the rear one on the flat
+  if (!(base > std::fabs(rise))) return TraceError::kBadGeometry;
+  // How far the front centre runs on the flat until the rear one turns.
+  const double pivot = rearTurnX - frontTurnX + std::sqrt(base * base - rise * rise);
+  if (!(pivot > 0) || !std::isfinite(pivot)) return TraceError::kBadGeometry;
+
+  const double c = std::cos(theta);
+  const double sn = std::sin(theta);
+  const double frontStart = corner + CornerReach(rf);  // the front contact on the flat
+  const double rearTurn = corner - CornerReach(rr);    // the rear contact where it turns
+  // The pivot in equal pieces of at most a step, so that the path is cut
+  // alike at every step and its error shrinks evenly with it.
+  const double pieces = std::ceil(pivot / step_);
+  if (!(pieces < static_cast<double>(kMaxTrajectoryPoints))) return TraceError::kTooManyPoints;
+  const auto last = static_cast<std::size_t>(pieces);
+  for (std::size_t i = 1;; ++i) {
+    if (rampSamples_ + i + 2 > kMaxTrajectoryPoints) return TraceError::kTooManyPoints;
+    const double run = i == last ? pivot : pivot * static_cast<double>(i) / pieces;
+    const double fx = frontTurnX + run;
+    const double fy = rf;
+    // The rear centre `back` behind its turning point, up the ramp: the root
+    // of |front - rear| = base.
+    const double a = fx - rearTurnX;
+    const double half = a * c + rise * sn;
+    const double back =
+        i == last
+            ? 0
+            : std::max(0.0, -half + std::sqrt(half * half - (a * a + rise * rise - base * base)));
+    const double cx = rearTurnX - back * c;
+    const double cy = rr - back * sn;
+    TrajectoryPoint point;
+    point.frontContact = frontStart + run;
+    point.rearContact = rearTurn - back;
+    if (point.frontContact > track_->TrackLength()) return TraceError::kOffTrack;
+    if (!PlaceCentreOfMass(point, fx, fy, cx, cy)) return TraceError::kBadGeometry;
+    // Heights from where the axles stand rather than summed up step by step:
+    // the car ends level on the flat exactly at its height there.
+    point.cmHeight = cmY_;
+    points_.push_back(point);
+    if (i == last) {
+      transitionPoints_ = i;
+      firstFlatSample_ = rampSamples_ + i + 1;
+      return TraceError::kNone;
+    }
+  }
+}
+
+bool LaneRun::PlaceCentreOfMass(TrajectoryPoint& point, double fx, double fy, double cx,
+                                double cy) {
+  const TrajectoryPoint& previous = points_.back();
+  // The car's attitude never points uphill. Its axle line may: a car with
+  // larger front wheels stands on the flat with its axle line rising, and
+  // its centre of mass is where that line puts it.
+  const double phi = std::atan((fy - cy) / (fx - cx));
+  point.inclination = std::min(0.0, phi - bodyCopy_.tilt);
+  const double behind = bodyCopy_.base - bodyCopy_.CMx;
+  const double mx = fx - behind * std::cos(phi) - bodyCopy_.CMh * std::sin(phi);
+  const double my = fy - behind * std::sin(phi) + bodyCopy_.CMh * std::cos(phi);
+  const double dy = my - cmY_;
+  const double dx = mx - cmX_;
+  cmY_ = my;
+  cmX_ = mx;
+  point.cmDistance = previous.cmDistance + std::hypot(dx, dy);
+  point.cmHeight = previous.cmHeight + dy;
+  point.cmX = previous.cmX + dx;
+  return AllFinite(point);
 }
 
 TraceError LaneRun::TraceFlat() {
@@ -221,22 +311,7 @@ LaneRun::PointOutcome LaneRun::TracePoint(std::size_t i) {
   const double cx = rear->x;
   const double cy = rear->y;
 
-  // The reference line never points uphill.
-  const double phi = std::min(0.0, std::atan((fy - cy) / (fx - cx)));
-  point.inclination = phi - bodyCopy_.tilt;
-
-  const double behind = bodyCopy_.base - bodyCopy_.CMx;
-  const double mx = fx - behind * std::cos(phi) - bodyCopy_.CMh * std::sin(phi);
-  const double my = fy - behind * std::sin(phi) + bodyCopy_.CMh * std::cos(phi);
-  const double dy = my - cmY_;
-  const double dx = mx - cmX_;
-  cmY_ = my;
-  cmX_ = mx;
-
-  point.cmDistance = previous.cmDistance + std::hypot(dx, dy);
-  point.cmHeight = previous.cmHeight + dy;
-  point.cmX = previous.cmX + dx;
-  if (!AllFinite(point)) {
+  if (!PlaceCentreOfMass(point, fx, fy, cx, cy)) {
     traceError_ = TraceError::kBadGeometry;
     return PointOutcome::kFailed;
   }
@@ -298,6 +373,42 @@ TrajectoryPoint LaneRun::SamplePoint(std::size_t i) const {
 std::optional<TrajectoryPoint> LaneRun::PointAt(std::size_t i) const {
   if (!traced_ || i > lastSample_) return std::nullopt;
   return SamplePoint(i);
+}
+
+std::optional<TrajectoryPoint> LaneRun::PointAtCmDistance(double d) const {
+  if (!traced_) return std::nullopt;
+  const std::size_t n = transitionPoints_;
+  if (d <= rampRun_) {
+    TrajectoryPoint p = points_[0];
+    p.cmHeight = std::sin(startSlope_) * d + startCmHeight_;
+    p.cmX = std::cos(startSlope_) * d;
+    p.cmDistance = d;
+    p.inclination = startSlope_;
+    return p;
+  }
+  if (d < points_[n].cmDistance) {
+    // The first traced point at or past d, and the one before it.
+    const auto it = std::lower_bound(
+        points_.begin() + 1, points_.begin() + static_cast<std::ptrdiff_t>(n) + 1, d,
+        [](const TrajectoryPoint& p, double value) { return p.cmDistance < value; });
+    const TrajectoryPoint& to = *it;
+    if (to.cmDistance == d) return to;
+    const TrajectoryPoint& from = *(it - 1);
+    const double f = (d - from.cmDistance) / (to.cmDistance - from.cmDistance);
+    const auto between = [f](double a, double b) { return a + (b - a) * f; };
+    return TrajectoryPoint{between(from.cmHeight, to.cmHeight),
+                           between(from.cmX, to.cmX),
+                           d,
+                           between(from.inclination, to.inclination),
+                           between(from.frontContact, to.frontContact),
+                           between(from.rearContact, to.rearContact)};
+  }
+  // On the flat the height is the flat's whatever the sample; the horizontal
+  // position stays that of the sample, as the report has always shown it.
+  const std::size_t i = std::max(SampleIndex(d), firstFlatSample_);
+  std::optional<TrajectoryPoint> p = PointAt(i);
+  if (p) p->cmHeight = points_[n].cmHeight;
+  return p;
 }
 
 std::size_t LaneRun::FirstPointAtFront(double pos) const {

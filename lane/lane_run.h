@@ -67,6 +67,12 @@ class LaneRun {
 
   // The trajectory sample i; none when not traced or i > lastSample.
   std::optional<TrajectoryPoint> PointAt(std::size_t i) const;
+  // The car's place when its centre of mass has travelled `d` (in) along its
+  // path: exact on the straight ramp, between two traced points on the
+  // transition, and on the flat the height of the flat with the horizontal
+  // position of the flat's sample at d; none when not traced or beyond the
+  // finish sample.
+  std::optional<TrajectoryPoint> PointAtCmDistance(double d) const;
   // CM path distance (in) when the front contact is at track position `pos`
   // (in): 0 before the start, the finish distance beyond the finish, and 0
   // for an untraced lane or a NaN position.
@@ -74,6 +80,9 @@ class LaneRun {
   // Trunc(d / step), the sample index at CM distance d (in): 0 for negative
   // or NaN distances, at most kMaxTrajectoryPoints (beyond any finish).
   std::size_t SampleIndex(double d) const;
+  // True when the straight ramp meets the flat at a corner (a track without
+  // a curved transition).
+  bool HasCorner() const { return track_ != nullptr && !track_->Transition(); }
   // N, the number of traced transition points.
   std::size_t TransitionPoints() const { return transitionPoints_; }
   // Stored point i, 0 to N + 1 (REQUIRES: traced, i <= N + 1).
@@ -98,6 +107,14 @@ class LaneRun {
   TraceError TraceRamp();
   TraceError TraceTransition();
   TraceError TraceFlat();
+  // The transition of a ramp that meets the flat at a corner.
+  TraceError TraceCorner();
+  // How far before the corner a wheel of this radius (in) touches the ramp
+  // when it touches the flat too.
+  double CornerReach(double radius) const;
+  // Completes `point` with the car's attitude and its centre of mass from
+  // the front and rear axle centres; false when they come out not finite.
+  bool PlaceCentreOfMass(TrajectoryPoint& point, double fx, double fy, double cx, double cy);
   enum class PointOutcome { kGoesOn, kLast, kFailed };
   // Computes stored point i from point i - 1.
   PointOutcome TracePoint(std::size_t i);

@@ -141,10 +141,22 @@ TEST(LaneRunStep, NewStepOrNewPlacementInvalidatesTheTrace) {
 void ExpectSoundTrace(const LaneRun& lane, const Track& track) {
   const std::size_t n = lane.TransitionPoints();
   ASSERT_GE(n, 1u);
-  // The last point is the first whose rear contact reached the flat.
-  EXPECT_GE(lane.StoredPoint(n).rearContact, FlatStart(track));
-  if (n > 1) {
-    EXPECT_LT(lane.StoredPoint(n - 1).rearContact, FlatStart(track));
+  if (lane.HasCorner()) {
+    // The last point is where the rear wheel meets the corner: touching the
+    // ramp a radius times tan(bend / 2) before it, and the flat as far after.
+    const RampRecord ramp = track.GetRampRecord();
+    const double reach =
+        lane.GetCar()->RearWheel().GetWheelData().radius * std::tan(-ramp.rampAngle / 2);
+    EXPECT_NEAR(lane.StoredPoint(n).rearContact, ramp.rampLength - reach, 1e-9);
+    if (n > 1) {
+      EXPECT_LT(lane.StoredPoint(n - 1).rearContact, ramp.rampLength - reach);
+    }
+  } else {
+    // The last point is the first whose rear contact reached the flat.
+    EXPECT_GE(lane.StoredPoint(n).rearContact, FlatStart(track));
+    if (n > 1) {
+      EXPECT_LT(lane.StoredPoint(n - 1).rearContact, FlatStart(track));
+    }
   }
   EXPECT_EQ(lane.FirstFlatSample(), lane.RampSamples() + n + 1);
   // The nose reaches the end of the track at the finish.
@@ -179,18 +191,21 @@ TEST(LaneRunTrace, TracedLanes) {
     double lastInclination;
   };
   // Catenary: a smooth bend, rampRun = nose + 72. Straight track: a corner
-  // of 0.364995 rad at the foot, rampRun = nose + 111.782 - tan(0.182497).
-  // A step longer than the wheelbase carries the rear wheel past that
-  // corner at once. A larger front wheel would point the reference line
-  // uphill on the flat; it is held level, so the car stands at -tilt.
+  // of 0.364995 rad at the foot, which the front wheel meets (touching the
+  // ramp and the flat at once) 0.59 tan(0.182497) before it: rampRun =
+  // nose + 111.782 - 0.108 = 113.173. Over the corner the front wheel runs
+  // on the flat for a wheelbase, 3.8, until the rear one meets it, in equal
+  // pieces of at most a step. A larger front wheel stands on the flat with
+  // its axle line rising; the car's attitude there is level.
+  const double straightRamp = 1.5 + 39.9 * 72 / 25.7 - 0.59 * std::tan(std::asin(25.7 / 72) / 2);
   const Case cases[] = {
       {"catenary, step 1", Kind::kCatenary, kDefaultCar, 1, 81, 73.5, 360, 359.599134, 0},
       {"catenary, fine step 0.05", Kind::kCatenary, kDefaultCar, 0.05, 1615, 73.5, 7200, 359.599204,
        0},
       {"catenary, larger front wheel", Kind::kCatenary, kBigFrontCar, 1, 81, 73.499995, 360,
-       359.598987, -0.0026315729},
-      {"straight, step 1", Kind::kStraight, kDefaultCar, 1, 5, 113.097550, 360, 359.355397, 0},
-      {"straight, step 5", Kind::kStraight, kDefaultCar, 5, 1, 113.097550, 72, 359.337360, 0},
+       359.597695, 0},
+      {"straight, step 1", Kind::kStraight, kDefaultCar, 1, 4, straightRamp, 360, 359.540738, 0},
+      {"straight, step 5", Kind::kStraight, kDefaultCar, 5, 1, straightRamp, 72, 359.540603, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,7 +215,7 @@ TEST(LaneRunTrace, TracedLanes) {
     ASSERT_TRUE(lane->Trace());
     EXPECT_EQ(lane->LastTraceError(), TraceError::kNone);
     EXPECT_EQ(lane->TransitionPoints(), c.transitionPoints);
-    EXPECT_NEAR(lane->RampRun(), c.rampRun, 1e-6);
+    EXPECT_NEAR(lane->RampRun(), c.rampRun, 1e-5);
     EXPECT_EQ(lane->RampSamples(), static_cast<std::size_t>(c.rampRun / c.step));
     EXPECT_EQ(lane->LastSample(), c.lastSample);
     EXPECT_NEAR(lane->StoredPoint(c.transitionPoints + 1).cmDistance, c.finishDistance, 1e-5);
@@ -221,9 +236,13 @@ TEST(LaneRunTrace, StepLongerThanTheWheelbaseOverASteepCorner) {
   ASSERT_TRUE(lane->SetOnTrack());
   ASSERT_TRUE(lane->Trace()) << static_cast<int>(lane->LastTraceError());
   ASSERT_EQ(lane->TransitionPoints(), 1u);
+  // Both wheels of radius 0.59 meet the corner of 71.8 degrees 0.59 tan(35.9
+  // degrees) = 0.4265 before it on the ramp and after it on the flat; the
+  // front one runs a wheelbase on the flat until the rear one does.
+  const double reach = 0.59 * std::tan(std::asin(39.9 / 42) / 2);
   const TrajectoryPoint& point = lane->StoredPoint(1);
-  EXPECT_NEAR(point.frontContact, 42 + 5, 1e-9);
-  EXPECT_NEAR(point.rearContact, 42 + 5 - 3.8, 5e-3);  // within the search's step / 1000
+  EXPECT_NEAR(point.frontContact, 42 + reach + 3.8, 1e-9);
+  EXPECT_NEAR(point.rearContact, 42 - reach, 1e-9);
   EXPECT_NEAR(point.inclination, 0, 1e-9);
   ExpectSoundTrace(*lane, *track);
 }

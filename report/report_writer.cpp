@@ -164,9 +164,9 @@ void AppendStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& en
   }
 }
 
-void AppendLaneResults(ReportBuffer& buffer, const LaneNode& node) {
+void AppendLaneResults(ReportBuffer& buffer, const LaneNode& node, EnergyShares shares) {
   for (std::size_t k = 1; k <= node.resultCount && k < node.results.size(); ++k) {
-    AppendLaneResult(buffer.Text(), node.results[k], k);
+    AppendLaneResult(buffer.Text(), node.results[k], k, shares);
     buffer.Done();
   }
 }
@@ -249,12 +249,16 @@ void AppendForceLines(std::string& s, const ProbeResult& r) {
   s += '\n';
 }
 
-void AppendEnergyLines(std::string& s, const ProbeResult& r) {
-  const double total = r.kineticEnergy + r.workAxleFront + r.workAxleRear + r.workTreadFront +
-                       r.workTreadRear + r.workAero + r.wheelEnergy + r.potentialEnergy;
+void AppendEnergyLines(std::string& s, const ProbeResult& r, EnergyShares shares) {
+  const bool corner = shares == EnergyShares::kWithCorner;
+  double total = r.kineticEnergy + r.workAxleFront + r.workAxleRear + r.workTreadFront +
+                 r.workTreadRear + r.workAero + r.wheelEnergy + r.potentialEnergy;
+  if (corner) total += r.workCorner;
   s += "Total Energy : ";
   AppendFixed(s, total, 8, 3);
-  s += "\n100 = Potential + Linear + Wheel + Aero + Axle(f & r) + Tread(f & r)\n100 =   ";
+  s += "\n100 = Potential + Linear + Wheel + Aero + Axle(f & r) + Tread(f & r)";
+  if (corner) s += " + Corner";
+  s += "\n100 =   ";
   AppendShare(s, r.potentialEnergy, total);
   s += "   + ";
   AppendShare(s, r.kineticEnergy, total);
@@ -270,6 +274,10 @@ void AppendEnergyLines(std::string& s, const ProbeResult& r) {
   AppendShare(s, r.workTreadFront, total);
   s += "+";
   AppendShare(s, r.workTreadRear, total);
+  if (corner) {
+    s += " + ";
+    AppendShare(s, r.workCorner, total);
+  }
   s += '\n';
 }
 
@@ -285,14 +293,18 @@ void AppendFeetInches(std::string& out, double inches) {
   AppendFixed(out, inches - 12 * feet, 7, 3);
 }
 
-void AppendResult(std::string& s, const ProbeResult& r) {
+EnergyShares SharesOf(const Track& track) {
+  return track.Transition() ? EnergyShares::kStandard : EnergyShares::kWithCorner;
+}
+
+void AppendResult(std::string& s, const ProbeResult& r, EnergyShares shares) {
   AppendPositionLines(s, r);
   AppendCoastingLine(s, r);
   AppendForceLines(s, r);
-  AppendEnergyLines(s, r);
+  AppendEnergyLines(s, r, shares);
 }
 
-void AppendLaneResult(std::string& s, const ProbeResult& r, std::size_t k) {
+void AppendLaneResult(std::string& s, const ProbeResult& r, std::size_t k, EnergyShares shares) {
   static constexpr const char* kLabels[] = {"Distance", "Time", "Speed", "Accel"};
   const int trigger = r.trigger >= 0 && r.trigger <= 3 ? r.trigger : 0;
   s += "---------------------";
@@ -300,12 +312,12 @@ void AppendLaneResult(std::string& s, const ProbeResult& r, std::size_t k) {
   s += " Probe ";
   AppendInt(s, static_cast<long long>(k), 0);
   s += " Results ----------------------\n";
-  AppendResult(s, r);
+  AppendResult(s, r, shares);
 }
 
-void AppendLaneResults(std::string& out, const LaneNode& node) {
+void AppendLaneResults(std::string& out, const LaneNode& node, EnergyShares shares) {
   for (std::size_t k = 1; k <= node.resultCount && k < node.results.size(); ++k) {
-    AppendLaneResult(out, node.results[k], k);
+    AppendLaneResult(out, node.results[k], k, shares);
   }
 }
 
@@ -349,7 +361,7 @@ void WriteRaceReport(std::ostream& out, const std::string& title, const Track& t
     AppendInt(s, static_cast<long long>(i), 0);
     s += " Profile ===============================\n";
     AppendCarProfile(s, *node.run->GetCar());
-    AppendLaneResults(buffer, node);
+    AppendLaneResults(buffer, node, SharesOf(track));
     buffer.Text() += '\n';
     buffer.Done();
   }

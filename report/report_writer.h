@@ -21,12 +21,23 @@ void WriteRaceReport(std::ostream& out, const std::string& title, const Track& t
 // "  2  6.500" for 30.5 inches.
 void AppendFeetInches(std::string& out, double inches);
 
+// Which shares the energy line of a record shows: the eight of every track,
+// and on a track whose ramp meets the flat at a corner also the share the
+// corner took.
+enum class EnergyShares { kStandard, kWithCorner };
+
+// The energy shares a race on this track shows.
+EnergyShares SharesOf(const Track& track);
+
 // One record's block of lines in a car's results; allocates nothing once
 // `out` has room.
-void AppendResult(std::string& out, const ProbeResult& r);
+void AppendResult(std::string& out, const ProbeResult& r,
+                  EnergyShares shares = EnergyShares::kStandard);
 // The same under its "Distance Probe k Results" line.
-void AppendLaneResult(std::string& out, const ProbeResult& r, std::size_t k);
+void AppendLaneResult(std::string& out, const ProbeResult& r, std::size_t k,
+                      EnergyShares shares = EnergyShares::kStandard);
 // Every record of the lane, each under its line.
-void AppendLaneResults(std::string& out, const LaneNode& node);
+void AppendLaneResults(std::string& out, const LaneNode& node,
+                       EnergyShares shares = EnergyShares::kStandard);
 
 #endif  // RACE_REPORT_REPORT_WRITER_H_

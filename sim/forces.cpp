@@ -91,6 +91,36 @@ ResistanceForces Resistances(const Chassis& car, double normalFront, double norm
 
 namespace {
 
+// The shares of a load that the two axles carry. Where the centre of mass
+// lies ahead of the front axle (or behind the rear one) on this slope, the
+// other axle's share would be negative: its wheels lift off, and the first
+// axle carries the whole load, never more.
+struct AxleShares {
+  double front = 0;
+  double rear = 0;
+};
+
+AxleShares SharesOnSlope(const BodyProfile& body, double slope) {
+  const double front = LoadShare(body, slope, false);
+  const double rear = LoadShare(body, slope, true);
+  if (front > 1 || rear < 0) return {1, 0};
+  if (rear > 1 || front < 0) return {0, 1};
+  return {front, rear};
+}
+
+// The normal forces of the two axles from what each would take: a wheel
+// pair cannot pull on the track, so where one would, it lifts off and the
+// other takes what both would have carried together.
+void LiftOff(double& front, double& rear) {
+  if (front < 0) {
+    rear = std::max(0.0, rear + front);
+    front = 0;
+  } else if (rear < 0) {
+    front = std::max(0.0, front + rear);
+    rear = 0;
+  }
+}
+
 void SetResistances(PieceForces& f, const ResistanceForces& r) {
   f.axleFrictionFront = r.axleFrictionFront;
   f.axleFrictionRear = r.axleFrictionRear;
@@ -104,13 +134,11 @@ PieceForces StraightForces(const Chassis& car, double slope) {
   PieceForces f;
   f.slope = slope;
   f.radius = kInfinity;
-  f.gravityFront = car.axleLoad * LoadShare(car.body, slope, false);
-  f.gravityRear = car.axleLoad * LoadShare(car.body, slope, true);
-  // A car whose centre of mass lies ahead of its front axle (or behind its
-  // rear one) on this slope presses that axle's wheels not at all: they lift
-  // off, as on the transition, instead of a negative friction pushing the car.
-  f.normalFront = std::max(0.0, std::cos(slope) * f.gravityFront);
-  f.normalRear = std::max(0.0, std::cos(slope) * f.gravityRear);
+  const AxleShares shares = SharesOnSlope(car.body, slope);
+  f.gravityFront = car.axleLoad * shares.front;
+  f.gravityRear = car.axleLoad * shares.rear;
+  f.normalFront = std::cos(slope) * f.gravityFront;
+  f.normalRear = std::cos(slope) * f.gravityRear;
   f.axleForceFrontV = -f.gravityFront;
   f.axleForceRearV = -f.gravityRear;
   const ResistanceForces r = Resistances(car, f.normalFront, f.normalRear, slope);
@@ -122,16 +150,21 @@ PieceForces StraightForces(const Chassis& car, double slope) {
 PieceForces TransitionForces(const Chassis& car, const PieceEnd& end, double vin) {
   PieceForces f;
   const double theta = end.inclination;
-  f.gravityFront = car.axleLoad * LoadShare(car.body, theta, false);
-  f.gravityRear = car.axleLoad * LoadShare(car.body, theta, true);
+  const AxleShares shares = SharesOnSlope(car.body, theta);
+  f.gravityFront = car.axleLoad * shares.front;
+  f.gravityRear = car.axleLoad * shares.rear;
 
-  const Circle circle = CircleThroughPoints(end.before, end.at, end.after);
+  const Circle circle = end.earlier ? CircleThroughPoints(*end.earlier, end.before, end.at)
+                                    : CircleThroughPoints(end.before, end.at, end.after);
   double radius = circle.radius;
-  if (radius < kSmallestRadius && end.at.h == end.after.h) radius = kInfinity;
+  if (!end.earlier && radius < kSmallestRadius && end.at.h == end.after.h) radius = kInfinity;
 
   UnitVector u;
   if (radius >= kInfinity) {
-    f.slope = theta;
+    // The direction in which the centre of mass moves over the piece, so
+    // that gravity does the work of the height it loses and no more; the
+    // car's attitude differs from it where its wheels differ in size.
+    f.slope = std::atan2(end.at.h - end.before.h, end.at.x - end.before.x);
     f.radius = kInfinity;
   } else {
     const double size = std::fabs(radius);
@@ -141,17 +174,22 @@ PieceForces TransitionForces(const Chassis& car, const PieceEnd& end, double vin
     // makes the path vertical, which atan reaches as its limit.
     f.slope =
         u.h == 0 ? (u.x > 0 ? -std::numbers::pi / 2 : std::numbers::pi / 2) : -std::atan(u.x / u.h);
+    // Where the path bends much within a piece, the direction at its end is
+    // far from the one the car moved in over it: the chord's keeps gravity's
+    // work to the height lost.
+    if (end.alongChord) f.slope = std::atan2(end.at.h - end.before.h, end.at.x - end.before.x);
     f.radius = radius;
-    f.centrifugalFront = c * LoadShare(car.body, theta - f.slope, false);
-    f.centrifugalRear = c * LoadShare(car.body, theta - f.slope, true);
+    const AxleShares turning = SharesOnSlope(car.body, theta - f.slope);
+    f.centrifugalFront = c * turning.front;
+    f.centrifugalRear = c * turning.rear;
   }
 
   const AxleForce front =
       AxleNormalForce(u, f.centrifugalFront, f.gravityFront, end.frontTrackSlope);
   const AxleForce rear = AxleNormalForce(u, f.centrifugalRear, f.gravityRear, end.rearTrackSlope);
-  // A negative normal force means the wheels lift off the track.
-  f.normalFront = front.normal < 0 ? 0 : front.normal;
-  f.normalRear = rear.normal < 0 ? 0 : rear.normal;
+  f.normalFront = front.normal;
+  f.normalRear = rear.normal;
+  LiftOff(f.normalFront, f.normalRear);
   f.axleForceFrontV = front.V;
   f.axleForceFrontH = front.H;
   f.axleForceRearV = rear.V;

@@ -1,6 +1,8 @@
 #ifndef RACE_SIM_FORCES_H_
 #define RACE_SIM_FORCES_H_
 
+#include <optional>
+
 #include "base/units.h"
 #include "car/car.h"
 #include "car/wheel.h"
@@ -107,6 +109,13 @@ struct PieceEnd {
   PathPoint before;
   PathPoint at;
   PathPoint after;
+  // Where the path turns sharply right after `at` (a corner), `after` lies
+  // beyond the turn: the curve at `at` is then fitted through this point,
+  // `before` and `at` instead.
+  std::optional<PathPoint> earlier;
+  // The piece's direction is that of its chord, from `before` to `at`, not
+  // that of the curve at `at`: for a path that bends sharply over a piece.
+  bool alongChord = false;
   double inclination = 0;      // rad
   double frontTrackSlope = 0;  // rad, under the front contact
   double rearTrackSlope = 0;   // rad, under the rear contact
@@ -119,6 +128,8 @@ PieceForces TransitionForces(const Chassis& car, const PieceEnd& end, double vin
 
 // The speed kept after a change of direction from prevSlope to slope: only
 // its component along the new direction when the change exceeds 0.02 rad.
+// The rest of the car's motion is lost in the jolt, as in a wheel that meets
+// a step.
 double SpeedAfterKink(double vin, double slope, double prevSlope);
 
 #endif  // RACE_SIM_FORCES_H_

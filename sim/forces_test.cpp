@@ -115,11 +115,14 @@ TEST(StraightForces, AnAxleThatWouldPullLiftsOffInstead) {
   car.body.CMx = car.body.base;
   car.body.CMh = 2;
   const PieceForces steep = StraightForces(car, -1.2);
-  ASSERT_LT(steep.gravityRear, 0);
+  // The front axle takes the whole load pressed against the track, and no
+  // more than the car has.
+  EXPECT_EQ(steep.gravityRear, 0);
+  EXPECT_EQ(steep.gravityFront, car.axleLoad);
   EXPECT_EQ(steep.normalRear, 0);
   EXPECT_EQ(steep.axleFrictionRear, 0);
   EXPECT_EQ(steep.treadDragRear, 0);
-  EXPECT_GT(steep.normalFront, 0);
+  EXPECT_DOUBLE_EQ(steep.normalFront, car.axleLoad * std::cos(-1.2));
   EXPECT_LT(steep.force, -car.weight * std::sin(-1.2));
 }
 
@@ -163,7 +166,10 @@ TEST(TransitionForces, StraightPieceRules) {
     const PieceForces f = TransitionForces(car, c.end, 120);
     if (c.straight) {
       EXPECT_EQ(f.radius, kInfinity) << c.name;
-      EXPECT_EQ(f.slope, c.end.inclination) << c.name;
+      // The direction the centre of mass moves in over the piece.
+      EXPECT_DOUBLE_EQ(f.slope,
+                       std::atan2(c.end.at.h - c.end.before.h, c.end.at.x - c.end.before.x))
+          << c.name;
       EXPECT_EQ(f.centrifugalFront, 0) << c.name;
       EXPECT_EQ(f.centrifugalRear, 0) << c.name;
       EXPECT_DOUBLE_EQ(f.normalFront, f.gravityFront * std::cos(c.end.frontTrackSlope)) << c.name;

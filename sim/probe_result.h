@@ -30,6 +30,9 @@ struct ProbeResult {
   // and as height, and what the resistances have taken so far.
   double kineticEnergy = 0;
   double workAxleFront = 0, workAxleRear = 0, workTreadFront = 0, workTreadRear = 0, workAero = 0;
+  // Taken by the jolts where the path of the centre of mass turns sharply:
+  // the corner where a straight ramp meets the flat.
+  double workCorner = 0;
   double wheelEnergy = 0;
   double potentialEnergy = 0;  // W * CM height - the car's on the flat
   // The probe this record answers: its number in the probe list (from 1),

@@ -55,6 +55,7 @@ void MakePrintable(ProbeResult& r) {
                     &r.workTreadFront,
                     &r.workTreadRear,
                     &r.workAero,
+                    &r.workCorner,
                     &r.wheelEnergy,
                     &r.potentialEnergy}) {
     *v = Printable(*v);
@@ -62,6 +63,11 @@ void MakePrintable(ProbeResult& r) {
 }
 
 bool IsPosition(const Probe& p) { return p.kind == kPositionProbe; }
+
+// True when a piece, or the run up to its end, would take longer than any
+// race: the car is shown as not getting there rather than with a time that
+// means nothing.
+bool TakesForEver(double time) { return !(time < kInfinity); }
 
 // The motion of a car that stands at the start: no speed, the full force,
 // nothing to coast.
@@ -130,6 +136,12 @@ std::size_t RunSimulation::Run() {
   return recordCount_;
 }
 
+double RunSimulation::RampEndPosition() const {
+  // Where the front wheels leave the straight ramp: its foot on the catenary
+  // track, where they meet the corner on the straight one.
+  return laneRun_.StoredPoint(0).frontContact + chassis_.body.nose;
+}
+
 std::optional<Probe> RunSimulation::ProbeAt(std::size_t n) const {
   // Item(0) would answer the first probe; the list is walked from 1.
   if (n == 0) return std::nullopt;
@@ -141,14 +153,14 @@ bool RunSimulation::RunRamp() {
   const RampRecord ramp = track_.GetRampRecord();
   const double theta = ramp.rampAngle;
   const double nose = chassis_.body.nose;
-  const double e1 = ramp.rampLength + nose;
+  const double e1 = RampEndPosition();
   const PieceForces forces = StraightForces(chassis_, theta);
   const double F = forces.force;
   const double k = dragFactor_, M = effectiveMass_;
   pointsPassed_ = 1;
 
   if (F <= 0) {
-    RecordProbe(results_[0], 0, 0, forces, AtRest(F), kNoProbe);
+    RecordProbe(results_[0], 0, 0, 0, forces, AtRest(F), kNoProbe);
     failed_ = true;
     return false;
   }
@@ -156,18 +168,22 @@ bool RunSimulation::RunRamp() {
   // Every record of the ramp is one closed-form piece from rest.
   auto recordFromRest = [&](double q, double s, std::size_t probe) {
     const SegmentMotion m = SolveSegment(k, M, F, 0, s, 0);
+    if (TakesForEver(m.time)) {
+      failed_ = true;
+      return RampEnd{};
+    }
     StartEnergies(s, forces, F, 0);
-    RecordProbe(NewRecord(), q + nose, m.time, forces, m, probe);
+    RecordProbe(NewRecord(), q + nose, s, m.time, forces, m, probe);
     return RampEnd{m.time, m.speed, s};
   };
 
-  for (std::size_t n = 1;; ++n) {
+  for (std::size_t n = 1; !failed_; ++n) {
     const std::optional<Probe> probe = ProbeAt(n);
     if (!probe || !IsPosition(*probe) || probe->value > e1) break;
     if (probe->value == 0) {
       // The start record: the car stands, nothing has been dissipated yet.
       workAxleFront_ = workAxleRear_ = workTreadFront_ = workTreadRear_ = workAero_ = 0;
-      RecordProbe(NewRecord(), 0, 0, forces, AtRest(F), n);
+      RecordProbe(NewRecord(), 0, 0, 0, forces, AtRest(F), n);
       continue;
     }
     const bool atRampEnd = probe->value == e1;
@@ -176,14 +192,15 @@ bool RunSimulation::RunRamp() {
     const RampEnd state = recordFromRest(q, laneRun_.CmDistanceAtFront(q), n);
     if (atRampEnd) rampEnd_ = state;
   }
-  if (boundaryPending_) {
+  if (boundaryPending_ && !failed_) {
     const TrajectoryPoint& end = laneRun_.StoredPoint(0);
     rampEnd_ = recordFromRest(end.frontContact, end.cmDistance, kNoProbe);
   }
+  if (failed_) return false;
   // Whatever the order of the probes, the transition goes on from the end of
   // the straight ramp, with the works done up to there.
   StartEnergies(rampEnd_.cmDistance, forces, F, 0);
-  return !failed_;
+  return true;
 }
 
 bool RunSimulation::RunTransition() {
@@ -203,18 +220,25 @@ bool RunSimulation::RunTransition() {
   std::size_t idx = 0;
   double dir = laneRun_.StoredPoint(0).inclination;
   const double nose = chassis_.body.nose;
-  const double e1 = track_.GetRampRecord().rampLength + nose;
+  const double e1 = RampEndPosition();
 
   for (std::size_t n = 1;; ++n) {
     const std::optional<Probe> probe = ProbeAt(n);
     if (probe && !(IsPosition(*probe) && probe->value > e1)) continue;
     const Advance a = AdvanceToProbe(probe, idx, v, dir);
-    boundaryPending_ = a.shortOfTarget;
     const double time = t0 + a.elapsed;
-    const double position = laneRun_.StoredPoint(a.idxOut).frontContact + nose;
+    if (a.unreachable || TakesForEver(time)) {
+      failed_ = true;
+      break;
+    }
+    boundaryPending_ = a.shortOfTarget;
+    // Where the car is: at the point it reached, or where it stopped.
+    const double reached = a.stoppedAt.value_or(laneRun_.StoredPoint(a.idxOut).cmDistance);
+    const double position = a.stoppedAt ? laneRun_.PointAtCmDistance(reached)->frontContact + nose
+                                        : laneRun_.StoredPoint(a.idxOut).frontContact + nose;
     PieceForces forces = a.forces;
     forces.slope = a.dirOut;
-    RecordProbe(NewRecord(), position, time, forces, a.motion, probe ? n : kNoProbe);
+    RecordProbe(NewRecord(), position, reached, time, forces, a.motion, probe ? n : kNoProbe);
     if (a.motion.speed == 0) {
       failed_ = true;
     } else {
@@ -223,10 +247,32 @@ bool RunSimulation::RunTransition() {
       idx = a.idxOut;
       dir = a.dirOut;
     }
-    if (!probe || a.idxOut == lastTransitionIndex_ || failed_) break;
+    if (!probe || failed_) break;
+    if (a.idxOut == lastTransitionIndex_) {
+      if (!boundaryPending_) RecordProbesAtTransitionEnd(n + 1, e1);
+      break;
+    }
   }
   pointsPassed_ = idx + 1;
+  lastDirection_ = dir;
   return !failed_;
+}
+
+void RunSimulation::RecordProbesAtTransitionEnd(std::size_t first, double rampEnd) {
+  // The record just written is at the transition's last point; the probes
+  // that follow it in the list and that the nose has passed there share it.
+  const std::size_t at = recordCount_;
+  const double noseThere =
+      laneRun_.StoredPoint(lastTransitionIndex_).frontContact + chassis_.body.nose;
+  for (std::size_t n = first;; ++n) {
+    const std::optional<Probe> probe = ProbeAt(n);
+    if (!probe) return;
+    if (!IsPosition(*probe) || probe->value <= rampEnd) continue;
+    if (probe->value > noseThere) return;
+    ProbeResult& record = NewRecord();
+    record = results_[at];
+    record.probe = n;
+  }
 }
 
 RunSimulation::Advance RunSimulation::AdvanceToProbe(const std::optional<Probe>& probe,
@@ -243,11 +289,16 @@ RunSimulation::Advance RunSimulation::AdvanceToProbe(const std::optional<Probe>&
     j = a.idxOut + 1;
     sEnd = laneRun_.StoredPoint(j).cmDistance;
     const Piece piece = StepSegment(j, sPrev, sEnd, speed, a.dirOut);
+    if (TakesForEver(piece.motion.time)) {
+      a.unreachable = true;
+      return a;
+    }
     a.forces = piece.forces;
     a.motion = piece.motion;
     if (piece.motion.speed == 0) {
       // The car stopped inside the piece: it ends where it stopped.
       sEnd = sPrev + a.motion.coastingDistance;
+      a.stoppedAt = sEnd;
       a.elapsed += a.motion.coastingTime;
       a.motion.coastingDistance = 0;
       a.motion.coastingTime = 0;
@@ -261,6 +312,13 @@ RunSimulation::Advance RunSimulation::AdvanceToProbe(const std::optional<Probe>&
     }
   } while (!(target <= sEnd || j == lastTransitionIndex_ || failed_));
   a.shortOfTarget = target > sEnd;
+  // A probe that the nose has passed where the transition ends, though the
+  // centre of mass, which travels less, has not reached its value: the flat
+  // begins beyond it, so its record is the one at the transition's end.
+  if (probe && a.shortOfTarget && !failed_ && a.idxOut == lastTransitionIndex_ &&
+      target <= laneRun_.StoredPoint(a.idxOut).frontContact + chassis_.body.nose) {
+    a.shortOfTarget = false;
+  }
   return a;
 }
 
@@ -278,22 +336,33 @@ RunSimulation::Piece RunSimulation::StepSegment(std::size_t i, double s0, double
   end.before = {before.cmHeight, before.cmX};
   end.at = {at.cmHeight, at.cmX};
   end.after = {after.cmHeight, after.cmX};
+  // Over a corner the car pivots from the ramp onto the flat within a
+  // wheelbase: the path bends too much within a piece for its direction at
+  // the end to stand for the piece.
+  end.alongChord = laneRun_.HasCorner();
+  if (laneRun_.HasCorner() && i == lastTransitionIndex_ && i >= 2) {
+    // The path turns onto the flat right after this point: the curve there
+    // is the one the points before it lie on.
+    const TrajectoryPoint& earlier = laneRun_.StoredPoint(i - 2);
+    end.earlier = PathPoint{earlier.cmHeight, earlier.cmX};
+  }
   end.inclination = at.inclination;
   end.frontTrackSlope = TrackSlopeAt(at.frontContact);
   end.rearTrackSlope = TrackSlopeAt(at.rearContact);
 
   Piece piece;
   piece.forces = TransitionForces(chassis_, end, vin);
-  const double v = SpeedAfterKink(vin, piece.forces.slope, prevSlope);
+  const double v = TurnSharply(vin, piece.forces.slope, prevSlope);
   const double F = piece.forces.force;
   piece.motion = SolveSegment(dragFactor_, effectiveMass_, F, s0, s1, v);
-  AddSegmentEnergies(s0, s1, piece.forces, F, v);
+  AddTravelledEnergies(s0, s1, piece.forces, F, v, piece.motion);
   return piece;
 }
 
 bool RunSimulation::RunFlat() {
   double t0 = results_[recordCount_].time;
-  double v = results_[recordCount_].speed;
+  // Onto the flat the path turns from the last piece's direction.
+  double v = TurnSharply(results_[recordCount_].speed, 0, lastDirection_);
   if (boundaryPending_) {
     ReleaseLastRecord();
   } else {
@@ -315,16 +384,22 @@ bool RunSimulation::RunFlat() {
     const double q = (probe ? probe->value : finish) - nose;
     const double s1 = laneRun_.CmDistanceAtFront(q);
     SegmentMotion m = SolveSegment(dragFactor_, effectiveMass_, F, s0, s1, v);
-    AddSegmentEnergies(s0, s1, forces, F, v);
     const double time = t0 + m.time;
+    if (TakesForEver(time)) {
+      failed_ = true;
+      break;
+    }
+    AddTravelledEnergies(s0, s1, forces, F, v, m);
     double position = q + nose;
+    double reached = s1;
     if (m.speed == 0) {
       position = q0 + nose + m.coastingDistance;
+      reached = s0 + m.coastingDistance;
       m.coastingDistance = 0;
       m.coastingTime = 0;
       failed_ = true;
     }
-    RecordProbe(NewRecord(), position, time, forces, m, probe ? n : finishProbe);
+    RecordProbe(NewRecord(), position, reached, time, forces, m, probe ? n : finishProbe);
     t0 = time;
     s0 = s1;
     v = m.speed;
@@ -332,6 +407,13 @@ bool RunSimulation::RunFlat() {
     if (!probe || failed_) break;
   }
   return !failed_;
+}
+
+double RunSimulation::TurnSharply(double vin, double slope, double prevSlope) {
+  const double v = SpeedAfterKink(vin, slope, prevSlope);
+  // What the jolt takes, of the car's speed and of its wheels' spin.
+  workCorner_ += effectiveMass_ * (vin * vin - v * v) / 2;
+  return v;
 }
 
 void RunSimulation::StartEnergies(double s, const PieceForces& f, double force, double vin) {
@@ -352,6 +434,13 @@ void RunSimulation::AddSegmentEnergies(double s0, double s1, const PieceForces& 
   workAero_ += AeroWork(dragFactor_, effectiveMass_, force, ds, vin);
 }
 
+void RunSimulation::AddTravelledEnergies(double s0, double s1, const PieceForces& f, double force,
+                                         double vin, const SegmentMotion& m) {
+  // A car that stopped inside the piece did no work beyond where it stopped.
+  const bool stopped = m.speed == 0 && m.coastingDistance < kInfinity && s1 > s0;
+  AddSegmentEnergies(s0, stopped ? s0 + m.coastingDistance : s1, f, force, vin);
+}
+
 ProbeResult& RunSimulation::NewRecord() {
   ++recordCount_;
   results_.resize(recordCount_ + 1);
@@ -364,12 +453,11 @@ void RunSimulation::ReleaseLastRecord() {
   results_.resize(recordCount_ + 1);
 }
 
-void RunSimulation::RecordProbe(ProbeResult& r, double position, double time, const PieceForces& f,
-                                const SegmentMotion& m, std::size_t probe) {
+void RunSimulation::RecordProbe(ProbeResult& r, double position, double cmDistance, double time,
+                                const PieceForces& f, const SegmentMotion& m, std::size_t probe) {
   const double w = chassis_.weight;
   const double speed = m.speed;
-  const double d = laneRun_.CmDistanceAtFront(position - chassis_.body.nose);
-  const std::optional<TrajectoryPoint> p = laneRun_.PointAt(laneRun_.SampleIndex(d));
+  const std::optional<TrajectoryPoint> p = laneRun_.PointAtCmDistance(cmDistance);
 
   r.time = time;
   r.speed = speed;
@@ -390,6 +478,7 @@ void RunSimulation::RecordProbe(ProbeResult& r, double position, double time, co
   r.workTreadFront = workTreadFront_;
   r.workTreadRear = workTreadRear_;
   r.workAero = workAero_;
+  r.workCorner = workCorner_;
   r.wheelEnergy = WheelEnergy(speed);
   r.potentialEnergy = p ? w * p->cmHeight - potentialRef_ : 0;
   r.probe = probe;
@@ -425,7 +514,7 @@ void RunSimulation::FillUp() {
   for (const std::size_t label : open) {
     ProbeResult& r = NewRecord();
     if (ready_) {
-      RecordProbe(r, 0, 0, PieceForces{}, AtRest(0), label);
+      RecordProbe(r, 0, 0, 0, PieceForces{}, AtRest(0), label);
     } else {
       r.forces.radius = kInfinity;
       r.coastingTime = 0;

@@ -54,6 +54,11 @@ class RunSimulation {
     PieceForces forces;  // of the last piece stepped
     SegmentMotion motion;
     bool shortOfTarget = false;
+    // The car stopped inside a piece: where its centre of mass came to rest.
+    std::optional<double> stoppedAt;
+    // The next piece would take longer than any race: the car never gets
+    // there.
+    bool unreachable = false;
   };
   struct Piece {
     PieceForces forces;
@@ -63,6 +68,10 @@ class RunSimulation {
   bool RunRamp();
   bool RunTransition();
   bool RunFlat();
+  // Records, at the transition's last point, the probes from `first` on in
+  // the list that lie between where the centre of mass and the nose are
+  // there; stops at the first probe beyond.
+  void RecordProbesAtTransitionEnd(std::size_t first, double rampEnd);
   // Steps from stored point idx (speed v, direction dir) point by point until
   // the CM reaches the probe's value (1024 without a probe), the last
   // transition point, or the car stops.
@@ -73,22 +82,32 @@ class RunSimulation {
   // The track slope under a wheel contact; the flat's beyond the end.
   double TrackSlopeAt(double position) const;
 
+  // The speed after a turn of the path from prevSlope to slope, booking
+  // what a sharp turn takes.
+  double TurnSharply(double vin, double slope, double prevSlope);
   // Sets the five works for a first piece from CM distance 0 to s.
   void StartEnergies(double s, const PieceForces& f, double force, double vin);
   // Adds one piece's works; `force` is the piece's force before it was solved.
   void AddSegmentEnergies(double s0, double s1, const PieceForces& f, double force, double vin);
+  // The same for a piece over which the car moved as `m` says: up to where
+  // it stopped, when it stopped inside the piece.
+  void AddTravelledEnergies(double s0, double s1, const PieceForces& f, double force, double vin,
+                            const SegmentMotion& m);
 
   // Appends a record (recordCount + 1) and returns it.
   ProbeResult& NewRecord();
   void ReleaseLastRecord();
-  // Fills `record` from the inputs and the car's state at `position`.
-  void RecordProbe(ProbeResult& record, double position, double time, const PieceForces& f,
-                   const SegmentMotion& m, std::size_t probe);
+  // Fills `record` from the inputs and the car's place where its centre of
+  // mass has travelled `cmDistance` (in); `position` is its nose's.
+  void RecordProbe(ProbeResult& record, double position, double cmDistance, double time,
+                   const PieceForces& f, const SegmentMotion& m, std::size_t probe);
   // Rotational energy (oz*in) of the rolling wheels at `speed` (in/s).
   double WheelEnergy(double speed) const;
   // After a break-off: the records of the probes not reached.
   void FillUp();
   std::optional<Probe> ProbeAt(std::size_t n) const;
+  // The nose position (in) at which the straight ramp ends for this car.
+  double RampEndPosition() const;
 
   const Track& track_;
   const LaneRun& laneRun_;
@@ -111,6 +130,8 @@ class RunSimulation {
   double workTreadFront_ = 0;
   double workTreadRear_ = 0;
   double workAero_ = 0;
+  double workCorner_ = 0;     // oz*in, taken by sharp turns of the path
+  double lastDirection_ = 0;  // rad, of the last transition piece
   std::size_t lastTransitionIndex_ = 0;
   bool failed_ = false;
   RampEnd rampEnd_;

@@ -66,7 +66,16 @@ SegmentMotion SolveSegment(double k, double M, double force, double s0, double s
     m.terminalVelocity = vt;
     const double e = std::exp(ds / L);
     const double q = std::sqrt(vin * vin + vt * vt * (e * e - 1));
-    m.time = (L / vt) * (std::log(2 * vt * e + 2 * q) - std::log(2 * (vt + vin)));
+    if (std::isfinite(q)) {
+      m.time = (L / vt) * (std::log(2 * vt * e + 2 * q) - std::log(2 * (vt + vin)));
+    } else {
+      // A piece many drag lengths long: the car runs at its terminal
+      // velocity nearly all the way, and the same time is taken with the
+      // exponential kept out of the logarithm, where it cannot overflow.
+      const double r = std::exp(-ds / L);
+      const double qr = std::sqrt(vin * vin * r * r + vt * vt * (1 - r * r));
+      m.time = (L / vt) * (ds / L + std::log(2 * vt + 2 * qr) - std::log(2 * (vt + vin)));
+    }
     return Bounded(m);
   }
 

@@ -380,4 +380,20 @@ TEST(Physics, ACarTooSlowToFinishIsShownAsNotReachingTheProbe) {
   }
 }
 
+TEST(Physics, ASmallDragIsAlmostNoDrag) {
+  // However small the drag coefficient, the car finishes as a car without
+  // drag does, a little later: nothing in the closed form cancels away.
+  const auto car = [](const std::string& aero) {
+    return "<car><body><shape aero=\"" + aero + "\" /></body><wheel kit=\"AWANA\"></wheel></car>";
+  };
+  const double none = Race(TrackKind::kCatenary, car("0"), 1)->Finish().time;
+  for (const char* aero : {"1e-15", "1e-11", "1e-9", "1e-6", "0.001"}) {
+    SCOPED_TRACE(aero);
+    const auto run = Race(TrackKind::kCatenary, car(aero), 1);
+    ASSERT_FALSE(run->failed);
+    EXPECT_NEAR(run->Finish().time, none, 1e-4);
+    EXPECT_NEAR(run->Finish().speed, Race(TrackKind::kCatenary, car("0"), 1)->Finish().speed, 0.05);
+  }
+}
+
 }  // namespace

@@ -511,6 +511,10 @@ void RunSimulation::FillUp() {
   }
   if (!answered[count + 1]) open.push_back(count + 1);
 
+  // A filled record stands for a probe not reached: the car as it stood at
+  // the start, with nothing spent yet, so that its energy line adds up.
+  workAxleFront_ = workAxleRear_ = workTreadFront_ = workTreadRear_ = workAero_ = 0;
+  workCorner_ = 0;
   for (const std::size_t label : open) {
     ProbeResult& r = NewRecord();
     if (ready_) {

@@ -19,12 +19,20 @@ SegmentMotion Bounded(SegmentMotion m) {
   return m;
 }
 
+// A piece this small a part of the drag length, or less, is solved with the
+// exponentials written so that nothing cancels: with all but no drag the
+// terms of the closed form grow without bound while their differences carry
+// the result.
+constexpr double kTinyPart = 1e-7;
+
+bool Tiny(double ds, double L) { return std::fabs(ds) < kTinyPart * L; }
+
 // The car stops within the piece under the negative force F: the stopping
 // distance and time from s0.
 SegmentMotion StopInside(double k, double L, double F, double vin) {
   SegmentMotion m;
   const double r = std::sqrt(k / -F);
-  m.coastingDistance = std::log((r * vin) * (r * vin) + 1) * L / 2;
+  m.coastingDistance = std::log1p((r * vin) * (r * vin)) * L / 2;
   m.coastingTime = L * r * std::atan(vin * r);
   m.speed = 0;
   m.time = m.coastingTime;
@@ -50,12 +58,13 @@ SegmentMotion SolveSegment(double k, double M, double force, double s0, double s
     }
     const double e = std::exp(k * ds / M);
     m.speed = vin / e;
-    m.time = (e - 1) * M / (k * vin);
+    m.time = Tiny(ds, L) ? std::expm1(ds / L) * L / vin : (e - 1) * M / (k * vin);
     return Bounded(m);
   }
 
   const double w = F / k;
-  const double v2 = w - (w - vin * vin) * std::exp(-2 * ds / L);
+  const double v2 = Tiny(ds, L) ? vin * vin * std::exp(-2 * ds / L) - w * std::expm1(-2 * ds / L)
+                                : w - (w - vin * vin) * std::exp(-2 * ds / L);
   // At exactly 0 the car stops at s1; the stop formulas give that end
   // without the root of a rounding error below.
   if (v2 < 0 || (v2 == 0 && F < 0)) return Bounded(StopInside(k, L, F, vin));
@@ -66,7 +75,14 @@ SegmentMotion SolveSegment(double k, double M, double force, double s0, double s
     m.terminalVelocity = vt;
     const double e = std::exp(ds / L);
     const double q = std::sqrt(vin * vin + vt * vt * (e * e - 1));
-    if (std::isfinite(q)) {
+    if (Tiny(ds, L)) {
+      // time = (L / vt) ln((vt e + q) / (vt + vin)), with the logarithm of
+      // one plus what the piece adds.
+      const double grow = vt * vt * std::expm1(2 * ds / L);
+      const double qs = std::sqrt(vin * vin + grow);
+      const double added = vt * std::expm1(ds / L) + (grow != 0 ? grow / (qs + vin) : 0);
+      m.time = (L / vt) * std::log1p(added / (vt + vin));
+    } else if (std::isfinite(q)) {
       m.time = (L / vt) * (std::log(2 * vt * e + 2 * q) - std::log(2 * (vt + vin)));
     } else {
       // A piece many drag lengths long: the car runs at its terminal
@@ -81,11 +97,14 @@ SegmentMotion SolveSegment(double k, double M, double force, double s0, double s
 
   const double fr = -F;
   const double r = std::sqrt(k / fr);
-  m.coastingDistance = std::log((r * vin) * (r * vin) + 1) * L / 2 - ds;
+  m.coastingDistance = Tiny(ds, L) ? std::log1p((r * vin) * (r * vin)) * L / 2 - ds
+                                   : std::log((r * vin) * (r * vin) + 1) * L / 2 - ds;
   const double stopTime = L * r * std::atan(vin * r);
   // r times the speed at s1; rounding may take its square just below 0 for
   // a car that is all but stopped.
-  const double rv2 = (k * (vin * vin) / fr + 1) * std::exp(-2 * ds / L) - 1;
+  const double rv2 = Tiny(ds, L)
+                         ? k * (vin * vin) / fr * std::exp(-2 * ds / L) + std::expm1(-2 * ds / L)
+                         : (k * (vin * vin) / fr + 1) * std::exp(-2 * ds / L) - 1;
   m.time = stopTime - L * r * std::atan(std::sqrt(rv2 > 0 ? rv2 : 0));
   m.coastingTime = stopTime - m.time;
   return Bounded(m);
@@ -93,5 +112,14 @@ SegmentMotion SolveSegment(double k, double M, double force, double s0, double s
 
 double AeroWork(double k, double M, double force, double ds, double vin) {
   const double L = M / k;
+  if (Tiny(ds, L)) {
+    // force * ds - (k vin^2 - force) L (exp(-2y) - 1) / 2 with y = ds / L,
+    // as k vin^2 g + force h: g = ds (1 - y + 2y^2/3) and h = ds - g, each
+    // to the order the tiny y leaves.
+    const double y = ds / L;
+    const double g = ds * (1 - y + 2 * y * y / 3);
+    const double h = ds * y * (1 - 2 * y / 3);
+    return Bounded(k * (vin * vin) * g + force * h);
+  }
   return Bounded(force * ds - (k * (vin * vin) - force) * L * (std::exp(-2 * ds / L) - 1) / 2);
 }

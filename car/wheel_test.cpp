@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,27 @@ void ExpectData(const WheelData& expected, const WheelData& actual) {
   EXPECT_DOUBLE_EQ(expected.radius, actual.radius);
   EXPECT_DOUBLE_EQ(expected.bore, actual.bore);
   EXPECT_DOUBLE_EQ(expected.width, actual.width);
+}
+
+// The moment of inertia (oz*in*s^2) of a wheel of `weight` (oz) made of
+// concentric cylinders of one material, found by summing r^2 dm over thin
+// rings rather than from the closed form of a hollow cylinder.
+struct Ring {
+  double inner, outer, width;
+};
+double MomentBySlicing(const std::vector<Ring>& cylinders, double weight) {
+  const int slices = 10000;
+  double volume = 0, second = 0;  // sums of dV and r^2 dV
+  for (const Ring& c : cylinders) {
+    const double dr = (c.outer - c.inner) / slices;
+    for (int i = 0; i < slices; ++i) {
+      const double r = c.inner + (i + 0.5) * dr;
+      const double dv = 2 * std::numbers::pi * r * dr * c.width;
+      volume += dv;
+      second += r * r * dv;
+    }
+  }
+  return weight / 386.088 * second / volume;
 }
 
 constexpr WheelData kAwana{0.08333, 0.000049, 0.01, 0.59, 0.049, 0.315};
@@ -117,7 +139,7 @@ TEST(WheelCylinders, DimensionsAndMomentFromTwoCylinders) {
   EXPECT_DOUBLE_EQ(0.05, data.bore);
   EXPECT_DOUBLE_EQ(0.3, data.width);
   EXPECT_NEAR(0.0000342, data.moment, 0.00000005);
-  EXPECT_NEAR(0.1 / 386.088 * 0.131920, data.moment, 1e-10);
+  EXPECT_NEAR(MomentBySlicing({{0.05, 0.3, 0.3}, {0.3, 0.59, 0.1}}, 0.1), data.moment, 1e-11);
   ASSERT_EQ(2u, wheel.Cylinders().size());
   EXPECT_NEAR(0.082467, wheel.Cylinders()[0].volume, 1e-6);
   EXPECT_NEAR(0.081085, wheel.Cylinders()[1].volume, 1e-6);
@@ -133,7 +155,9 @@ TEST(WheelCylinders, CylindersOnlyWidenAKitWheel) {
   EXPECT_DOUBLE_EQ(0.59, data.radius);
   EXPECT_DOUBLE_EQ(0.049, data.bore);
   EXPECT_DOUBLE_EQ(0.4, data.width);
-  EXPECT_DOUBLE_EQ((0.01 + 0.25) / 2 * 0.08333 / 386.088, data.moment);
+  // The kit's weight spread over the one cylinder.
+  EXPECT_NEAR(0.0000280581, data.moment, 1e-10);
+  EXPECT_NEAR(MomentBySlicing({{0.1, 0.5, 0.4}}, 0.08333), data.moment, 1e-11);
 }
 
 TEST(WheelCylinders, NoVolumeKeepsTheGivenMoment) {

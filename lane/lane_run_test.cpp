@@ -209,6 +209,28 @@ TEST(LaneRunTrace, TracedLanes) {
   }
 }
 
+TEST(LaneRunTrace, ATiltedCarStandsShorterAlongTheTrack) {
+  // Front wheels of radius 1 on rear wheels of 0.59 tilt the car by
+  // atan(0.41 / 3.8) = 0.107479 against the track: its contacts lie only
+  // 3.8 * 0.994230 apart along it, and its nose tip 1.5 * 0.994230 ahead.
+  const auto track = PreparedTrack(Kind::kCatenary);
+  const auto lane = LaneWithCar(track.get(),
+                                "<car><wheel loc=\"Front\" kit=\"AWANA\"><geo radius=\"1\"></geo>"
+                                "</wheel><wheel loc=\"Rear\" kit=\"AWANA\"></wheel></car>",
+                                1);
+  ASSERT_TRUE(lane->SetOnTrack());
+  EXPECT_NEAR(lane->StoredPoint(0).frontContact, -1.4913445, 1e-7);
+  EXPECT_NEAR(lane->StoredPoint(0).rearContact, -5.2694174, 1e-7);
+  EXPECT_NEAR(lane->CmRise(), 1.2480231, 1e-7);
+  ASSERT_TRUE(lane->Trace());
+  const TrajectoryPoint& foot = lane->StoredPoint(0);
+  EXPECT_EQ(foot.frontContact, 72);
+  EXPECT_NEAR(foot.rearContact, 68.2219272, 1e-7);
+  EXPECT_NEAR(lane->RampRun(), 73.4913445, 1e-7);
+  // The nose tip reaches the end of the track at the finish.
+  EXPECT_NEAR(lane->StoredPoint(lane->TransitionPoints() + 1).frontContact, 358.5086555, 1e-7);
+}
+
 TEST(LaneRunTrace, StepLongerThanTheWheelbaseOverASteepCorner) {
   // A ramp of 71.8 degrees running straight into the floor, driven in steps
   // of 5 by a car of wheelbase 3.8: the first step carries both wheels onto

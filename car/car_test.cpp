@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "racefile/element_reader.h"
-#include "tests/support/text_reader.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
+using fixtures::LoadedCar;
 using Reader = TextReader;
-
-// Loads one car from `text`; the test fails when the car does not load.
-std::unique_ptr<Car> LoadCar(const std::string& text) {
-  Reader reader(text);
-  auto car = std::make_unique<Car>();
-  EXPECT_TRUE(car->Load(*reader)) << text;
-  return car;
-}
 
 const std::string kKitWheels = "<wheel kit=\"AWANA\"></wheel>";
 
@@ -32,7 +25,7 @@ TEST(CarLoad, DefaultBodyWithKitWheels) {
   };
   for (const std::string& text : cars) {
     SCOPED_TRACE(text);
-    const auto car = LoadCar(text);
+    const auto car = LoadedCar(text);
     const BodyProfile body = car->GetBodyProfile();
     EXPECT_DOUBLE_EQ(1.5, body.nose);
     EXPECT_DOUBLE_EQ(3.8, body.base);
@@ -55,7 +48,7 @@ TEST(CarLoad, DefaultBodyWithKitWheels) {
 }
 
 TEST(CarLoad, LargerFrontWheelTiltsTheBody) {
-  const auto car = LoadCar(
+  const auto car = LoadedCar(
       "<car><wheel loc=\"Front\"><geo radius=\"0.6\" width=\"0.315\"></geo></wheel>"
       "<wheel loc=\"Rear\" kit=\"AWANA\"></wheel></car>");
   // The front axle stands 0.01 higher over a wheelbase of 3.8.
@@ -92,8 +85,8 @@ TEST(CarLoad, CrossSectionTakesTheLargerRadiusAndTheWiderWheelOfEitherPair) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto car =
-        LoadCar(std::string("<car>") + c.axles + "<wheel loc=\"Front\"><geo " + c.front +
-                "></geo></wheel><wheel loc=\"Rear\"><geo " + c.rear + "></geo></wheel></car>");
+        LoadedCar(std::string("<car>") + c.axles + "<wheel loc=\"Front\"><geo " + c.front +
+                  "></geo></wheel><wheel loc=\"Rear\"><geo " + c.rear + "></geo></wheel></car>");
     EXPECT_NEAR(c.cross, car->CrossSection(), 1e-12);
     EXPECT_NEAR(c.boxWidth, car->Box().width, 1e-12);
     EXPECT_NEAR(c.boxHeight, car->Box().height, 1e-12);
@@ -119,14 +112,14 @@ TEST(CarLoad, CrossSectionFromContourUnlessStated) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape);
-    const auto car = LoadCar("<car><body><shape " + c.shape + "></body>" + kKitWheels + "</car>");
+    const auto car = LoadedCar("<car><body><shape " + c.shape + "></body>" + kKitWheels + "</car>");
     EXPECT_NEAR(c.cross, car->CrossSection(), 1e-12);
     EXPECT_EQ(c.contourName, ContourName(car->ContourKind()));
   }
 }
 
 TEST(CarLoad, LaterElementsReplaceEarlierOnes) {
-  const auto car = LoadCar(
+  const auto car = LoadedCar(
       "<car name=\"Blue\" weight=\"4.5\">"
       "<body base=\"5\"><shape aero=\"0.5\"></body>"
       "<axle friction=\"0.2\" separation=\"1.5\">"
@@ -165,7 +158,7 @@ TEST(CarWheels, PlacementByLocation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wheels);
-    const auto car = LoadCar("<car>" + c.wheels + "</car>");
+    const auto car = LoadedCar("<car>" + c.wheels + "</car>");
     EXPECT_DOUBLE_EQ(c.front, car->FrontWheel().GetWheelData().radius);
     EXPECT_DOUBLE_EQ(c.rear, car->RearWheel().GetWheelData().radius);
     EXPECT_EQ(c.shared, &car->FrontWheel() == &car->RearWheel());
@@ -175,7 +168,7 @@ TEST(CarWheels, PlacementByLocation) {
 TEST(CarWheels, OneWheelAndOneAxleServeBothPositions) {
   // Released with the car; a double release or a leak shows under the
   // sanitizers.
-  auto car = LoadCar(
+  auto car = LoadedCar(
       "<car><body><shape></body><axle friction=\"0.25\" separation=\"1.6\">"
       "<wheel kit=\"BSA\"></wheel></car>");
   EXPECT_EQ(&car->FrontWheel(), &car->RearWheel());
@@ -189,8 +182,8 @@ TEST(CarWheels, OneWheelAndOneAxleServeBothPositions) {
 
 TEST(CarLoad, NamesOfCars) {
   EXPECT_EQ("Grand Prix Car", Car().Name());
-  EXPECT_EQ("Custom Car", LoadCar("<car name=\"\"></car>")->Name());
-  EXPECT_EQ("Red", LoadCar("<car name=\"Red\"></car>")->Name());
+  EXPECT_EQ("Custom Car", LoadedCar("<car name=\"\"></car>")->Name());
+  EXPECT_EQ("Red", LoadedCar("<car name=\"Red\"></car>")->Name());
 }
 
 TEST(CarLoad, FailsWithoutItsElementOrClosingTags) {
@@ -245,7 +238,7 @@ TEST(CarRaceable, PhysicallyImpossibleCarsLoadButCannotRace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto car = LoadCar(c.text);
+    const auto car = LoadedCar(c.text);
     EXPECT_FALSE(car->IsRaceable());
     EXPECT_TRUE(std::isfinite(car->GetBodyProfile().tilt));
     EXPECT_TRUE(std::isfinite(car->CrossSection()));
@@ -253,7 +246,7 @@ TEST(CarRaceable, PhysicallyImpossibleCarsLoadButCannotRace) {
     EXPECT_TRUE(std::isfinite(box.width) && std::isfinite(box.height));
   }
   // Zero drag is possible: the run falls back to a tiny drag factor.
-  EXPECT_TRUE(LoadCar("<car><body><shape aero=\"0\" cross=\"0\"></body>" + wheels + "</car>")
+  EXPECT_TRUE(LoadedCar("<car><body><shape aero=\"0\" cross=\"0\"></body>" + wheels + "</car>")
                   ->IsRaceable());
 }
 

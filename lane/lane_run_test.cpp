@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "tests/support/fixtures.h"
@@ -89,9 +88,8 @@ TEST(LaneRunStart, RefusesWhatCannotBePlaced) {
     SCOPED_TRACE(c.name);
     LaneRun lane(c.track);
     if (c.car != nullptr) {
-      std::istringstream in(c.car);
-      ElementReader reader(in);
-      ASSERT_TRUE(lane.LoadCar(reader));
+      TextReader reader(c.car);
+      ASSERT_TRUE(lane.LoadCar(*reader));
     }
     lane.SetStep(c.step);
     EXPECT_FALSE(lane.SetOnTrack());
@@ -105,13 +103,12 @@ TEST(LaneRunStart, RefusesWhatCannotBePlaced) {
 TEST(LaneRunStart, LoadCarLeavesNoCarWhenTheNextElementIsNotACar) {
   const auto track = PreparedTrack(Kind::kCatenary);
   LaneRun lane(track.get());
-  std::istringstream in(kDefaultTrack);
-  ElementReader reader(in);
-  EXPECT_FALSE(lane.LoadCar(reader));
+  TextReader reader(kDefaultTrack);
+  EXPECT_FALSE(lane.LoadCar(*reader));
   EXPECT_EQ(lane.GetCar(), nullptr);
   // The track element is still next.
   Track other;
-  EXPECT_TRUE(other.Load(reader));
+  EXPECT_TRUE(other.Load(*reader));
 }
 
 TEST(LaneRunStep, NewStepOrNewPlacementInvalidatesTheTrace) {

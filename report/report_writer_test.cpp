@@ -31,8 +31,8 @@ TEST(FeetInches, FeetInThreeColumnsThenInches) {
 
 namespace {
 
-Probe At(double position) { return {position, kPositionProbe}; }
-Probe AtTime(double time) { return {time, kTimeProbe}; }
+using fixtures::At;
+using fixtures::AtTime;
 
 // Races the cars read from `cars` on the default catenary track at step 1
 // with the probes and the finish, and returns the report.
@@ -61,10 +61,8 @@ std::string ReportOf(const std::string& cars, const std::vector<Probe>& probes) 
 // The standings lines of the block headed by probe value `header`.
 std::vector<std::string> Block(const std::string& report, const std::string& header) {
   std::vector<std::string> lines;
-  std::istringstream in(report);
-  std::string line;
   bool inside = false;
-  while (std::getline(in, line)) {
+  for (const std::string& line : fixtures::Lines(report)) {
     if (line.find(" Summary ---") != std::string::npos) {
       inside = line.find("Probe " + header + " Summary") != std::string::npos;
       continue;
@@ -77,9 +75,7 @@ std::vector<std::string> Block(const std::string& report, const std::string& hea
 
 std::vector<std::string> Headers(const std::string& report) {
   std::vector<std::string> headers;
-  std::istringstream in(report);
-  std::string line;
-  while (std::getline(in, line)) {
+  for (const std::string& line : fixtures::Lines(report)) {
     if (line.find(" Summary ---") != std::string::npos) headers.push_back(line);
   }
   return headers;
@@ -129,10 +125,8 @@ TEST(RaceStandings, EveryBlockShowsTheRecordOfItsOwnProbe) {
   const char* const values[] = {"300.00", "200.00", "250.00", "360.00"};
   // Each car's "Time:" lines, in the order of its results.
   std::vector<double> times[2];
-  std::istringstream in(report);
-  std::string line;
   int car = -1;
-  while (std::getline(in, line)) {
+  for (const std::string& line : fixtures::Lines(report)) {
     if (line.find("==== Car ") != std::string::npos) ++car;
     if (car >= 0 && car < 2 && line.rfind("Time:", 0) == 0) {
       times[car].push_back(std::stod(line.substr(5, 8)));

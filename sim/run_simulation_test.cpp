@@ -7,7 +7,6 @@
 #include <fstream>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,8 @@
 
 namespace {
 
+using fixtures::At;
+using fixtures::AtTime;
 using fixtures::kDefaultCar;
 using fixtures::kDefaultTrack;
 using fixtures::kLosslessCar;
@@ -27,9 +28,6 @@ constexpr const char* kHeavyWheelCar =
     "<wheel loc=\"Front\" kit=\"AWANA\" moment=\"0.0003\"><friction tread=\"0\" /></wheel>"
     "<wheel loc=\"Rear\" kit=\"AWANA\" moment=\"0.0005\"><geo radius=\"0.75\"></geo>"
     "<friction tread=\"0\" /></wheel></car>";
-
-Probe At(double position) { return {position, kPositionProbe}; }
-Probe AtTime(double time) { return {time, kTimeProbe}; }
 
 // One car run on its own track, with what the run left.
 struct LaneRace {
@@ -105,11 +103,7 @@ LaneRace Race(const std::string& car, const std::vector<Probe>& probes, bool cat
               const std::string& track = kDefaultTrack, double step = 1) {
   LaneRace race;
   race.track = PreparedTrack(catenary, track);
-  race.lane = std::make_unique<LaneRun>(race.track.get());
-  std::istringstream in(car);
-  ElementReader reader(in);
-  EXPECT_TRUE(race.lane->LoadCar(reader)) << car;
-  race.lane->SetStep(step);
+  race.lane = fixtures::LaneWithCar(race.track.get(), car, step);
   for (const Probe& p : probes) race.probes.Add(p);
   RunLane(race);
   return race;
@@ -367,14 +361,11 @@ TEST(RunSimulationFailure, ACarThatStopsOnTheTransition) {
 
 TEST(RunSimulationFailure, AnUntracedLaneBreaksOffWithEmptyRecords) {
   const auto track = PreparedTrack(true, kDefaultTrack);
-  LaneRun lane(track.get());
-  std::istringstream in(kDefaultCar);
-  ElementReader reader(in);
-  ASSERT_TRUE(lane.LoadCar(reader));
+  const auto lane = fixtures::LaneWithCar(track.get(), kDefaultCar, 1);
   ProbeList probes;
   probes.Add(At(100));
   std::vector<ProbeResult> results;
-  RunSimulation sim(*track, lane, results, probes);
+  RunSimulation sim(*track, *lane, results, probes);
   ASSERT_EQ(sim.Run(), 2u);
   EXPECT_TRUE(sim.Failed());
   for (const ProbeResult& r : results) EXPECT_TRUE(AllFinite(r));

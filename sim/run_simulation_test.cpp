@@ -219,11 +219,15 @@ TEST(RunSimulationProbes, ProbesOnTheRamp) {
   EXPECT_NEAR(backwards.Last().workAxleFront, plain.Last().workAxleFront, 1e-9);
 
   // A time probe ends the ramp's probes: 30 lies on the ramp and no later
-  // phase takes it.
+  // phase takes it; further on, time probes are passed over whatever their
+  // value.
   const LaneRace timed = Race(kDefaultCar, {At(10), AtTime(0.5), At(30)});
   ASSERT_EQ(timed.count, 2u);
   EXPECT_EQ(timed.results[1].position, 10);
   EXPECT_EQ(Labels(timed), (std::vector<std::size_t>{1, 4}));
+  const LaneRace later = Race(kDefaultCar, {At(110), AtTime(120), At(130), AtTime(250), At(300)});
+  EXPECT_EQ(Labels(later), (std::vector<std::size_t>{1, 3, 5, 6}));
+  EXPECT_NEAR(later.Last().time, finishTime, 1e-9);
 }
 
 TEST(RunSimulationProbes, ProbesOnTheTransitionAndTheFlat) {
@@ -325,6 +329,17 @@ TEST(RunSimulationFailure, ACarThatStopsOnTheFlat) {
   EXPECT_EQ(Labels(race), (std::vector<std::size_t>{1, 2, 3, 4}));
   EXPECT_EQ(race.results[3].time, 0);
   EXPECT_EQ(race.results[4].forces.radius, kInfinity);
+
+  // Where and when the car comes to rest does not depend on where it was
+  // watched on its way.
+  const LaneRace watched = Race("<car><axle friction=\"3\" /><wheel kit=\"AWANA\"></wheel></car>",
+                                {At(24), At(160), At(250), At(300)});
+  EXPECT_TRUE(watched.failed);
+  ASSERT_EQ(watched.results[2].position, 160);
+  const ProbeResult& rest = watched.results[3];
+  EXPECT_EQ(rest.speed, 0);
+  EXPECT_NEAR(rest.position, stop.position, 1e-9);
+  EXPECT_NEAR(rest.time, stop.time, 1e-9);
 }
 
 TEST(RunSimulationFailure, ACarThatStopsOnTheTransition) {

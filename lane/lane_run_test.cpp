@@ -340,6 +340,20 @@ TEST_F(DefaultCatenaryLane, CmDistanceAtFront) {
   }
 }
 
+TEST(LaneRunTrace, OnTheRampTheCmTravelsAsFarAsTheNose) {
+  // A longer nose: the car stands further behind the start line, and its CM
+  // has come 2.5 by the time the front wheel reaches it.
+  const auto track = PreparedTrack(Kind::kCatenary);
+  const auto lane = LaneWithCar(
+      track.get(), "<car><body nose=\"2.5\"></body><wheel kit=\"AWANA\"></wheel></car>", 1);
+  ASSERT_TRUE(lane->SetOnTrack());
+  ASSERT_TRUE(lane->Trace());
+  EXPECT_EQ(lane->CmDistanceAtFront(-2.5), 0);
+  EXPECT_NEAR(lane->CmDistanceAtFront(0), 2.5, 1e-12);
+  EXPECT_NEAR(lane->CmDistanceAtFront(50), 52.5, 1e-12);
+  EXPECT_NEAR(lane->RampRun(), 74.5, 1e-12);
+}
+
 TEST_F(DefaultCatenaryLane, SampleIndex) {
   struct Case {
     double distance;

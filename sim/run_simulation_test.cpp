@@ -446,6 +446,24 @@ TEST(RunSimulationPhysics, ALosslessCarFinishesAtTheSpeedOfItsDrop) {
   ExpectEnergyKept(kit, 0.01);
 }
 
+TEST(RunSimulationPhysics, AFinerStepComesCloserToTheLossFreeIdeal) {
+  // Each piece of the transition is driven by the slope at its end, a little
+  // flatter than on the way there: a loss-free car ends with a little less
+  // energy than it started with, in proportion to the step.
+  double deficit = 0;
+  for (double step : {1.0, 0.5, 0.25}) {
+    SCOPED_TRACE(step);
+    const LaneRace race = Race(kLosslessCar, {At(0)}, true, kDefaultTrack, step);
+    const double missing = TotalEnergy(race.results[1]) - TotalEnergy(race.Last());
+    EXPECT_GT(missing, 0);
+    EXPECT_LT(missing, 0.005 * TotalEnergy(race.results[1]) * step);
+    if (deficit > 0) {
+      EXPECT_NEAR(deficit / missing, 2, 0.1);
+    }
+    deficit = missing;
+  }
+}
+
 TEST(RunSimulationPhysics, SpinningWheelsTakeTheirShareOfTheDrop) {
   // Rolling without slipping, each wheel turns at v / r: the drop W h pays
   // for (W / g + sum of I / r^2) v^2 / 2, and the wheels hold their part.
@@ -535,11 +553,13 @@ TEST(RunSimulationPhysics, EachAxlePressesOnTheTrackUnderItsWheels) {
   // On the transition the slope under the front wheels differs from the one
   // under the rear wheels; each axle's force is taken along the inward
   // normal of the track under its own wheels, (sin a, -cos a) in (x, h).
+  // The kit car's axles carry 4.66668 oz.
   std::vector<Probe> probes;
   for (double p = 80; p < 150; p += 3) probes.push_back(At(p));
   const LaneRace race = Race(kDefaultCar, probes);
   const LaneRun& lane = *race.lane;
-  const double nose = 1.5;
+  const BodyProfile body = lane.GetCar()->GetBodyProfile();
+  const double nose = body.nose;
   int checked = 0;
   for (std::size_t i = 1; i <= race.count; ++i) {
     const ProbeResult& r = race.results[i];
@@ -557,6 +577,9 @@ TEST(RunSimulationPhysics, EachAxlePressesOnTheTrackUnderItsWheels) {
           f.axleForceRearH * std::sin(rear) - f.axleForceRearV * std::cos(rear);
       EXPECT_NEAR(f.normalFront, std::max(0.0, pressFront), 1e-12);
       EXPECT_NEAR(f.normalRear, std::max(0.0, pressRear), 1e-12);
+      // The load splits as the car stands there.
+      EXPECT_NEAR(f.gravityFront, 4.66668 * LoadShare(body, p.inclination, false), 1e-12);
+      EXPECT_NEAR(f.gravityRear, 4.66668 * LoadShare(body, p.inclination, true), 1e-12);
       ++checked;
     }
   }

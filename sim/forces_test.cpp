@@ -236,6 +236,12 @@ TEST(TransitionForces, StraightPieceRules) {
       EXPECT_NEAR(f.slope, c.end.inclination, 1e-12) << c.name;  // the path's direction at P1
     }
   }
+  // On the straight piece the car leans at 0.2: the front carries 1.966582
+  // of its 4.66668 oz, pressed on the track at 0.46 with 1.762161; the rear
+  // 2.700098, at 0.3 with 2.579502.
+  const PieceForces f = TransitionForces(car, line, 120);
+  EXPECT_NEAR(f.normalFront, 1.762161, 1e-6);
+  EXPECT_NEAR(f.normalRear, 2.579502, 1e-6);
 }
 
 TEST(TransitionForces, SagAddsLoadCrestTakesItOffAndLiftsTheWheels) {

@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "racefile/element_reader.h"
-#include "tests/support/text_reader.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
+using fixtures::LoadedCar;
 using Reader = TextReader;
-
-// Loads one car from `text`; the test fails when the car does not load.
-std::unique_ptr<Car> LoadCar(const std::string& text) {
-  Reader reader(text);
-  auto car = std::make_unique<Car>();
-  EXPECT_TRUE(car->Load(*reader)) << text;
-  return car;
-}
 
 const std::string kKitWheels = "<wheel kit=\"AWANA\"></wheel>";
 
@@ -32,7 +25,7 @@ TEST(CarLoad, DefaultBodyWithKitWheels) {
   };
   for (const std::string& text : cars) {
     SCOPED_TRACE(text);
-    const auto car = LoadCar(text);
+    const auto car = LoadedCar(text);
     const BodyProfile body = car->GetBodyProfile();
     EXPECT_DOUBLE_EQ(1.5, body.nose);
     EXPECT_DOUBLE_EQ(3.8, body.base);
@@ -55,39 +48,48 @@ TEST(CarLoad, DefaultBodyWithKitWheels) {
 }
 
 TEST(CarLoad, LargerFrontWheelTiltsTheBody) {
-  const auto car = LoadCar(
+  const auto car = LoadedCar(
       "<car><wheel loc=\"Front\"><geo radius=\"0.6\" width=\"0.315\"></geo></wheel>"
       "<wheel loc=\"Rear\" kit=\"AWANA\"></wheel></car>");
-  EXPECT_NEAR(0.002632, car->GetBodyProfile().tilt, 5e-7);
-  EXPECT_DOUBLE_EQ(std::atan((0.6 - 0.59) / 3.8), car->GetBodyProfile().tilt);
-  // The larger wheel's radius and the wider wheel enter the cross-section.
-  EXPECT_NEAR(4 * 0.6 * 0.315 + 1.25 * 1.75, car->CrossSection(), 1e-12);
+  // The front axle stands 0.01 higher over a wheelbase of 3.8.
+  EXPECT_NEAR(0.0026316, car->GetBodyProfile().tilt, 1e-7);
+  // The larger wheel's radius and the wider wheel enter the cross-section:
+  // two wheels of 1.2 by 0.315 and the body of 1.25 by 1.75.
+  EXPECT_NEAR(2.9435, car->CrossSection(), 1e-12);
 }
 
 TEST(CarLoad, CrossSectionTakesTheLargerRadiusAndTheWiderWheelOfEitherPair) {
   // Front and rear each lend the cross-section one of their dimensions, and
-  // the widest axle sets the body's share.
+  // the widest axle sets the body's share. The box around the car takes the
+  // wider pair with its axle and the larger wheel under the body.
   struct Case {
     const char* what;
     const char* front;  // geo attributes of the front pair
     const char* rear;   // of the rear pair
     const char* axles;
     double cross;
+    double boxWidth;
+    double boxHeight;
   };
+  // Wheels of 1.4 by 0.4 (1.12) and the body of 1.25 by 1.75 (2.1875); wheels
+  // of 1.3 by 0.45 (1.17); wheels of 1.2 by 0.3 (0.72) and the body of 1.25
+  // by 2.1 (2.625).
   const Case cases[] = {
       {"front larger, rear wider", "radius=\"0.7\" width=\"0.3\"", "radius=\"0.5\" width=\"0.4\"",
-       "", 4 * 0.7 * 0.4 + 1.25 * 1.75},
+       "", 3.3075, 2.55, 1.95},
       {"rear larger, front wider", "radius=\"0.5\" width=\"0.45\"", "radius=\"0.65\" width=\"0.3\"",
-       "", 4 * 0.65 * 0.45 + 1.25 * 1.75},
+       "", 3.3575, 2.65, 1.9},
       {"rear axle wider", "radius=\"0.6\" width=\"0.3\"", "radius=\"0.6\" width=\"0.3\"",
-       "<axle loc=\"Rear\" separation=\"2.1\" />", 4 * 0.6 * 0.3 + 1.25 * 2.1},
+       "<axle loc=\"Rear\" separation=\"2.1\" />", 3.345, 2.7, 1.85},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto car =
-        LoadCar(std::string("<car>") + c.axles + "<wheel loc=\"Front\"><geo " + c.front +
-                "></geo></wheel><wheel loc=\"Rear\"><geo " + c.rear + "></geo></wheel></car>");
+        LoadedCar(std::string("<car>") + c.axles + "<wheel loc=\"Front\"><geo " + c.front +
+                  "></geo></wheel><wheel loc=\"Rear\"><geo " + c.rear + "></geo></wheel></car>");
     EXPECT_NEAR(c.cross, car->CrossSection(), 1e-12);
+    EXPECT_NEAR(c.boxWidth, car->Box().width, 1e-12);
+    EXPECT_NEAR(c.boxHeight, car->Box().height, 1e-12);
   }
 }
 
@@ -97,26 +99,27 @@ TEST(CarLoad, CrossSectionFromContourUnlessStated) {
     double cross;
     std::string contourName;
   };
-  const double wheels = 4 * 0.59 * 0.315;
+  // The kit wheels show 0.7434; the body of 1.25 by 1.75 fills 2.1875 as a
+  // box, 1.75 as a circle, and a body of 1 by 1.75 fills 0.875 as a triangle.
   const std::vector<Case> cases = {
-      {"contour=\"Circle\"", wheels + 0.8 * 1.25 * 1.75, "Circle"},
+      {"contour=\"Circle\"", 2.4934, "Circle"},
       {"contour=\"Circle\" cross=\"1.5\"", 1.5, "Circle"},
       {"contour=\"Circle\" cross=\"0\"", 0, "Circle"},
-      {"contour=\"Triangle\" height=\"1\"", wheels + 0.5 * 1 * 1.75, "Triangle"},
-      {"contour=\"Square\"", wheels + 1.25 * 1.75, "Square"},
-      {"contour=\"circle\"", wheels + 1.25 * 1.75, "Rectangle"},
-      {"cross=\"-1\"", wheels + 1.25 * 1.75, "Rectangle"},
+      {"contour=\"Triangle\" height=\"1\"", 1.6184, "Triangle"},
+      {"contour=\"Square\"", 2.9309, "Square"},
+      {"contour=\"circle\"", 2.9309, "Rectangle"},
+      {"cross=\"-1\"", 2.9309, "Rectangle"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape);
-    const auto car = LoadCar("<car><body><shape " + c.shape + "></body>" + kKitWheels + "</car>");
+    const auto car = LoadedCar("<car><body><shape " + c.shape + "></body>" + kKitWheels + "</car>");
     EXPECT_NEAR(c.cross, car->CrossSection(), 1e-12);
     EXPECT_EQ(c.contourName, ContourName(car->ContourKind()));
   }
 }
 
 TEST(CarLoad, LaterElementsReplaceEarlierOnes) {
-  const auto car = LoadCar(
+  const auto car = LoadedCar(
       "<car name=\"Blue\" weight=\"4.5\">"
       "<body base=\"5\"><shape aero=\"0.5\"></body>"
       "<axle friction=\"0.2\" separation=\"1.5\">"
@@ -155,7 +158,7 @@ TEST(CarWheels, PlacementByLocation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wheels);
-    const auto car = LoadCar("<car>" + c.wheels + "</car>");
+    const auto car = LoadedCar("<car>" + c.wheels + "</car>");
     EXPECT_DOUBLE_EQ(c.front, car->FrontWheel().GetWheelData().radius);
     EXPECT_DOUBLE_EQ(c.rear, car->RearWheel().GetWheelData().radius);
     EXPECT_EQ(c.shared, &car->FrontWheel() == &car->RearWheel());
@@ -165,7 +168,7 @@ TEST(CarWheels, PlacementByLocation) {
 TEST(CarWheels, OneWheelAndOneAxleServeBothPositions) {
   // Released with the car; a double release or a leak shows under the
   // sanitizers.
-  auto car = LoadCar(
+  auto car = LoadedCar(
       "<car><body><shape></body><axle friction=\"0.25\" separation=\"1.6\">"
       "<wheel kit=\"BSA\"></wheel></car>");
   EXPECT_EQ(&car->FrontWheel(), &car->RearWheel());
@@ -179,8 +182,8 @@ TEST(CarWheels, OneWheelAndOneAxleServeBothPositions) {
 
 TEST(CarLoad, NamesOfCars) {
   EXPECT_EQ("Grand Prix Car", Car().Name());
-  EXPECT_EQ("Custom Car", LoadCar("<car name=\"\"></car>")->Name());
-  EXPECT_EQ("Red", LoadCar("<car name=\"Red\"></car>")->Name());
+  EXPECT_EQ("Custom Car", LoadedCar("<car name=\"\"></car>")->Name());
+  EXPECT_EQ("Red", LoadedCar("<car name=\"Red\"></car>")->Name());
 }
 
 TEST(CarLoad, FailsWithoutItsElementOrClosingTags) {
@@ -235,7 +238,7 @@ TEST(CarRaceable, PhysicallyImpossibleCarsLoadButCannotRace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto car = LoadCar(c.text);
+    const auto car = LoadedCar(c.text);
     EXPECT_FALSE(car->IsRaceable());
     EXPECT_TRUE(std::isfinite(car->GetBodyProfile().tilt));
     EXPECT_TRUE(std::isfinite(car->CrossSection()));
@@ -243,7 +246,7 @@ TEST(CarRaceable, PhysicallyImpossibleCarsLoadButCannotRace) {
     EXPECT_TRUE(std::isfinite(box.width) && std::isfinite(box.height));
   }
   // Zero drag is possible: the run falls back to a tiny drag factor.
-  EXPECT_TRUE(LoadCar("<car><body><shape aero=\"0\" cross=\"0\"></body>" + wheels + "</car>")
+  EXPECT_TRUE(LoadedCar("<car><body><shape aero=\"0\" cross=\"0\"></body>" + wheels + "</car>")
                   ->IsRaceable());
 }
 

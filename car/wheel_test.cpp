@@ -3,23 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "racefile/element_reader.h"
-#include "tests/support/text_reader.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
+using fixtures::LoadedWheel;
 using Reader = TextReader;
-
-// Loads one wheel from `text`; the test fails when the wheel does not load.
-Wheel LoadWheel(const std::string& text) {
-  Reader reader(text);
-  Wheel wheel;
-  EXPECT_TRUE(wheel.Load(*reader)) << text;
-  return wheel;
-}
 
 void ExpectData(const WheelData& expected, const WheelData& actual) {
   EXPECT_DOUBLE_EQ(expected.weight, actual.weight);
@@ -28,6 +22,27 @@ void ExpectData(const WheelData& expected, const WheelData& actual) {
   EXPECT_DOUBLE_EQ(expected.radius, actual.radius);
   EXPECT_DOUBLE_EQ(expected.bore, actual.bore);
   EXPECT_DOUBLE_EQ(expected.width, actual.width);
+}
+
+// The moment of inertia (oz*in*s^2) of a wheel of `weight` (oz) made of
+// concentric cylinders of one material, found by summing r^2 dm over thin
+// rings rather than from the closed form of a hollow cylinder.
+struct Ring {
+  double inner, outer, width;
+};
+double MomentBySlicing(const std::vector<Ring>& cylinders, double weight) {
+  const int slices = 10000;
+  double volume = 0, second = 0;  // sums of dV and r^2 dV
+  for (const Ring& c : cylinders) {
+    const double dr = (c.outer - c.inner) / slices;
+    for (int i = 0; i < slices; ++i) {
+      const double r = c.inner + (i + 0.5) * dr;
+      const double dv = 2 * std::numbers::pi * r * dr * c.width;
+      volume += dv;
+      second += r * r * dv;
+    }
+  }
+  return weight / 386.088 * second / volume;
 }
 
 constexpr WheelData kAwana{0.08333, 0.000049, 0.01, 0.59, 0.049, 0.315};
@@ -47,7 +62,7 @@ TEST(WheelKit, TableRows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kit);
-    const Wheel wheel = LoadWheel("<wheel kit=\"" + c.kit + "\"></wheel>");
+    const Wheel wheel = LoadedWheel("<wheel kit=\"" + c.kit + "\"></wheel>");
     ExpectData(c.data, wheel.GetWheelData());
     EXPECT_EQ(c.known, wheel.KnownKit());
     EXPECT_EQ(c.kit, wheel.Kit());
@@ -57,7 +72,7 @@ TEST(WheelKit, TableRows) {
 TEST(WheelKit, AttributesOverrideTheKitInOrder) {
   // The kit comes first, then "weight" and "moment", then "geo" and
   // "friction" in file order, each defaulting to what is there already.
-  const Wheel wheel = LoadWheel(
+  const Wheel wheel = LoadedWheel(
       "<wheel kit=\"BSA\" weight=\"0.2\" moment=\"0.00007\">"
       "<friction tread=\"0.03\"><geo radius=\"0.6\"></geo><friction tread=\"0.04\"></wheel>");
   ExpectData({0.2, 0.00007, 0.04, 0.6, 0.059, 0.315}, wheel.GetWheelData());
@@ -65,12 +80,12 @@ TEST(WheelKit, AttributesOverrideTheKitInOrder) {
 }
 
 TEST(WheelLoad, CustomWheelKeepsPlaceholderBore) {
-  const Wheel bare = LoadWheel("<wheel></wheel>");
+  const Wheel bare = LoadedWheel("<wheel></wheel>");
   ExpectData({0, 0, 0, 0, kBorePlaceholder, 0}, bare.GetWheelData());
   EXPECT_EQ("none", bare.Kit());
 
   // A "geo" without "bore" and without cylinders leaves the placeholder.
-  const Wheel wheel = LoadWheel(
+  const Wheel wheel = LoadedWheel(
       "<wheel kit=\"none\" weight=\"0.1\"><geo radius=\"0.6\" width=\"0.3\"></geo></wheel>");
   ExpectData({0.1, 0, 0, 0.6, kBorePlaceholder, 0.3}, wheel.GetWheelData());
 }
@@ -90,24 +105,25 @@ TEST(WheelLoad, LocationAndSideKeywords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attrs);
-    const Wheel wheel = LoadWheel("<wheel kit=\"AWANA\" " + c.attrs + "></wheel>");
+    const Wheel wheel = LoadedWheel("<wheel kit=\"AWANA\" " + c.attrs + "></wheel>");
     EXPECT_EQ(c.location, wheel.Location());
     EXPECT_EQ(c.side, wheel.Side());
   }
 }
 
 TEST(WheelLoad, RaisedWheelHalvesTheRollingMoment) {
-  const Wheel both = LoadWheel("<wheel weight=\"0.1\" moment=\"0.00005\"></wheel>");
+  const Wheel both = LoadedWheel("<wheel weight=\"0.1\" moment=\"0.00005\"></wheel>");
   EXPECT_DOUBLE_EQ(0.0001, both.RollingMoment());
   EXPECT_DOUBLE_EQ(0, both.RaisedWeight());
 
-  const Wheel right = LoadWheel("<wheel side=\"Right\" weight=\"0.1\" moment=\"0.00005\"></wheel>");
+  const Wheel right =
+      LoadedWheel("<wheel side=\"Right\" weight=\"0.1\" moment=\"0.00005\"></wheel>");
   EXPECT_DOUBLE_EQ(0.00005, right.RollingMoment());
   EXPECT_DOUBLE_EQ(0.1, right.RaisedWeight());
 }
 
 TEST(WheelCylinders, DimensionsAndMomentFromTwoCylinders) {
-  const Wheel wheel = LoadWheel(
+  const Wheel wheel = LoadedWheel(
       "<wheel weight=\"0.1\"><geo>"
       "<cylinder inner=\"0.05\" outer=\"0.3\" width=\"0.3\">"
       "<cylinder inner=\"0.3\" outer=\"0.59\" width=\"0.1\" />"
@@ -117,7 +133,7 @@ TEST(WheelCylinders, DimensionsAndMomentFromTwoCylinders) {
   EXPECT_DOUBLE_EQ(0.05, data.bore);
   EXPECT_DOUBLE_EQ(0.3, data.width);
   EXPECT_NEAR(0.0000342, data.moment, 0.00000005);
-  EXPECT_NEAR(0.1 / 386.088 * 0.131920, data.moment, 1e-10);
+  EXPECT_NEAR(MomentBySlicing({{0.05, 0.3, 0.3}, {0.3, 0.59, 0.1}}, 0.1), data.moment, 1e-11);
   ASSERT_EQ(2u, wheel.Cylinders().size());
   EXPECT_NEAR(0.082467, wheel.Cylinders()[0].volume, 1e-6);
   EXPECT_NEAR(0.081085, wheel.Cylinders()[1].volume, 1e-6);
@@ -126,14 +142,16 @@ TEST(WheelCylinders, DimensionsAndMomentFromTwoCylinders) {
 TEST(WheelCylinders, CylindersOnlyWidenAKitWheel) {
   // Cylinders raise the radius and width and lower the bore, never the
   // other way; the moment is always theirs.
-  const Wheel wheel = LoadWheel(
+  const Wheel wheel = LoadedWheel(
       "<wheel kit=\"AWANA\"><geo><cylinder inner=\"0.1\" outer=\"0.5\" "
       "width=\"0.4\"></geo></wheel>");
   const WheelData data = wheel.GetWheelData();
   EXPECT_DOUBLE_EQ(0.59, data.radius);
   EXPECT_DOUBLE_EQ(0.049, data.bore);
   EXPECT_DOUBLE_EQ(0.4, data.width);
-  EXPECT_DOUBLE_EQ((0.01 + 0.25) / 2 * 0.08333 / 386.088, data.moment);
+  // The kit's weight spread over the one cylinder.
+  EXPECT_NEAR(0.0000280581, data.moment, 1e-10);
+  EXPECT_NEAR(MomentBySlicing({{0.1, 0.5, 0.4}}, 0.08333), data.moment, 1e-11);
 }
 
 TEST(WheelCylinders, NoVolumeKeepsTheGivenMoment) {
@@ -147,7 +165,7 @@ TEST(WheelCylinders, NoVolumeKeepsTheGivenMoment) {
   for (const std::string& cylinder : cylinders) {
     SCOPED_TRACE(cylinder);
     const Wheel wheel =
-        LoadWheel("<wheel weight=\"0.1\" moment=\"0.00004\"><geo>" + cylinder + "</geo></wheel>");
+        LoadedWheel("<wheel weight=\"0.1\" moment=\"0.00004\"><geo>" + cylinder + "</geo></wheel>");
     const WheelData data = wheel.GetWheelData();
     EXPECT_DOUBLE_EQ(0.00004, data.moment);
     for (const double v : {data.weight, data.tread, data.radius, data.bore, data.width}) {

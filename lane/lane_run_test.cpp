@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "tests/support/fixtures.h"
@@ -89,9 +88,8 @@ TEST(LaneRunStart, RefusesWhatCannotBePlaced) {
     SCOPED_TRACE(c.name);
     LaneRun lane(c.track);
     if (c.car != nullptr) {
-      std::istringstream in(c.car);
-      ElementReader reader(in);
-      ASSERT_TRUE(lane.LoadCar(reader));
+      TextReader reader(c.car);
+      ASSERT_TRUE(lane.LoadCar(*reader));
     }
     lane.SetStep(c.step);
     EXPECT_FALSE(lane.SetOnTrack());
@@ -105,13 +103,12 @@ TEST(LaneRunStart, RefusesWhatCannotBePlaced) {
 TEST(LaneRunStart, LoadCarLeavesNoCarWhenTheNextElementIsNotACar) {
   const auto track = PreparedTrack(Kind::kCatenary);
   LaneRun lane(track.get());
-  std::istringstream in(kDefaultTrack);
-  ElementReader reader(in);
-  EXPECT_FALSE(lane.LoadCar(reader));
+  TextReader reader(kDefaultTrack);
+  EXPECT_FALSE(lane.LoadCar(*reader));
   EXPECT_EQ(lane.GetCar(), nullptr);
   // The track element is still next.
   Track other;
-  EXPECT_TRUE(other.Load(reader));
+  EXPECT_TRUE(other.Load(*reader));
 }
 
 TEST(LaneRunStep, NewStepOrNewPlacementInvalidatesTheTrace) {
@@ -222,6 +219,28 @@ TEST(LaneRunTrace, TracedLanes) {
     EXPECT_NEAR(lane->StoredPoint(c.transitionPoints).inclination, c.lastInclination, 1e-9);
     ExpectSoundTrace(*lane, *track);
   }
+}
+
+TEST(LaneRunTrace, ATiltedCarStandsShorterAlongTheTrack) {
+  // Front wheels of radius 1 on rear wheels of 0.59 tilt the car by
+  // atan(0.41 / 3.8) = 0.107479 against the track: its contacts lie only
+  // 3.8 * 0.994230 apart along it, and its nose tip 1.5 * 0.994230 ahead.
+  const auto track = PreparedTrack(Kind::kCatenary);
+  const auto lane = LaneWithCar(track.get(),
+                                "<car><wheel loc=\"Front\" kit=\"AWANA\"><geo radius=\"1\"></geo>"
+                                "</wheel><wheel loc=\"Rear\" kit=\"AWANA\"></wheel></car>",
+                                1);
+  ASSERT_TRUE(lane->SetOnTrack());
+  EXPECT_NEAR(lane->StoredPoint(0).frontContact, -1.4913445, 1e-7);
+  EXPECT_NEAR(lane->StoredPoint(0).rearContact, -5.2694174, 1e-7);
+  EXPECT_NEAR(lane->CmRise(), 1.2480231, 1e-7);
+  ASSERT_TRUE(lane->Trace());
+  const TrajectoryPoint& foot = lane->StoredPoint(0);
+  EXPECT_EQ(foot.frontContact, 72);
+  EXPECT_NEAR(foot.rearContact, 68.2219272, 1e-7);
+  EXPECT_NEAR(lane->RampRun(), 73.4913445, 1e-7);
+  // The nose tip reaches the end of the track at the finish.
+  EXPECT_NEAR(lane->StoredPoint(lane->TransitionPoints() + 1).frontContact, 358.5086555, 1e-7);
 }
 
 TEST(LaneRunTrace, StepLongerThanTheWheelbaseOverASteepCorner) {
@@ -338,6 +357,20 @@ TEST_F(DefaultCatenaryLane, CmDistanceAtFront) {
     SCOPED_TRACE(c.pos);
     EXPECT_NEAR(lane_->CmDistanceAtFront(c.pos), c.distance, 1e-9);
   }
+}
+
+TEST(LaneRunTrace, OnTheRampTheCmTravelsAsFarAsTheNose) {
+  // A longer nose: the car stands further behind the start line, and its CM
+  // has come 2.5 by the time the front wheel reaches it.
+  const auto track = PreparedTrack(Kind::kCatenary);
+  const auto lane = LaneWithCar(
+      track.get(), "<car><body nose=\"2.5\"></body><wheel kit=\"AWANA\"></wheel></car>", 1);
+  ASSERT_TRUE(lane->SetOnTrack());
+  ASSERT_TRUE(lane->Trace());
+  EXPECT_EQ(lane->CmDistanceAtFront(-2.5), 0);
+  EXPECT_NEAR(lane->CmDistanceAtFront(0), 2.5, 1e-12);
+  EXPECT_NEAR(lane->CmDistanceAtFront(50), 52.5, 1e-12);
+  EXPECT_NEAR(lane->RampRun(), 74.5, 1e-12);
 }
 
 TEST_F(DefaultCatenaryLane, SampleIndex) {

@@ -11,20 +11,8 @@
 namespace {
 
 using fixtures::Lines;
-
-std::unique_ptr<Car> LoadCar(const std::string& text) {
-  TextReader reader(text);
-  auto car = std::make_unique<Car>();
-  EXPECT_TRUE(car->Load(*reader)) << text;
-  return car;
-}
-
-Wheel LoadWheel(const std::string& text) {
-  TextReader reader(text);
-  Wheel wheel;
-  EXPECT_TRUE(wheel.Load(*reader)) << text;
-  return wheel;
-}
+using fixtures::LoadedCar;
+using fixtures::LoadedWheel;
 
 std::string Profile(const Car& car) {
   std::string out;
@@ -59,7 +47,7 @@ TEST(WheelTable, FirstLineSaysWhereTheWheelComesFromAndWhichWheelIsRaised) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attrs);
     EXPECT_EQ(c.firstLine,
-              Lines(Table(LoadWheel(std::string("<wheel ") + c.attrs + "></wheel>")))[0]);
+              Lines(Table(LoadedWheel(std::string("<wheel ") + c.attrs + "></wheel>")))[0]);
   }
 }
 
@@ -97,12 +85,12 @@ TEST(WheelTable, WholeTables) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(c.table, Table(LoadWheel(c.wheel)));
+    EXPECT_EQ(c.table, Table(LoadedWheel(c.wheel)));
   }
 }
 
 TEST(CarProfile, ProfileWithTwoDifferentWheels) {
-  const auto car = LoadCar(
+  const auto car = LoadedCar(
       "<car name=\"Red Arrow\" weight=\"5.5\">"
       "<body nose=\"1.25\" base=\"4\" length=\"7.25\" CMx=\"1.6\" CMh=\"0.45\">"
       "<shape height=\"1\" aero=\"0.65\" contour=\"Triangle\"></body>"
@@ -135,8 +123,8 @@ TEST(CarProfile, DefaultCarAndEveryContourName) {
   for (const char* contour : {"Square", "Rectangle", "Circle", "Triangle"}) {
     SCOPED_TRACE(contour);
     const std::vector<std::string> lines =
-        Lines(Profile(*LoadCar(std::string("<car><body><shape contour=\"") + contour +
-                               "\"></body>" + "<wheel kit=\"AWANA\"></wheel></car>")));
+        Lines(Profile(*LoadedCar(std::string("<car><body><shape contour=\"") + contour +
+                                 "\"></body>" + "<wheel kit=\"AWANA\"></wheel></car>")));
     EXPECT_EQ("Custom Car  Total Weight :    5.00  Box Size (WHL) :  2.380x 1.840x 7.000",
               lines[0]);
     EXPECT_EQ(std::string("          1.500  3.800  1.500  0.500  0.000 ") + contour, lines[2]);
@@ -154,7 +142,7 @@ TEST(CarProfile, CarsThatCannotRacePrintNoUndefinedNumbers) {
   for (const char* car : {"<car></car>", "<car><body base=\"0\"></body></car>",
                           "<car><wheel kit=\"BSA\"><geo radius=\"-0.5\"></geo></wheel></car>"}) {
     SCOPED_TRACE(car);
-    const std::string profile = Profile(*LoadCar(car));
+    const std::string profile = Profile(*LoadedCar(car));
     EXPECT_EQ(std::string::npos, profile.find("nan")) << profile;
     EXPECT_EQ(std::string::npos, profile.find("inf")) << profile;
   }

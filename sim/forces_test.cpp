@@ -50,18 +50,48 @@ TEST(CircleThroughPoints, PointsAboveOneAnotherGiveAFiniteSignedRadius) {
   EXPECT_LT(crest.radius, 0);
 }
 
-TEST(LoadShare, SharesAddUpToOneAndDownhillLoadsTheFront) {
+// The front axle's share of a load on a car whose axle line is inclined by
+// `lineAngle`, from the balance of moments about the rear axle: the weight
+// pulls straight down at the CM, the front wheels push across the line.
+double FrontShareByMoments(const BodyProfile& body, double lineAngle) {
+  const double c = std::cos(lineAngle), s = std::sin(lineAngle);
+  auto cross = [](double ax, double ah, double bx, double bh) { return ax * bh - ah * bx; };
+  // Positions relative to the rear axle (x ahead, h up).
+  const double cmX = body.CMx * c - body.CMh * s, cmH = body.CMx * s + body.CMh * c;
+  const double frontX = body.base * c, frontH = body.base * s;
+  // A unit weight (0, -1) at the CM and a push N along the line's normal
+  // (-s, c) at the front axle have no moment together.
+  const double pushMoment = cross(frontX, frontH, -s, c);
+  const double weightMoment = cross(cmX, cmH, 0, -1);
+  const double push = -weightMoment / pushMoment;
+  // The shares divide the part of the weight that presses across the line.
+  return push / c;
+}
+
+TEST(LoadShare, BalancesTheMomentsOfTheWeight) {
   BodyProfile body{1.5, 3.8, 7, 1.5, 0.5, 0};
-  for (double tilt : {0.0, 0.0026, -0.05}) {
+  for (double tilt : {0.0, 0.0026316, -0.05, 0.1}) {
     body.tilt = tilt;
     for (double slope : {-0.6, -0.364995, -0.1, 0.0, 0.2}) {
-      EXPECT_NEAR(LoadShare(body, slope, false) + LoadShare(body, slope, true), 1, 1e-15)
-          << tilt << " " << slope;
+      SCOPED_TRACE(testing::Message() << "tilt " << tilt << ", slope " << slope);
+      const double front = LoadShare(body, slope, false);
+      EXPECT_NEAR(front, FrontShareByMoments(body, slope + tilt), 1e-12);
+      EXPECT_NEAR(front + LoadShare(body, slope, true), 1, 1e-15);
     }
   }
-  body.tilt = 0;
+}
+
+TEST(LoadShare, Figures) {
+  BodyProfile body{1.5, 3.8, 7, 1.5, 0.5, 0};
+  // On the level the CM's place between the axles decides.
   EXPECT_DOUBLE_EQ(LoadShare(body, 0, false), 1.5 / 3.8);
-  EXPECT_GT(LoadShare(body, -0.3, false), LoadShare(body, 0, false));
+  // Down the default ramp the CM, 0.5 above the axle line, leans towards
+  // the front axle.
+  EXPECT_NEAR(LoadShare(body, -0.364995, false), 0.4450153, 1e-7);
+  EXPECT_NEAR(LoadShare(body, -0.364995, true), 0.5549847, 1e-7);
+  // A larger front wheel lifts the nose and leans the CM back.
+  body.tilt = 0.0026316;
+  EXPECT_NEAR(LoadShare(body, 0, false), 0.3943906, 1e-7);
 }
 
 // The default car with kit wheels: 5 oz, body 1.5/3.8/1.5/0.5.
@@ -75,18 +105,38 @@ Chassis KitCar() {
   return c;
 }
 
-TEST(Resistances, FrictionAndTreadOfEachAxle) {
-  const Chassis car = KitCar();
-  const ResistanceForces r = Resistances(car, 2, 3, -0.2);
-  EXPECT_DOUBLE_EQ(r.axleFrictionFront, 0.3 * 2 * 0.049 / 0.59);
-  EXPECT_DOUBLE_EQ(r.axleFrictionRear, 0.3 * 3 * 0.049 / 0.59);
-  EXPECT_DOUBLE_EQ(r.treadDragFront, (2 * 0.08333 * std::cos(-0.2) + 2) * 0.01);
-  EXPECT_DOUBLE_EQ(r.total,
-                   r.axleFrictionFront + r.treadDragFront + r.axleFrictionRear + r.treadDragRear);
-  // Wheels that do not touch the track drag nothing.
-  const ResistanceForces lifted = Resistances(car, 0, 3, -0.2);
-  EXPECT_EQ(lifted.axleFrictionFront, 0);
-  EXPECT_EQ(lifted.treadDragFront, 0);
+// A car whose two pairs differ in everything the resistances take: front
+// wheels of 0.1111 oz, tread 0.012, radius 0.65 and bore 0.05 on an axle of
+// friction 0.25; kit wheels at the rear on an axle of friction 0.35.
+Chassis MixedCar() {
+  Chassis c = KitCar();
+  c.frontWheel = {0.1111, 0.00006, 0.012, 0.65, 0.05, 0.315};
+  c.frontAxle = {0.25, 1.75};
+  c.rearAxle = {0.35, 1.75};
+  c.axleLoad = 5 - 2 * 0.1111 - 2 * 0.08333;
+  return c;
+}
+
+TEST(Resistances, EachAxleWithItsOwnWheelsAndFriction) {
+  const ResistanceForces r = Resistances(MixedCar(), 2, 3, -0.2);
+  // Axle friction: the coefficient times the load, geared down by the
+  // wheel's bore over its radius.
+  EXPECT_NEAR(r.axleFrictionFront, 0.0384615, 1e-7);
+  EXPECT_NEAR(r.axleFrictionRear, 0.0872034, 1e-7);
+  // Tread drag: the tread coefficient times the load on the treads, which
+  // is the axle's load and the weight of its two wheels across the track.
+  EXPECT_NEAR(r.treadDragFront, 0.0266132, 1e-7);
+  EXPECT_NEAR(r.treadDragRear, 0.0316334, 1e-7);
+  EXPECT_NEAR(r.total, 0.1839115, 1e-7);
+  // Wheels that do not touch the track drag nothing, whichever pair it is.
+  const ResistanceForces frontLifted = Resistances(MixedCar(), 0, 3, -0.2);
+  EXPECT_EQ(frontLifted.axleFrictionFront, 0);
+  EXPECT_EQ(frontLifted.treadDragFront, 0);
+  EXPECT_NEAR(frontLifted.total, 0.0872034 + 0.0316334, 1e-7);
+  const ResistanceForces rearLifted = Resistances(MixedCar(), 2, 0, -0.2);
+  EXPECT_EQ(rearLifted.axleFrictionRear, 0);
+  EXPECT_EQ(rearLifted.treadDragRear, 0);
+  EXPECT_NEAR(rearLifted.total, 0.0384615 + 0.0266132, 1e-7);
 }
 
 TEST(StraightForces, RampAndFlat) {
@@ -97,6 +147,10 @@ TEST(StraightForces, RampAndFlat) {
   EXPECT_EQ(ramp.slope, theta);
   EXPECT_NEAR(ramp.gravityFront + ramp.gravityRear, car.axleLoad, 1e-12);
   EXPECT_DOUBLE_EQ(ramp.normalFront, std::cos(theta) * ramp.gravityFront);
+  // Across the ramp the wheels carry what the load presses on it: 4.66668
+  // oz on a ramp of 20.9 degrees, of which the front takes 0.4450153.
+  EXPECT_NEAR(ramp.normalFront + ramp.normalRear, 4.359265, 1e-6);
+  EXPECT_NEAR(ramp.normalFront, 1.939940, 1e-6);
   EXPECT_EQ(ramp.axleForceFrontV, -ramp.gravityFront);
   EXPECT_EQ(ramp.axleForceRearH, 0);
   EXPECT_EQ(ramp.centrifugalFront, 0);
@@ -159,10 +213,17 @@ TEST(TransitionForces, StraightPieceRules) {
   line.at = {29, 2};
   line.after = {28, 4};
   line.inclination = -0.2;
-  line.frontTrackSlope = line.rearTrackSlope = -0.46;
-  for (const Case& c : {Case{"collinear", line, true}, Case{"radius 9 level end", level9, true},
-                        Case{"radius 9 sloping end", OnArc(9, 9, -0.2, 0.2), false},
-                        Case{"radius 11 level end", level11, false}}) {
+  // Each axle presses on the track under its own wheels.
+  line.frontTrackSlope = -0.46;
+  line.rearTrackSlope = -0.3;
+  // A crest's radius counts as negative, below 10 whatever its size: a crest
+  // over a level end is straight too.
+  for (const Case& c :
+       {Case{"collinear", line, true}, Case{"radius 9 level end", level9, true},
+        Case{"radius 9 sloping end", OnArc(9, 9, -0.2, 0.2), false},
+        Case{"radius 11 level end", level11, false},
+        Case{"crest of 20 over a level end", OnArc(-20, -20, -0.1, 0.2), true},
+        Case{"crest of 20 over a sloping end", OnArc(-20, -20, -0.3, 0.2), false}}) {
     const PieceForces f = TransitionForces(car, c.end, 120);
     if (c.straight) {
       EXPECT_EQ(f.radius, kInfinity) << c.name;
@@ -173,6 +234,7 @@ TEST(TransitionForces, StraightPieceRules) {
       EXPECT_EQ(f.centrifugalFront, 0) << c.name;
       EXPECT_EQ(f.centrifugalRear, 0) << c.name;
       EXPECT_DOUBLE_EQ(f.normalFront, f.gravityFront * std::cos(c.end.frontTrackSlope)) << c.name;
+      EXPECT_DOUBLE_EQ(f.normalRear, f.gravityRear * std::cos(c.end.rearTrackSlope)) << c.name;
       EXPECT_EQ(f.axleForceFrontH, 0) << c.name;
     } else {
       EXPECT_LT(f.radius, kInfinity) << c.name;
@@ -180,6 +242,12 @@ TEST(TransitionForces, StraightPieceRules) {
       EXPECT_NEAR(f.slope, c.end.inclination, 1e-12) << c.name;  // the path's direction at P1
     }
   }
+  // On the straight piece the car leans at 0.2: the front carries 1.966582
+  // of its 4.66668 oz, pressed on the track at 0.46 with 1.762161; the rear
+  // 2.700098, at 0.3 with 2.579502.
+  const PieceForces f = TransitionForces(car, line, 120);
+  EXPECT_NEAR(f.normalFront, 1.762161, 1e-6);
+  EXPECT_NEAR(f.normalRear, 2.579502, 1e-6);
 }
 
 TEST(TransitionForces, SagAddsLoadCrestTakesItOffAndLiftsTheWheels) {
@@ -216,8 +284,8 @@ TEST(TransitionForces, SagAddsLoadCrestTakesItOffAndLiftsTheWheels) {
 TEST(SpeedAfterKink, KeepsOnlyTheComponentAlongTheNewDirection) {
   EXPECT_EQ(SpeedAfterKink(100, -0.02, 0), 100);
   EXPECT_EQ(SpeedAfterKink(100, 0, -0.02), 100);
-  EXPECT_DOUBLE_EQ(SpeedAfterKink(100, -0.03, 0), 100 * std::cos(0.03));
-  EXPECT_DOUBLE_EQ(SpeedAfterKink(100, 0, -0.3), 100 * std::cos(0.3));
+  EXPECT_NEAR(SpeedAfterKink(100, -0.03, 0), 99.955003, 1e-6);
+  EXPECT_NEAR(SpeedAfterKink(100, 0, -0.3), 95.533649, 1e-6);
 }
 
 }  // namespace

@@ -110,7 +110,8 @@ TEST_P(SolveSegmentTest, AgreesWithNumericalIntegration) {
   EXPECT_NEAR(AeroWork(c.k, c.M, c.F, rolled, c.vin), ref.aeroWork, 1e-5 * ref.aeroWork + 1e-9);
 
   if (c.F > 0) {
-    EXPECT_DOUBLE_EQ(m.terminalVelocity, std::sqrt(c.F / c.k));
+    // At its terminal velocity the air drag takes all of the driving force.
+    EXPECT_NEAR(c.k * m.terminalVelocity * m.terminalVelocity, c.F, 1e-12 * c.F);
   } else {
     EXPECT_EQ(m.terminalVelocity, 0);
   }
@@ -130,7 +131,8 @@ TEST_P(SolveSegmentTest, AgreesWithNumericalIntegration) {
 TEST(SolveSegment, ZeroForceSpeedDecaysExponentially) {
   const double k = 1e-4, M = 0.013, vin = 150;
   const SegmentMotion m = SolveSegment(k, M, 0, 10, 60, vin);
-  EXPECT_DOUBLE_EQ(m.speed, vin * std::exp(-50 / (M / k)));
+  // Over 50 in, against a drag length of 130 in, the speed falls by e^(-5/13).
+  EXPECT_NEAR(m.speed, 102.10686, 1e-5);
   EXPECT_EQ(m.terminalVelocity, 0);
   EXPECT_EQ(m.coastingTime, kInfinity);
   EXPECT_EQ(m.coastingDistance, kInfinity);
@@ -169,10 +171,11 @@ TEST(SolveSegment, DegenerateCasesGiveNumbers) {
   const double k = 1e-5, M = 0.013, F = -0.5, vin = 50;
   const double r = std::sqrt(k / -F), L = M / k;
   const double stop = std::log((r * vin) * (r * vin) + 1) * L / 2;
+  const double stopTime = Integrate(k, M, F, std::numeric_limits<double>::infinity(), vin).time;
   for (double length : {std::nextafter(stop, 0.0), stop, std::nextafter(stop, 1e9)}) {
     m = SolveSegment(k, M, F, 0, length, vin);
     EXPECT_TRUE(AllFinite(m)) << length;
-    EXPECT_NEAR(m.time, L * r * std::atan(vin * r), 1e-3);
+    EXPECT_NEAR(m.time, stopTime, 1e-3);
   }
 
   // A drag so strong that the exponentials overflow.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,8 @@ TEST_F(TrackTest, DefaultRampLoadsAndPrepares) {
   EXPECT_EQ(loaded.rampHeight, 39.9);
   EXPECT_EQ(loaded.rampLength, 72);
   EXPECT_EQ(loaded.drop, 14.2);
-  EXPECT_NEAR(loaded.rampAngle, -std::asin(25.7 / 72), 1e-12);
-  EXPECT_NEAR(loaded.rampAngle, -0.364995, 1e-6);
+  // The ramp falls 25.7 along its 72: about 20.9 degrees.
+  EXPECT_NEAR(loaded.rampAngle, -0.36499481, 1e-8);
 
   ASSERT_TRUE(track.Prepare(log_));
   RampRecord ramp = track.GetRampRecord();
@@ -71,7 +72,7 @@ TEST_F(TrackTest, LoadReadsChildrenInAnyOrderAndNumber) {
   EXPECT_EQ(ramp.rampHeight, 30);  // the second ramp wins
   EXPECT_EQ(ramp.rampLength, 40);
   EXPECT_EQ(ramp.drop, 10);
-  EXPECT_NEAR(ramp.rampAngle, -std::asin(0.5), 1e-12);
+  EXPECT_NEAR(ramp.rampAngle, -std::numbers::pi / 6, 1e-12);  // falls 20 along 40: 30 degrees
   EXPECT_EQ(track.FlatLength(), 99);
   // The base track replaces the flat's own length by what the track leaves.
   ASSERT_TRUE(track.Prepare(log_));

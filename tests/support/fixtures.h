@@ -1,9 +1,9 @@
 #ifndef RACE_TESTS_SUPPORT_FIXTURES_H_
 #define RACE_TESTS_SUPPORT_FIXTURES_H_
 
-// What the tests of the models build again and again: tracks read from a
-// piece of a race file and prepared, lanes with a car on them, and the
-// messages a preparation logged.
+// What the tests of the models build again and again: cars, wheels and
+// tracks read from a piece of a race file, tracks prepared, lanes with a car
+// on them, probes, and the messages a preparation logged.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "base/message_log.h"
+#include "car/car.h"
+#include "car/wheel.h"
 #include "lane/lane_run.h"
+#include "sim/probe_list.h"
 #include "tests/support/text_reader.h"
 #include "track/catenary_track.h"
 #include "track/track.h"
@@ -66,6 +69,27 @@ inline std::unique_ptr<Track> PreparedTrack(TrackKind kind,
   EXPECT_TRUE(track->Prepare(log)) << text << ": " << (log.Count() ? *log.Item(1) : "");
   return track;
 }
+
+// A car read from a "car" element; a car that does not load fails the test.
+inline std::unique_ptr<Car> LoadedCar(const std::string& text) {
+  TextReader reader(text);
+  auto car = std::make_unique<Car>();
+  EXPECT_TRUE(car->Load(*reader)) << text;
+  return car;
+}
+
+// A wheel read from a "wheel" element; a wheel that does not load fails the
+// test.
+inline Wheel LoadedWheel(const std::string& text) {
+  TextReader reader(text);
+  Wheel wheel;
+  EXPECT_TRUE(wheel.Load(*reader)) << text;
+  return wheel;
+}
+
+// Probes at a nose position (in) and at a time (s).
+inline Probe At(double position) { return {position, kPositionProbe}; }
+inline Probe AtTime(double time) { return {time, kTimeProbe}; }
 
 // A lane on `track` with the car read from `carText` and the given step.
 inline std::unique_ptr<LaneRun> LaneWithCar(const Track* track, const std::string& carText,

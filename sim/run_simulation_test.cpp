@@ -358,7 +358,8 @@ TEST(RunSimulationFailure, ACarThatStopsOnTheTransition) {
   EXPECT_EQ(Labels(race), (std::vector<std::size_t>{1, 2}));
 
   // With a probe at every inch the last point the car passed has a record
-  // of its own; the car stands still there only after it has braked.
+  // of its own; the car comes to rest after it has braked, within the next
+  // piece, and is recorded where it stands.
   std::vector<Probe> everyInch;
   for (double p = 74; p < 150; ++p) everyInch.push_back(At(p));
   const LaneRace dense =
@@ -371,7 +372,9 @@ TEST(RunSimulationFailure, ACarThatStopsOnTheTransition) {
   ASSERT_GT(stopped, 0u);
   const ProbeResult& passed = dense.results[stopped - 1];
   EXPECT_GT(passed.speed, 0);
-  EXPECT_EQ(dense.results[stopped].position, passed.position);
+  EXPECT_GT(dense.results[stopped].position, passed.position);
+  EXPECT_LT(dense.results[stopped].position, passed.position + 1);
+  EXPECT_LT(dense.results[stopped].cmHeight, passed.cmHeight);
   EXPECT_GT(dense.results[stopped].time, passed.time);
 }
 

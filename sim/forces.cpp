@@ -108,6 +108,12 @@ AxleShares SharesOnSlope(const BodyProfile& body, double slope) {
   return {front, rear};
 }
 
+// The direction of the piece's chord, from `before` to `at`: the one in which
+// gravity does the work of the height lost and no more.
+double Chord(const PieceEnd& end) {
+  return std::atan2(end.at.h - end.before.h, end.at.x - end.before.x);
+}
+
 // The normal forces of the two axles from what each would take: a wheel
 // pair cannot pull on the track, so where one would, it lifts off and the
 // other takes what both would have carried together.
@@ -161,10 +167,9 @@ PieceForces TransitionForces(const Chassis& car, const PieceEnd& end, double vin
 
   UnitVector u;
   if (radius >= kInfinity) {
-    // The direction in which the centre of mass moves over the piece, so
-    // that gravity does the work of the height it loses and no more; the
-    // car's attitude differs from it where its wheels differ in size.
-    f.slope = std::atan2(end.at.h - end.before.h, end.at.x - end.before.x);
+    // A straight piece runs in the car's attitude, or along its chord where
+    // the path bends sharply between the points.
+    f.slope = end.alongChord ? Chord(end) : theta;
     f.radius = kInfinity;
   } else {
     const double size = std::fabs(radius);
@@ -177,7 +182,7 @@ PieceForces TransitionForces(const Chassis& car, const PieceEnd& end, double vin
     // Where the path bends much within a piece, the direction at its end is
     // far from the one the car moved in over it: the chord's keeps gravity's
     // work to the height lost.
-    if (end.alongChord) f.slope = std::atan2(end.at.h - end.before.h, end.at.x - end.before.x);
+    if (end.alongChord) f.slope = Chord(end);
     f.radius = radius;
     const AxleShares turning = SharesOnSlope(car.body, theta - f.slope);
     f.centrifugalFront = c * turning.front;

@@ -227,8 +227,11 @@ TEST(TransitionForces, StraightPieceRules) {
     const PieceForces f = TransitionForces(car, c.end, 120);
     if (c.straight) {
       EXPECT_EQ(f.radius, kInfinity) << c.name;
-      // The direction the centre of mass moves in over the piece.
-      EXPECT_DOUBLE_EQ(f.slope,
+      EXPECT_EQ(f.slope, c.end.inclination) << c.name;
+      // Over a corner, the direction the centre of mass moves in instead.
+      PieceEnd sharp = c.end;
+      sharp.alongChord = true;
+      EXPECT_DOUBLE_EQ(TransitionForces(car, sharp, 120).slope,
                        std::atan2(c.end.at.h - c.end.before.h, c.end.at.x - c.end.before.x))
           << c.name;
       EXPECT_EQ(f.centrifugalFront, 0) << c.name;

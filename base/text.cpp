@@ -103,8 +103,8 @@ std::string ReadableStr(double value) {
   const double size = std::fabs(value);
   if (value != 0 && !(size >= kSmallest && size < kLargest)) return ShortestStr(value);
   std::array<char, 64> buffer;
-  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                          std::chars_format::fixed);
+  const auto [end, error] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
   if (error != std::errc()) return ShortestStr(value);
   return std::string(buffer.data(), end);
 }

@@ -141,8 +141,8 @@ TEST(InputOutputFaults, EndWithOneClearLineAndAFailureStatus) {
       {"prompt with the console's input ended", "/no/such/race.xml >/dev/null"},
   };
   for (const Case& c : cases) {
-    std::string command = std::string(RACE_BINARY) + " " + c.arguments + " 2>" +
-                          ScratchDir() + "cli_err.txt </dev/null";
+    std::string command = std::string(RACE_BINARY) + " " + c.arguments + " 2>" + ScratchDir() +
+                          "cli_err.txt </dev/null";
     int status = std::system(("bash -c '" + command + "'").c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name;
     std::ifstream errFile(ScratchDir() + "cli_err.txt");

@@ -133,7 +133,8 @@ void Car::DeriveFromWheels() {
   // A car without a wheelbase cannot race; it keeps a level body rather than
   // an undefined tilt.
   tilt_ = base_ != 0 ? std::atan((front.radius - rear.radius) / base_) : 0;
-  if (cross_ == grammar::kDerivedCross) {
+  if (cross_ == grammar::kDerivedCross || crossDerived_) {
+    crossDerived_ = true;
     // The two visible wheels (diameter times width each) and the body
     // between them.
     cross_ = 4 * Larger(front.radius, rear.radius) * Larger(front.width, rear.width) +

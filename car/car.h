@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "car/car_attribute.h"
 #include "car/wheel.h"
 #include "racefile/grammar.h"
 
@@ -44,6 +45,10 @@ struct BoxSize {
 class Car {
  public:
   Car();
+  // A copy has wheels of its own (one pair serving both axles stays one),
+  // so that changing it leaves the original as it was.
+  Car(const Car& other);
+  Car& operator=(const Car& other);
 
   // Reads one "car" element with its "body", "axle" and "wheel" children in
   // any order and number (later ones replace earlier ones); true when its
@@ -76,6 +81,20 @@ class Car {
   const Axle& FrontAxle() const { return frontAxle_; }
   const Axle& RearAxle() const { return rearAxle_; }
 
+  // The value of a study's attribute (the front pair's when it names both).
+  double Get(const CarAttribute& attribute) const;
+  // Changes it, and what follows from it: the tilt, and a cross-section that
+  // was derived from the wheels and the body. A change of one pair of a
+  // wheel serving both gives each pair a wheel of its own.
+  void Set(const CarAttribute& attribute, double value);
+  void SetName(std::string name) {
+    name_ = std::move(name);
+    hasName_ = true;
+  }
+  // True when the cross-section is the one derived from the wheels and the
+  // body, not a stated one.
+  bool CrossDerived() const { return crossDerived_; }
+
  private:
   // One "body" element with its "shape".
   ElementLoad LoadBody(ElementReader& reader);
@@ -104,6 +123,7 @@ class Car {
   int contour_ = kRectangle;
   double cross_ = grammar::kDerivedCross;     // in^2; kDerivedCross asks Load to derive it
   double aero_ = grammar::kShapeAero.number;  // drag coefficient
+  bool crossDerived_ = false;
 };
 
 #endif  // RACE_CAR_CAR_H_

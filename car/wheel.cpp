@@ -124,7 +124,54 @@ void Wheel::DeriveFromCylinders() {
   for (const CylinderNode& node : cylinders_) {
     sum += (node.volume / total) * (node.inner * node.inner + node.outer * node.outer) / 2;
   }
+  momentPerWeight_ = sum / kGravity;
   moment_ = sum * weight_ / kGravity;
+}
+
+double Wheel::Get(CarProperty property) const {
+  switch (property) {
+    case CarProperty::kWheelWeight:
+      return weight_;
+    case CarProperty::kWheelMoment:
+      return moment_;
+    case CarProperty::kTread:
+      return tread_;
+    case CarProperty::kRadius:
+      return radius_;
+    case CarProperty::kBore:
+      return bore_;
+    case CarProperty::kWidth:
+      return width_;
+    default:
+      return 0;
+  }
+}
+
+void Wheel::Set(CarProperty property, double value) {
+  switch (property) {
+    case CarProperty::kWheelWeight:
+      weight_ = value;
+      if (momentPerWeight_) moment_ = *momentPerWeight_ * value;
+      break;
+    case CarProperty::kWheelMoment:
+      moment_ = value;
+      momentPerWeight_.reset();
+      break;
+    case CarProperty::kTread:
+      tread_ = value;
+      break;
+    case CarProperty::kRadius:
+      radius_ = value;
+      break;
+    case CarProperty::kBore:
+      bore_ = value;
+      break;
+    case CarProperty::kWidth:
+      width_ = value;
+      break;
+    default:
+      break;
+  }
 }
 
 double Wheel::RollingMoment() const { return side_ == kBothSides ? 2 * moment_ : moment_; }

@@ -1,8 +1,11 @@
 #ifndef RACE_CAR_WHEEL_H_
 #define RACE_CAR_WHEEL_H_
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "car/car_attribute.h"
 
 class ElementReader;
 
@@ -64,6 +67,13 @@ class Wheel {
   const std::string& Kit() const { return kit_; }
   bool KnownKit() const { return knownKit_; }
 
+  // One number of the wheel for a wheel property (weight, moment, tread,
+  // radius, bore, width); 0 for any other property.
+  double Get(CarProperty property) const;
+  // Changes it. A moment derived from cylinders follows a change of the
+  // weight; a moment set here is the wheel's from then on.
+  void Set(CarProperty property, double value);
+
  private:
   // Sets the data from the stock table row of kit_.
   void ApplyKit();
@@ -85,6 +95,9 @@ class Wheel {
   std::vector<CylinderNode> cylinders_;
   std::string kit_;  // empty for a wheel never loaded
   bool knownKit_ = false;
+  // oz*in*s^2 per oz: the moment the cylinders give each ounce of the
+  // wheel's weight; none unless the moment was derived from them.
+  std::optional<double> momentPerWeight_;
 };
 
 #endif  // RACE_CAR_WHEEL_H_

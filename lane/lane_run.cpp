@@ -40,6 +40,12 @@ bool LaneRun::LoadCar(ElementReader& reader) {
   return true;
 }
 
+void LaneRun::SetCar(std::unique_ptr<Car> car) {
+  placed_ = false;
+  traced_ = false;
+  car_ = std::move(car);
+}
+
 bool LaneRun::SetStep(double step) {
   if (step == step_) return false;
   step_ = step;

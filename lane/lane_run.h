@@ -50,6 +50,8 @@ class LaneRun {
   // Reads the next "car" element into a new car; false (and no car) when the
   // next element is not a car.
   bool LoadCar(ElementReader& reader);
+  // Puts a car made elsewhere (a variant of a study) on the lane.
+  void SetCar(std::unique_ptr<Car> car);
   // False, with nothing changed, when `step` equals the current step;
   // otherwise takes it and invalidates the trace.
   bool SetStep(double step);

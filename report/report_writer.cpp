@@ -12,67 +12,15 @@
 #include "base/units.h"
 #include "car/car.h"
 #include "report/car_profile.h"
+#include "report/standings.h"
 #include "report/track_profile.h"
 
 namespace {
 
-// One lane's place in the standings of one probe.
-struct StandingsEntry {
-  std::size_t lane = 0;     // from 1
-  double time = 0;          // s
-  double speed = 0;         // in/s
-  double acceleration = 0;  // in/s^2
-  bool reached = false;     // the lane has a record for the probe with the car moving or pushing
-};
-
-// For every lane and probe, the lane's first record that answers the probe.
-// Built in one pass over each lane's records and sized by the records, not
-// by lanes times probes (most probes of a race may be time probes that no
-// record answers), so that the standings of all probes cost time in
-// proportion to lanes times the probes that have a block.
-class RecordIndex {
- public:
-  RecordIndex(const LaneList& lanes, std::size_t probeCount)
-      : lanes_(lanes), laneStart_(lanes.Count() + 1, 0), anyLane_(probeCount + 1, false) {
-    for (std::size_t i = 1; i <= lanes.Count(); ++i) {
-      const LaneNode& node = *lanes.NodeAt(i);
-      const std::size_t begin = entries_.size();
-      for (std::size_t k = 1; k <= node.resultCount && k < node.results.size(); ++k) {
-        const std::size_t probe = node.results[k].probe;
-        if (probe == kNoProbe || probe > probeCount) continue;
-        entries_.push_back({probe, k});
-        anyLane_[probe] = true;
-      }
-      // By probe, and for a probe answered twice by the earlier record.
-      std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(begin), entries_.end());
-      laneStart_[i] = entries_.size();
-    }
-  }
-
-  // Lane `lane`'s record for probe `probe` (both from 1); none when it has
-  // none.
-  const ProbeResult* Find(std::size_t lane, std::size_t probe) const {
-    const auto begin = entries_.begin() + static_cast<std::ptrdiff_t>(laneStart_[lane - 1]);
-    const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(laneStart_[lane]);
-    const auto it = std::lower_bound(begin, end, Entry{probe, 0});
-    if (it == end || it->probe != probe) return nullptr;
-    return &lanes_.NodeAt(lane)->results[it->record];
-  }
-  // True when some lane has a record for the probe.
-  bool AnyLane(std::size_t probe) const { return anyLane_[probe]; }
-
- private:
-  struct Entry {
-    std::size_t probe = 0;
-    std::size_t record = 0;
-    auto operator<=>(const Entry&) const = default;
-  };
-
-  const LaneList& lanes_;
-  std::vector<Entry> entries_;          // lane by lane, each lane's by probe
-  std::vector<std::size_t> laneStart_;  // lane i's entries end at laneStart_[i]
-  std::vector<bool> anyLane_;           // by probe number
-};
+// A car without any energy (no height, no speed) has no shares to show.
+double ShareOf(double part, double total) {
+  return total != 0 && std::isfinite(total) ? part / total * 100 : 0;
+}
 
 // Collects report text and hands it to the output in large blocks. The text
 // is always appended to the same buffer, so that once it has grown, writing
@@ -104,34 +52,6 @@ class ReportBuffer {
   std::string text_;
 };
 
-std::vector<StandingsEntry> BuildStandings(const LaneList& lanes) {
-  std::vector<StandingsEntry> entries;
-  entries.reserve(lanes.Count());
-  for (std::size_t i = 1; i <= lanes.Count(); ++i) entries.push_back({i});
-  return entries;
-}
-
-void LoadStandings(std::vector<StandingsEntry>& entries, const RecordIndex& index,
-                   std::size_t probe) {
-  for (StandingsEntry& e : entries) {
-    const ProbeResult* r = index.Find(e.lane, probe);
-    e.time = r ? r->time : 0;
-    e.speed = r ? r->speed : 0;
-    e.acceleration = r ? r->acceleration : 0;
-    e.reached = r && !(r->speed == 0 && r->acceleration == 0);
-  }
-}
-
-// Ascending time; a car that did not reach the probe ranks after every car
-// that did. Equal keys keep the previous probe's order.
-void SortStandings(std::vector<StandingsEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const StandingsEntry& a, const StandingsEntry& b) {
-                     if (a.reached != b.reached) return a.reached;
-                     return a.reached && a.time < b.time;
-                   });
-}
-
 // `names` holds the car names by lane number - 1.
 void AppendStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& entries,
                      const std::vector<std::string>& names, double probeValue) {
@@ -140,7 +60,7 @@ void AppendStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& en
   AppendFixed(line, probeValue, 6, 2);
   line += " Summary ----------------------------\n";
   buffer.Done();
-  double leaderTime = !entries.empty() && entries.front().reached ? entries.front().time : 0;
+  const double leaderTime = LeaderTime(entries);
   std::size_t place = 0;
   for (const StandingsEntry& e : entries) {
     AppendRightAligned(line, names[e.lane - 1], 26);
@@ -149,7 +69,7 @@ void AppendStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& en
       line += "   Infinite";
     } else {
       line += "    ";
-      AppendFixed(line, (e.time - leaderTime) * e.speed, 7, 3);
+      AppendFixed(line, SplitDistance(e, leaderTime), 7, 3);
     }
     line += "     ";
     AppendFixed(line, e.speed, 7, 2);
@@ -169,12 +89,6 @@ void AppendLaneResults(ReportBuffer& buffer, const LaneNode& node, EnergyShares 
     AppendLaneResult(buffer.Text(), node.results[k], k, shares);
     buffer.Done();
   }
-}
-
-void AppendShare(std::string& line, double part, double total) {
-  // A car without any energy (no height, no speed) has no shares to show.
-  double share = total != 0 && std::isfinite(total) ? part / total * 100 : 0;
-  AppendFixed(line, share, 5, 2);
 }
 
 void AppendPositionLines(std::string& s, const ProbeResult& r) {
@@ -250,33 +164,18 @@ void AppendForceLines(std::string& s, const ProbeResult& r) {
 }
 
 void AppendEnergyLines(std::string& s, const ProbeResult& r, EnergyShares shares) {
-  const bool corner = shares == EnergyShares::kWithCorner;
-  double total = r.kineticEnergy + r.workAxleFront + r.workAxleRear + r.workTreadFront +
-                 r.workTreadRear + r.workAero + r.wheelEnergy + r.potentialEnergy;
-  if (corner) total += r.workCorner;
+  const EnergyBalance b = BalanceOf(r, shares);
   s += "Total Energy : ";
-  AppendFixed(s, total, 8, 3);
+  AppendFixed(s, b.total, 8, 3);
   s += "\n100 = Potential + Linear + Wheel + Aero + Axle(f & r) + Tread(f & r)";
-  if (corner) s += " + Corner";
-  s += "\n100 =   ";
-  AppendShare(s, r.potentialEnergy, total);
-  s += "   + ";
-  AppendShare(s, r.kineticEnergy, total);
-  s += "  + ";
-  AppendShare(s, r.wheelEnergy, total);
-  s += " + ";
-  AppendShare(s, r.workAero, total);
-  s += "+ ";
-  AppendShare(s, r.workAxleFront, total);
-  s += "+";
-  AppendShare(s, r.workAxleRear, total);
-  s += " + ";
-  AppendShare(s, r.workTreadFront, total);
-  s += "+";
-  AppendShare(s, r.workTreadRear, total);
-  if (corner) {
-    s += " + ";
-    AppendShare(s, r.workCorner, total);
+  if (shares == EnergyShares::kWithCorner) s += " + Corner";
+  s += "\n100 =";
+  // What stands before each share on the line.
+  static constexpr const char* kBefore[] = {"   ", "   + ", "  + ", " + ", "+ ",
+                                            "+",   " + ",   "+",    " + "};
+  for (std::size_t i = 0; i < b.parts.size(); ++i) {
+    s += kBefore[i];
+    AppendFixed(s, b.Share(i), 5, 2);
   }
   s += '\n';
 }
@@ -291,6 +190,23 @@ void AppendFeetInches(std::string& out, double inches) {
   if (!(std::fabs(feet) <= kMaxFeet)) feet = std::isnan(feet) ? 0 : std::copysign(kMaxFeet, feet);
   AppendInt(out, static_cast<long long>(feet), 3);
   AppendFixed(out, inches - 12 * feet, 7, 3);
+}
+
+double EnergyBalance::Share(std::size_t part) const { return ShareOf(parts[part], total); }
+
+EnergyBalance BalanceOf(const ProbeResult& r, EnergyShares shares) {
+  EnergyBalance b;
+  // Summed in the order the report always has, so that its total stays the
+  // same to the last digit.
+  b.total = r.kineticEnergy + r.workAxleFront + r.workAxleRear + r.workTreadFront +
+            r.workTreadRear + r.workAero + r.wheelEnergy + r.potentialEnergy;
+  b.parts = {r.potentialEnergy, r.kineticEnergy, r.wheelEnergy,    r.workAero,
+             r.workAxleFront,   r.workAxleRear,  r.workTreadFront, r.workTreadRear};
+  if (shares == EnergyShares::kWithCorner) {
+    b.total += r.workCorner;
+    b.parts.push_back(r.workCorner);
+  }
+  return b;
 }
 
 EnergyShares SharesOf(const Track& track) {
@@ -333,22 +249,16 @@ void WriteRaceReport(std::ostream& out, const std::string& title, const Track& t
       "\n\n"
       "=============================== Race Standings ===============================\n"
       "Car Name                   Time  Split Distance  Speed    Accel    Lane  Place\n";
-  std::vector<StandingsEntry> entries = BuildStandings(lanes);
-  if (!entries.empty()) {
-    const RecordIndex index(lanes, probes.Count());
+  if (lanes.Count() > 0) {
     std::vector<std::string> names;
     names.reserve(lanes.Count());
     for (std::size_t i = 1; i <= lanes.Count(); ++i) {
       names.push_back(lanes.NodeAt(i)->run->GetCar()->Name());
     }
-    for (std::size_t p = 1; p <= probes.Count(); ++p) {
-      // The finish (the last probe) always has its block; a file's probe only
-      // when some lane recorded it.
-      if (p < probes.Count() && !index.AnyLane(p)) continue;
-      LoadStandings(entries, index, p);
-      SortStandings(entries);
-      AppendStandings(buffer, entries, names, probes.Item(p)->value);
-    }
+    ForEachStandingsBlock(lanes, probes,
+                          [&](std::size_t probe, const std::vector<StandingsEntry>& entries) {
+                            AppendStandings(buffer, entries, names, probes.Item(probe)->value);
+                          });
   }
   buffer.Text() +=
       "=============================== Track Profile ================================\n";

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "sim/lane_list.h"
 #include "sim/probe_list.h"
@@ -28,6 +29,18 @@ enum class EnergyShares { kStandard, kWithCorner };
 
 // The energy shares a race on this track shows.
 EnergyShares SharesOf(const Track& track);
+
+// A record's energy balance as the report shows it (oz*in): the parts in the
+// order of the energy line (potential, linear, wheel, aero, axle front and
+// rear, tread front and rear, and the corner where it is shown) and their
+// sum.
+struct EnergyBalance {
+  std::vector<double> parts;
+  double total = 0;
+  // The part's share of the total in per cent; 0 for a record without energy.
+  double Share(std::size_t part) const;
+};
+EnergyBalance BalanceOf(const ProbeResult& r, EnergyShares shares);
 
 // One record's block of lines in a car's results; allocates nothing once
 // `out` has room.

@@ -29,13 +29,16 @@ bool LaneList::SetStep(std::size_t n, double step) {
   return node && node->run->SetStep(step);
 }
 
-bool LaneList::RunLane(const Track& track, std::size_t n, const ProbeList& probes) {
+bool LaneList::RunLane(const Track& track, std::size_t n, const ProbeList& probes,
+                       std::vector<TraceRow>* trace) {
   LaneNode* node = Node(n);
   if (!node) return false;
   node->results.clear();
   RunSimulation simulation(track, *node->run, node->results, probes);
+  if (trace) simulation.KeepTrace();
   node->resultCount = simulation.Run();
   node->failed = simulation.Failed();
+  if (trace) *trace = simulation.TraceRows();
   // The records hold what the report needs; the path is not needed again,
   // so a race's memory grows with its records, not with lanes times samples.
   node->run->ReleasePath();

@@ -8,6 +8,7 @@
 #include "lane/lane_run.h"
 #include "sim/probe_list.h"
 #include "sim/probe_result.h"
+#include "sim/trace_row.h"
 #include "track/track.h"
 
 // One lane: its car with the traced path, and the records of its run.
@@ -35,8 +36,9 @@ class LaneList {
   bool Trace(std::size_t n);
   bool SetStep(std::size_t n, double step);
   // Runs lane n's simulation and keeps its records; false when there is no
-  // lane n.
-  bool RunLane(const Track& track, std::size_t n, const ProbeList& probes);
+  // lane n. With `trace`, the rows of the car's whole run go there.
+  bool RunLane(const Track& track, std::size_t n, const ProbeList& probes,
+               std::vector<TraceRow>* trace = nullptr);
 
  private:
   LaneNode* Node(std::size_t n);

@@ -225,6 +225,7 @@ bool RunSimulation::RunTransition() {
   for (std::size_t n = 1;; ++n) {
     const std::optional<Probe> probe = ProbeAt(n);
     if (probe && !(IsPosition(*probe) && probe->value > e1)) continue;
+    advanceTime_ = t0;
     const Advance a = AdvanceToProbe(probe, idx, v, dir);
     const double time = t0 + a.elapsed;
     if (a.unreachable || TakesForEver(time)) {
@@ -300,11 +301,20 @@ RunSimulation::Advance RunSimulation::AdvanceToProbe(const std::optional<Probe>&
       sEnd = sPrev + a.motion.coastingDistance;
       a.stoppedAt = sEnd;
       a.elapsed += a.motion.coastingTime;
+      if (keepTrace_) {
+        KeepPassedPoint(sEnd, laneRun_.PointAtCmDistance(sEnd)->frontContact + chassis_.body.nose,
+                        advanceTime_ + a.elapsed, 0, piece.forces, 0);
+      }
       a.motion.coastingDistance = 0;
       a.motion.coastingTime = 0;
       failed_ = true;
     } else {
       a.elapsed += piece.motion.time;
+      if (keepTrace_) {
+        KeepPassedPoint(sEnd, laneRun_.StoredPoint(j).frontContact + chassis_.body.nose,
+                        advanceTime_ + a.elapsed, piece.motion.speed, piece.forces,
+                        piece.motion.force);
+      }
       sPrev = sEnd;
       speed = piece.motion.speed;
       a.dirOut = piece.forces.slope;
@@ -377,6 +387,10 @@ bool RunSimulation::RunFlat() {
   double q0 = from.frontContact;
   const double e3 = q0 + nose;
   const std::size_t finishProbe = probes_.Count() + 1;
+  if (keepTrace_) {
+    flatStart_ = FlatStart{true, s0, e3, t0, v, {}};
+    CurrentWorks(flatStart_.works);
+  }
 
   for (std::size_t n = 1;; ++n) {
     const std::optional<Probe> probe = ProbeAt(n);
@@ -407,6 +421,104 @@ bool RunSimulation::RunFlat() {
     if (!probe || failed_) break;
   }
   return !failed_;
+}
+
+void RunSimulation::CurrentWorks(double (&works)[6]) const {
+  works[0] = workAero_;
+  works[1] = workAxleFront_;
+  works[2] = workAxleRear_;
+  works[3] = workTreadFront_;
+  works[4] = workTreadRear_;
+  works[5] = workCorner_;
+}
+
+void RunSimulation::KeepPassedPoint(double cmDistance, double position, double time, double speed,
+                                    const PieceForces& f, double force) {
+  PassedPoint p{cmDistance, position, time, speed, f.slope, force, {}};
+  CurrentWorks(p.works);
+  passed_.push_back(p);
+}
+
+TraceRow RunSimulation::RowAt(double d, double position, double time, double speed, double slope,
+                              double force, const double (&works)[6]) const {
+  const double w = chassis_.weight;
+  TraceRow row;
+  row.cmDistance = d;
+  row.position = position;
+  if (const std::optional<TrajectoryPoint> p = laneRun_.PointAtCmDistance(d)) {
+    row.cmX = p->cmX;
+    row.cmHeight = p->cmHeight;
+    row.potential = w * p->cmHeight - potentialRef_;
+  }
+  row.tilt = slope;
+  row.time = time;
+  row.speed = speed;
+  row.acceleration = force * kGravity / w;
+  row.kinetic = speed * speed * w / 2 / kGravity;
+  row.wheel = WheelEnergy(speed);
+  row.workAero = works[0];
+  row.workAxleFront = works[1];
+  row.workAxleRear = works[2];
+  row.workTreadFront = works[3];
+  row.workTreadRear = works[4];
+  row.workCorner = works[5];
+  return row;
+}
+
+std::vector<TraceRow> RunSimulation::TraceRows() const {
+  std::vector<TraceRow> rows;
+  if (!ready_) return rows;
+  const double nose = chassis_.body.nose;
+  const double k = dragFactor_, M = effectiveMass_;
+  const double step = laneRun_.Step();
+  // The ramp: one piece from rest, read at every sample and where it ends.
+  const double theta = track_.GetRampRecord().rampAngle;
+  const PieceForces ramp = StraightForces(chassis_, theta);
+  const double zero[6] = {};
+  rows.push_back(RowAt(0, 0, 0, 0, theta, ramp.force, zero));
+  if (ramp.force <= 0) return rows;
+  const double rampRun = laneRun_.StoredPoint(0).cmDistance;
+  for (std::size_t i = 1;; ++i) {
+    const double d = std::min(static_cast<double>(i) * step, rampRun);
+    const SegmentMotion m = SolveSegment(k, M, ramp.force, 0, d, 0);
+    if (TakesForEver(m.time)) return rows;
+    const double works[6] = {AeroWork(k, M, ramp.force, d, 0), ramp.axleFrictionFront * d,
+                             ramp.axleFrictionRear * d,        ramp.treadDragFront * d,
+                             ramp.treadDragRear * d,           0};
+    const double position = d == rampRun ? laneRun_.StoredPoint(0).frontContact + nose : d;
+    rows.push_back(RowAt(d, position, m.time, m.speed, theta, ramp.force, works));
+    if (d >= rampRun) break;
+  }
+  // The transition, point by point as the run passed them.
+  for (const PassedPoint& p : passed_) {
+    rows.push_back(RowAt(p.cmDistance, p.position, p.time, p.speed, p.slope, p.force, p.works));
+  }
+  if (!flatStart_.reached) return rows;
+  // The flat: one force all the way, read at every sample from where it
+  // begins, and at the finish or where the car stopped.
+  const PieceForces flat = StraightForces(chassis_, 0);
+  const FlatStart& from = flatStart_;
+  const std::size_t n = laneRun_.TransitionPoints();
+  const double finish = laneRun_.StoredPoint(n + 1).cmDistance;
+  for (std::size_t i = laneRun_.FirstFlatSample();; ++i) {
+    double d = std::min(static_cast<double>(i) * step, finish);
+    if (d <= from.cmDistance && d < finish) continue;
+    SegmentMotion m = SolveSegment(k, M, flat.force, from.cmDistance, d, from.speed);
+    if (TakesForEver(from.time + m.time)) return rows;
+    const bool stopped = m.speed == 0;
+    if (stopped) d = from.cmDistance + m.coastingDistance;
+    const double ds = d - from.cmDistance;
+    const double works[6] = {from.works[0] + AeroWork(k, M, flat.force, ds, from.speed),
+                             from.works[1] + flat.axleFrictionFront * ds,
+                             from.works[2] + flat.axleFrictionRear * ds,
+                             from.works[3] + flat.treadDragFront * ds,
+                             from.works[4] + flat.treadDragRear * ds,
+                             from.works[5]};
+    rows.push_back(RowAt(d, from.position + ds, from.time + m.time, m.speed, 0,
+                         stopped ? 0 : flat.force, works));
+    if (stopped || d >= finish) break;
+  }
+  return rows;
 }
 
 double RunSimulation::TurnSharply(double vin, double slope, double prevSlope) {

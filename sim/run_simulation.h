@@ -11,6 +11,7 @@
 #include "sim/probe_list.h"
 #include "sim/probe_result.h"
 #include "sim/segment.h"
+#include "sim/trace_row.h"
 #include "track/track.h"
 
 // One car's run down its lane, from rest to the finish, piece by piece in
@@ -29,6 +30,13 @@ class RunSimulation {
   std::size_t Run();
   // True when the run broke off: the car could not start or stopped short.
   bool Failed() const { return failed_; }
+
+  // Asks Run to keep what the whole run's rows need. Call before Run.
+  void KeepTrace() { keepTrace_ = true; }
+  // After Run with KeepTrace: the car's whole run, one row at the start, at
+  // every traced sample on the ramp, the transition and the flat, and at the
+  // finish or where it stopped. The lane's path must still be there.
+  std::vector<TraceRow> TraceRows() const;
 
   // The constants derived from the car.
   double Mass() const { return mass_; }                    // weight / g
@@ -64,6 +72,32 @@ class RunSimulation {
     PieceForces forces;
     SegmentMotion motion;
   };
+  // The run's state where a piece of the transition ended, for the trace.
+  struct PassedPoint {
+    double cmDistance = 0;
+    double position = 0;  // the nose's
+    double time = 0;
+    double speed = 0;
+    double slope = 0;
+    double force = 0;      // oz along the path
+    double works[6] = {};  // aero, axles, treads, corner
+  };
+  // The state where the flat begins, for the trace.
+  struct FlatStart {
+    bool reached = false;
+    double cmDistance = 0;
+    double position = 0;
+    double time = 0;
+    double speed = 0;
+    double works[6] = {};
+  };
+  void KeepPassedPoint(double cmDistance, double position, double time, double speed,
+                       const PieceForces& f, double force);
+  void CurrentWorks(double (&works)[6]) const;
+  // A row of the trace at the car's place `d` along its path, with the time,
+  // speed and works there.
+  TraceRow RowAt(double d, double position, double time, double speed, double slope, double force,
+                 const double (&works)[6]) const;
 
   bool RunRamp();
   bool RunTransition();
@@ -130,7 +164,11 @@ class RunSimulation {
   double workTreadFront_ = 0;
   double workTreadRear_ = 0;
   double workAero_ = 0;
-  double workCorner_ = 0;     // oz*in, taken by sharp turns of the path
+  double workCorner_ = 0;  // oz*in, taken by sharp turns of the path
+  bool keepTrace_ = false;
+  double advanceTime_ = 0;  // s, when the advance under way began
+  std::vector<PassedPoint> passed_;
+  FlatStart flatStart_;
   double lastDirection_ = 0;  // rad, of the last transition piece
   std::size_t lastTransitionIndex_ = 0;
   bool failed_ = false;

@@ -1,0 +1,38 @@
+#ifndef RACE_REPORT_STANDINGS_H_
+#define RACE_REPORT_STANDINGS_H_
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "sim/lane_list.h"
+#include "sim/probe_list.h"
+#include "sim/probe_result.h"
+
+// One lane's place in the standings of one probe.
+struct StandingsEntry {
+  std::size_t lane = 0;     // from 1
+  double time = 0;          // s
+  double speed = 0;         // in/s
+  double acceleration = 0;  // in/s^2
+  bool reached = false;     // the lane has a record for the probe with the car moving or pushing
+};
+
+// The time behind the leader of a block that a car's split counts from: the
+// first entry's when it reached the probe, else 0.
+double LeaderTime(const std::vector<StandingsEntry>& entries);
+
+// How far behind the leader the car is, at its own speed (in).
+double SplitDistance(const StandingsEntry& entry, double leaderTime);
+
+// Calls `block` with the standings of every probe that has a block in the
+// report, in probe order: the finish (the last probe) always, a file's
+// probe when some lane recorded it. The entries are sorted by time; a car
+// that did not reach the probe ranks after every car that did, and equal
+// times keep the order of the block before.
+void ForEachStandingsBlock(
+    const LaneList& lanes, const ProbeList& probes,
+    const std::function<void(std::size_t probe, const std::vector<StandingsEntry>& entries)>&
+        block);
+
+#endif  // RACE_REPORT_STANDINGS_H_

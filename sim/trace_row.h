@@ -1,0 +1,26 @@
+#ifndef RACE_SIM_TRACE_ROW_H_
+#define RACE_SIM_TRACE_ROW_H_
+
+// One point of a car's whole run: where it is, how fast it goes, and where
+// its energy has gone so far. Lengths in in, times in s, energies in oz*in.
+struct TraceRow {
+  double cmDistance = 0;  // along the path of the centre of mass
+  double position = 0;    // of the nose, along the track
+  double cmX = 0;         // horizontal position of the centre of mass
+  double cmHeight = 0;    // its height above the flat
+  double tilt = 0;        // rad, direction of motion (negative downhill)
+  double time = 0;
+  double speed = 0;         // in/s
+  double acceleration = 0;  // in/s^2
+  double potential = 0;     // as height above where the car stands on the flat
+  double kinetic = 0;       // as speed
+  double wheel = 0;         // in the spinning wheels
+  double workAero = 0;
+  double workAxleFront = 0;
+  double workAxleRear = 0;
+  double workTreadFront = 0;
+  double workTreadRear = 0;
+  double workCorner = 0;  // where the path turned sharply
+};
+
+#endif  // RACE_SIM_TRACE_ROW_H_

@@ -1,0 +1,44 @@
+#include "report/csv.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+TEST(CsvRow, QuotesWhatAReaderWouldSplitAndNothingElse) {
+  struct Case {
+    const char* text;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"Plain", "Plain"},
+      {"Blue, the Fast", "\"Blue, the Fast\""},
+      {"The \"Red\" Baron", "\"The \"\"Red\"\" Baron\""},
+      {"Two\nlines", "\"Two\nlines\""},
+      {"Carriage\rreturn", "\"Carriage\rreturn\""},
+      {"", ""},
+      {"O'Brien", "O'Brien"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    { CsvRow(out).Text(c.text); }
+    EXPECT_EQ(out, std::string(c.field) + "\r\n") << c.text;
+  }
+}
+
+TEST(CsvRow, NumbersReadBackAsTheSameDouble) {
+  const double values[] = {0.1, 1.0 / 3,   2.834781234567891, -12.839,  1e-9,
+                           360, 1234567.0, 6.02e23,           -0.00025, 0};
+  for (double v : values) {
+    std::string out;
+    { CsvRow(out).Number(v); }
+    ASSERT_GE(out.size(), 2u);
+    const std::string field = out.substr(0, out.size() - 2);
+    EXPECT_EQ(std::stod(field), v) << field;
+    EXPECT_EQ(field.find(','), std::string::npos) << field;  // no thousands separator
+  }
+  std::string out;
+  { CsvRow(out).Number(0.5).Number(std::nullopt).Count(12).Empty().Text("x"); }
+  EXPECT_EQ(out, "0.5,,12,,x\r\n");
+}

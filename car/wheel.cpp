@@ -43,6 +43,8 @@ ElementLoad Wheel::Read(ElementReader& reader) {
   const std::string tag = reader.Open(Element::kWheel);
   const bool opened = !tag.empty();
   if (opened) {
+    place_ = reader.TagPlace();
+    momentGiven_ = ParseReal(AttrValue(tag, grammar::kWheelMoment.name)).has_value();
     location_ = LocationOf(StrAttr(tag, grammar::kWheelLoc));
     side_ = SideOf(StrAttr(tag, grammar::kWheelSide));
     kit_ = StrAttr(tag, grammar::kWheelKit);
@@ -125,6 +127,13 @@ void Wheel::DeriveFromCylinders() {
     sum += (node.volume / total) * (node.inner * node.inner + node.outer * node.outer) / 2;
   }
   moment_ = sum * weight_ / kGravity;
+  momentFromCylinders_ = true;
+}
+
+WheelDoubt Wheel::Doubt() const {
+  if (!Loaded() || !(radius_ > 0) || moment_ != 0) return WheelDoubt::kNone;
+  if (momentFromCylinders_) return WheelDoubt::kCylindersWithoutWeight;
+  return momentGiven_ ? WheelDoubt::kNone : WheelDoubt::kNoMoment;
 }
 
 double Wheel::RollingMoment() const { return side_ == kBothSides ? 2 * moment_ : moment_; }

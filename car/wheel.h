@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "racefile/file_warning.h"
+
 class ElementReader;
 
 // Data of one wheel of a pair.
@@ -31,6 +33,14 @@ enum WheelSide : int { kRightSide = 0, kLeftSide = 1, kBothSides = 2 };
 // consumed), it was read up to its closing tag, or its opening tag was read
 // but its closing tag is missing, which makes the enclosing element fail.
 enum class ElementLoad { kAbsent, kLoaded, kUnclosed };
+
+// What is doubtful about a wheel that can roll: a moment of inertia of 0
+// makes its wheels spin up for nothing, so the car looks faster than it is.
+enum class WheelDoubt {
+  kNone,
+  kNoMoment,               // no kit, "moment" or cylinders gave it one
+  kCylindersWithoutWeight  // its cylinders spread a weight of 0
+};
 
 // Bore of a wheel before anything sets it: larger than any real bore, so
 // that the cylinders of a custom wheel can lower it.
@@ -63,6 +73,13 @@ class Wheel {
   // for a wheel never loaded), and whether it named a stock kit.
   const std::string& Kit() const { return kit_; }
   bool KnownKit() const { return knownKit_; }
+  // True once a "wheel" element was read into it.
+  bool Loaded() const { return !kit_.empty(); }
+  // Where its "wheel" tag stands in the race file.
+  const FilePlace& Place() const { return place_; }
+  // What is doubtful about the wheel; kNone for a wheel never loaded, one
+  // without a size, or one whose "moment" says 0 and is kept.
+  WheelDoubt Doubt() const;
 
  private:
   // Sets the data from the stock table row of kit_.
@@ -85,6 +102,10 @@ class Wheel {
   std::vector<CylinderNode> cylinders_;
   std::string kit_;  // empty for a wheel never loaded
   bool knownKit_ = false;
+  FilePlace place_;
+  // A "moment" attribute gave the moment; cylinders then replaced it.
+  bool momentGiven_ = false;
+  bool momentFromCylinders_ = false;
 };
 
 #endif  // RACE_CAR_WHEEL_H_

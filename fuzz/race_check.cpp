@@ -1,5 +1,6 @@
 #include "fuzz/race_check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <ostream>
@@ -13,6 +14,42 @@ constexpr std::string_view kPrompt = "Please name the Race Data file or \"Q\" to
 
 bool Contains(std::string_view text, std::string_view word) {
   return text.find(word) != std::string_view::npos;
+}
+
+// How the program names the race it reads from the console.
+constexpr std::string_view kConsoleName = "race: (standard input)";
+
+// One line of a warning: "race: (standard input):LINE:COLUMN: warning: ...".
+bool IsWarningLine(std::string_view line) {
+  if (!line.starts_with(kConsoleName)) return false;
+  line.remove_prefix(kConsoleName.size());
+  for (int number = 0; number < 2; ++number) {
+    if (!line.starts_with(':')) return false;
+    line.remove_prefix(1);
+    const std::size_t digits = line.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string_view::npos) return false;
+    line.remove_prefix(digits);
+  }
+  return line.starts_with(": warning: ");
+}
+
+// Standard error of a race that ran: its warnings, then the reasons why the
+// track or a car cannot race, one line each.
+bool OnlyWarningsAndReasons(std::string_view errors) {
+  bool reasons = false;
+  while (!errors.empty()) {
+    const std::size_t end = errors.find('\n');
+    if (end == std::string_view::npos) return false;
+    const std::string_view line = errors.substr(0, end);
+    errors.remove_prefix(end + 1);
+    if (!reasons && IsWarningLine(line)) continue;
+    const std::string_view reason = line.substr(std::min(line.size(), kConsoleName.size()));
+    if (!line.starts_with(kConsoleName) || !reason.starts_with(": ")) return false;
+    reasons = true;
+    if (!reason.starts_with(": lane ") && !reason.starts_with(": the track cannot be raced on: "))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -58,7 +95,9 @@ std::string RaceFault(std::string_view raceFile, const RaceOutcome& outcome) {
   console.remove_prefix(kPrompt.size());
   switch (outcome.status) {
     case kExitOk:
-      if (!outcome.errors.empty()) return "a race that ran wrote to standard error";
+      if (!OnlyWarningsAndReasons(outcome.errors)) {
+        return "a race that ran wrote more than warnings and reasons to standard error";
+      }
       if (console.empty() && outcome.reportFile.empty()) return "a race that ran wrote no report";
       break;
     case kExitLoadFailed:

@@ -37,6 +37,9 @@ class LaneList {
   // Runs lane n's simulation and keeps its records; false when there is no
   // lane n.
   bool RunLane(const Track& track, std::size_t n, const ProbeList& probes);
+  // Forgets lane n's traced path, keeping its car; false when there is no
+  // lane n.
+  bool ReleasePath(std::size_t n);
 
  private:
   LaneNode* Node(std::size_t n);

@@ -135,8 +135,9 @@ TEST(RaceFileAsReport, AlsoWhenTheRaceComesOnStandardInput) {
   WriteFile(s / "heat.xml", race);
   const Outcome o = s.Run("$RACE - < heat.xml");
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "race: the report file heat.xml is the race file (standard input); nothing "
-                   "was written\n");
+  EXPECT_EQ(o.err,
+            "race: the report file heat.xml is the race file (standard input); nothing "
+            "was written\n");
   EXPECT_EQ(ReadFile(s / "heat.xml"), race);
   // Through a pipe the race file is not known, and a report of that name is
   // an ordinary file.
@@ -156,14 +157,15 @@ TEST(OldReports, StayAsTheyWereUnlessACompleteReportReplacesThem) {
   const Case cases[] = {
       {"a load that fails", "<race>" + kTrack + "<report file=\"heat1.txt\"></report><cra />",
        "$RACE race.xml", 2},
-      {"an accident", "<race step=\"0\">" + kTrack + kCar + "<report file=\"heat1.txt\"></report></race>",
+      {"an accident",
+       "<race step=\"0\">" + kTrack + kCar + "<report file=\"heat1.txt\"></report></race>",
        "$RACE race.xml", 0},
-      {"a limit exceeded", "<race step=\"0.0000001\">" + kTrack + kCar +
-                               "<report file=\"heat1.txt\"></report></race>",
+      {"a limit exceeded",
+       "<race step=\"0.0000001\">" + kTrack + kCar + "<report file=\"heat1.txt\"></report></race>",
        "$RACE race.xml", 2},
       // A file size limit makes the write fail part way, as a full disk does.
-      {"a write error", RaceWithReport("heat1.txt"), "ulimit -f 1 && trap '' XFSZ && $RACE race.xml",
-       1},
+      {"a write error", RaceWithReport("heat1.txt"),
+       "ulimit -f 1 && trap '' XFSZ && $RACE race.xml", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -181,8 +183,8 @@ TEST(OldReports, AreReplacedWholeKeepingTheirPermissions) {
   Scratch s;
   WriteFile(s / "race.xml", RaceWithReport("heat1.txt"));
   WriteFile(s / "heat1.txt", "old\n");
-  fs::permissions(s / "heat1.txt", fs::perms::owner_read | fs::perms::owner_write |
-                                       fs::perms::group_read);
+  fs::permissions(s / "heat1.txt",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   // Beside the link's target, not over the link.
   fs::create_directory(s / "reports");
   WriteFile(s / "reports" / "heat2.txt", "old\n");
@@ -198,8 +200,8 @@ TEST(OldReports, AreReplacedWholeKeepingTheirPermissions) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_TRUE(fs::is_symlink(s / "heat2.txt"));
   EXPECT_NE(ReadFile(s / "reports" / "heat2.txt").find("Track Profile"), std::string::npos);
-  EXPECT_EQ(s.Names(), (std::vector<std::string>{"heat1.txt", "heat2.txt", "race.xml",
-                                                 "race2.xml", "reports"}));
+  EXPECT_EQ(s.Names(), (std::vector<std::string>{"heat1.txt", "heat2.txt", "race.xml", "race2.xml",
+                                                 "reports"}));
 }
 
 TEST(OldReports, ASecondReportElementLeavesTheFirstOnesFile) {
@@ -215,7 +217,8 @@ TEST(OldReports, ASecondReportElementLeavesTheFirstOnesFile) {
 
 TEST(Limits, ARaceBeyondThemFailsAtOnceNamingTheNumberAndTheLimit) {
   std::string manyProbes;
-  for (int i = 0; i < 2000; ++i) manyProbes += "<probe value=\"" + std::to_string(i % 300) + "\" />";
+  for (int i = 0; i < 2000; ++i)
+    manyProbes += "<probe value=\"" + std::to_string(i % 300) + "\" />";
   std::string manyCars;
   for (int i = 0; i < 5001; ++i) manyCars += kCar;
   struct Case {
@@ -225,18 +228,18 @@ TEST(Limits, ARaceBeyondThemFailsAtOnceNamingTheNumberAndTheLimit) {
     const char* message;  // a part of the one line on standard error
   };
   const Case cases[] = {
-      {"a step too fine for the track",
-       "<race step=\"0.0001\">" + kTrack + kCar + kCar + "</race>", "$RACE race.xml",
+      {"a step too fine for the track", "<race step=\"0.0001\">" + kTrack + kCar + kCar + "</race>",
+       "$RACE race.xml",
        "race: race.xml: the step 0.0001 in on a track of 360 in needs 3600000 samples of each "
        "car's path; at most 1000000 are allowed"},
-      {"too many records", "<race>" + kTrack + manyCars + "<report>" + manyProbes +
-                               "</report></race>",
+      {"too many records",
+       "<race>" + kTrack + manyCars + "<report>" + manyProbes + "</report></race>",
        "$RACE race.xml",
        "race: race.xml: 5001 lanes with 2001 records each make 10007001 records; at most "
        "10000000 are allowed"},
       {"endless text without a tag", "", "head -c 70000000 /dev/zero | $RACE -",
-       "race: (standard input) did not load: line 1, column 67108865: more than 67108864 "
-       "characters stand here without a tag"},
+       "race: (standard input):1:67108865: error: more than 67108864 characters stand here "
+       "without a tag"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -272,7 +275,9 @@ TEST(OutOfMemory, IsOneLineAndStatusOne) {
   std::string cars;
   for (int i = 0; i < 1000; ++i) cars += kCar;
   WriteFile(s / "race.xml", "<race>" + kTrack + cars + "<report>" + probes + "</report></race>");
-  const Outcome o = s.Run("ulimit -v 1000000 && $RACE race.xml");
+  // The probes repeat along the track, which warns before the race runs;
+  // only the line of the failure is wanted here.
+  const Outcome o = s.Run("ulimit -v 1000000 && $RACE --no-warnings race.xml");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "race: out of memory\n");
   EXPECT_EQ(o.out, "");
@@ -293,7 +298,8 @@ TEST(InputOutputErrors, SayWhy) {
        "race: cannot create the report file no/such/r.txt: No such file or directory\n"},
       {"report on a full device", RaceWithReport("/dev/full"), "$RACE race.xml",
        "race: cannot write the race report to /dev/full: No space left on device\n"},
-      {"standard output on a full device", "<race>" + kTrack + "</race>", "$RACE race.xml >/dev/full",
+      {"standard output on a full device", "<race>" + kTrack + "</race>",
+       "$RACE race.xml >/dev/full",
        "race: cannot write the race report to standard output: No space left on device\n"},
       {"race file missing, console ended", "", "$RACE missing.xml >/dev/null",
        "race: no race file: the console's input ended at the prompt\n"},

@@ -1,0 +1,116 @@
+#include "report/example_race.h"
+
+#include <string_view>
+
+#include "base/text.h"
+#include "racefile/attribute_check.h"
+#include "racefile/grammar.h"
+
+namespace {
+
+// Blanks per level of nesting.
+constexpr int kIndent = 2;
+
+// A comment ends at the first ">", so "<", ">" and the backslash are
+// written with a backslash before them.
+std::string CommentText(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '<' || c == '>' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// "a, b and c".
+std::string Listed(std::span<const std::string_view> items, std::string_view last) {
+  std::string list;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) list += i + 1 == items.size() ? " " + std::string(last) + " " : ", ";
+    list += items[i];
+  }
+  return list;
+}
+
+// What the attribute takes and what it is without it: "A number in oz;
+// default 5.", "One of Front, Rear or Both; default Both; any other word:
+// the pair sits on both axles."
+std::string Accepted(const AttributeRule& rule) {
+  std::string text;
+  switch (rule.kind) {
+    case AttributeKind::kNumber:
+      text = "A number";
+      if (!rule.unit.empty()) text += " in " + std::string(rule.unit);
+      break;
+    case AttributeKind::kText:
+      text = "Text";
+      break;
+    case AttributeKind::kKeyword:
+      text = "One of " + Listed(rule.keywords, "or");
+      break;
+  }
+  if (rule.whenAbsent.empty()) {
+    text += "; default ";
+    text += rule.kind == AttributeKind::kNumber ? ReadableStr(rule.number)
+            : rule.kind == AttributeKind::kText ? "\"" + std::string(rule.text) + "\""
+                                                : std::string(rule.text);
+  } else {
+    text += "; when not given, " + std::string(rule.whenAbsent);
+  }
+  if (rule.kind == AttributeKind::kKeyword)
+    text += "; any other word: " + std::string(rule.otherWord);
+  return text + ".";
+}
+
+std::string ExampleValue(const AttributeRule& rule) {
+  if (!rule.example.empty()) return std::string(rule.example);
+  if (rule.kind == AttributeKind::kNumber) return ShortestStr(rule.number);
+  return std::string(rule.text);
+}
+
+// What the element holds, for its comment.
+std::string Content(const ElementRule& rule) {
+  if (rule.leaf) return " It has no closing tag.";
+  if (rule.children.empty()) return "";
+  if (!rule.singleChild.empty() && rule.children.size() == 1) {
+    return " It holds at most one " + std::string(rule.singleChild) + ".";
+  }
+  return " It holds " + Listed(rule.children, "and") + ", in any order and number.";
+}
+
+void AppendElement(std::string& out, const ElementRule& rule, int depth) {
+  const std::string indent = StringOfChar(' ', kIndent * depth);
+  out += indent + "<!-- " + std::string(rule.name) + ": " + CommentText(rule.meaning) + "." +
+         Content(rule);
+  for (const AttributeRule* attribute : rule.attributes) {
+    out += "\n" + indent + "       " + std::string(attribute->name) + ": " +
+           CommentText(attribute->meaning) + ". " + CommentText(Accepted(*attribute));
+  }
+  out += " -->\n" + indent + "<" + std::string(rule.name);
+  for (const AttributeRule* attribute : rule.attributes) {
+    out += " " + std::string(attribute->name) + "=\"" + ExampleValue(*attribute) + "\"";
+  }
+  if (rule.leaf) {
+    out += " />\n";
+    return;
+  }
+  out += ">\n";
+  for (const std::string_view child : rule.children) {
+    AppendElement(out, *FindRule(child), depth + 1);
+  }
+  out += indent + "</" + std::string(rule.name) + ">\n";
+}
+
+}  // namespace
+
+std::string ExampleRace() {
+  std::string out =
+      "<!-- An example race: every element and attribute of the race file once, each with its\n"
+      "     meaning, unit, default and accepted values. Attributes are written name=\"value\" in\n"
+      "     any order; an attribute left out takes its default. Lengths are in inches (in),\n"
+      "     weights and forces in ounces (oz), times in seconds (s). A backslash makes the\n"
+      "     next character ordinary, so that \\> puts a \"\\>\" into a value or a comment.\n"
+      "     race --check FILE says whether a race file reads as meant. -->\n";
+  AppendElement(out, RuleOf(Element::kRace), 0);
+  return out;
+}

@@ -13,7 +13,18 @@
 
 namespace {
 
+// A length as the race file gave it ("4.9 in").
 std::string Inches(double value) { return ReadableStr(value) + " in"; }
+
+// A length the program worked out, to a hundredth of an inch ("148.94 in").
+std::string WorkedOutInches(double value) {
+  constexpr double kHundredth = 0.005;
+  if (std::fabs(value) < kHundredth || !std::isfinite(value)) return Inches(value);
+  std::string text = FixedStr(value, 0, 2);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text + " in";
+}
 
 // Where the cars of a race meet the probes: the ramp ends, for the walk over
 // the probes of a run, at the foot of the straight ramp plus the car's nose;
@@ -171,18 +182,22 @@ std::string TraceReason(const Race& race, const LaneRun& run) {
     case TraceError::kTooManyPoints:
       return "its path needs more than " + IntToStr(static_cast<long long>(kMaxTrajectoryPoints)) +
              " samples at " + step;
-    case TraceError::kOffTrack:
+    case TraceError::kOffTrack: {
       if (track.FlatLength() < 0) {
         return "the track of " + Inches(length) + " ends before its flat, which would begin at " +
-               Inches(flatStart) + ", so no car reaches the flat";
+               WorkedOutInches(flatStart) + ", so no car reaches the flat";
       }
-      if (track.GetRampRecord().rampLength + race.Step() / 2 > length) {
-        return step + " is too long for the track of " + Inches(length);
+      // The path past the ramp is traced a step at a time from its foot.
+      const double pastFoot = length - track.GetRampRecord().rampLength;
+      if (race.Step() > pastFoot) {
+        return step + " is longer than the track past the foot of its ramp, " +
+               WorkedOutInches(pastFoot);
       }
       return "the track of " + Inches(length) +
              " is too short for the car: its nose passes the finish before its rear wheels "
              "reach the flat, which begins at " +
-             Inches(flatStart);
+             WorkedOutInches(flatStart);
+    }
     case TraceError::kNotSettled:
       return "its rear wheels find no place on the curve into the flat within " +
              IntToStr(kMaxRearContactRounds) + " rounds at " + step;

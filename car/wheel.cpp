@@ -45,6 +45,7 @@ ElementLoad Wheel::Read(ElementReader& reader) {
   if (opened) {
     place_ = reader.TagPlace();
     momentGiven_ = ParseReal(AttrValue(tag, grammar::kWheelMoment.name)).has_value();
+    weightGiven_ = ParseReal(AttrValue(tag, grammar::kWheelWeight.name)).has_value();
     location_ = LocationOf(StrAttr(tag, grammar::kWheelLoc));
     side_ = SideOf(StrAttr(tag, grammar::kWheelSide));
     kit_ = StrAttr(tag, grammar::kWheelKit);
@@ -131,8 +132,11 @@ void Wheel::DeriveFromCylinders() {
 }
 
 WheelDoubt Wheel::Doubt() const {
+  // A moment or weight of 0 that the file says is meant.
   if (!Loaded() || !(radius_ > 0) || moment_ != 0) return WheelDoubt::kNone;
-  if (momentFromCylinders_) return WheelDoubt::kCylindersWithoutWeight;
+  if (momentFromCylinders_) {
+    return weightGiven_ ? WheelDoubt::kNone : WheelDoubt::kCylindersWithoutWeight;
+  }
   return momentGiven_ ? WheelDoubt::kNone : WheelDoubt::kNoMoment;
 }
 

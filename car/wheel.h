@@ -39,7 +39,7 @@ enum class ElementLoad { kAbsent, kLoaded, kUnclosed };
 enum class WheelDoubt {
   kNone,
   kNoMoment,               // no kit, "moment" or cylinders gave it one
-  kCylindersWithoutWeight  // its cylinders spread a weight of 0
+  kCylindersWithoutWeight  // its cylinders spread a weight of 0 that no "weight" gave
 };
 
 // Bore of a wheel before anything sets it: larger than any real bore, so
@@ -78,7 +78,8 @@ class Wheel {
   // Where its "wheel" tag stands in the race file.
   const FilePlace& Place() const { return place_; }
   // What is doubtful about the wheel; kNone for a wheel never loaded, one
-  // without a size, or one whose "moment" says 0 and is kept.
+  // without a size, or one whose "moment" (or "weight", for cylinders) says
+  // 0 and is meant.
   WheelDoubt Doubt() const;
 
  private:
@@ -103,8 +104,10 @@ class Wheel {
   std::string kit_;  // empty for a wheel never loaded
   bool knownKit_ = false;
   FilePlace place_;
-  // A "moment" attribute gave the moment; cylinders then replaced it.
+  // A "moment" or "weight" attribute gave the value; cylinders may then
+  // have replaced the moment.
   bool momentGiven_ = false;
+  bool weightGiven_ = false;
   bool momentFromCylinders_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "report/example_race.h"
 
 #include <string_view>
+#include <vector>
 
 #include "base/text.h"
 #include "racefile/attribute_check.h"
@@ -8,8 +9,11 @@
 
 namespace {
 
-// Blanks per level of nesting.
+// Blanks per level of nesting; the comments' lines are at most kWidth
+// characters long, and their text stands under the text of "<!-- ".
 constexpr int kIndent = 2;
+constexpr std::size_t kWidth = 100;
+constexpr int kCommentOpen = 5;
 
 // A comment ends at the first ">", so "<", ">" and the backslash are
 // written with a backslash before them.
@@ -32,7 +36,7 @@ std::string Listed(std::span<const std::string_view> items, std::string_view las
   return list;
 }
 
-// What the attribute takes and what it is without it: "A number in oz;
+// What the attribute takes and what it is without it: "A number (oz);
 // default 5.", "One of Front, Rear or Both; default Both; any other word:
 // the pair sits on both axles."
 std::string Accepted(const AttributeRule& rule) {
@@ -40,7 +44,7 @@ std::string Accepted(const AttributeRule& rule) {
   switch (rule.kind) {
     case AttributeKind::kNumber:
       text = "A number";
-      if (!rule.unit.empty()) text += " in " + std::string(rule.unit);
+      if (!rule.unit.empty()) text += " (" + std::string(rule.unit) + ")";
       break;
     case AttributeKind::kText:
       text = "Text";
@@ -73,20 +77,57 @@ std::string Content(const ElementRule& rule) {
   if (rule.leaf) return " It has no closing tag.";
   if (rule.children.empty()) return "";
   if (!rule.singleChild.empty() && rule.children.size() == 1) {
-    return " It holds at most one " + std::string(rule.singleChild) + ".";
+    return " It holds at most one " + std::string(rule.singleChild) + " element.";
   }
-  return " It holds " + Listed(rule.children, "and") + ", in any order and number.";
+  if (rule.children.size() == 1) {
+    return " It holds any number of " + std::string(rule.children.front()) + " elements.";
+  }
+  return " It holds " + Listed(rule.children, "and") + " elements, in any order and number.";
+}
+
+// Appends `text` broken into lines of at most kWidth characters where it
+// has blanks, the first line after `first`, the others after `next`.
+void AppendWrapped(std::string& out, std::string_view text, const std::string& first,
+                   const std::string& next) {
+  std::string line = first;
+  bool empty = true;
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    if (!empty && line.size() + 1 + word.size() > kWidth) {
+      out += line + "\n";
+      line = next;
+      empty = true;
+    }
+    if (!empty) line += ' ';
+    line += word;
+    empty = false;
+  }
+  out += line;
 }
 
 void AppendElement(std::string& out, const ElementRule& rule, int depth) {
   const std::string indent = StringOfChar(' ', kIndent * depth);
-  out += indent + "<!-- " + std::string(rule.name) + ": " + CommentText(rule.meaning) + "." +
-         Content(rule);
+  // Under the "<!-- ", and one step further for the attributes.
+  const std::string under = indent + StringOfChar(' ', kCommentOpen);
+  const std::string attributeStart = under + StringOfChar(' ', kIndent);
+  const std::string attributeUnder = attributeStart + StringOfChar(' ', kIndent);
+  // The element, then each attribute; the last ends the comment.
+  std::vector<std::string> entries{std::string(rule.name) + ": " + CommentText(rule.meaning) + "." +
+                                   Content(rule)};
   for (const AttributeRule* attribute : rule.attributes) {
-    out += "\n" + indent + "       " + std::string(attribute->name) + ": " +
-           CommentText(attribute->meaning) + ". " + CommentText(Accepted(*attribute));
+    entries.push_back(std::string(attribute->name) + ": " + CommentText(attribute->meaning) + ". " +
+                      CommentText(Accepted(*attribute)));
   }
-  out += " -->\n" + indent + "<" + std::string(rule.name);
+  entries.back() += " -->";
+  AppendWrapped(out, entries.front(), indent + "<!-- ", under);
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    out += '\n';
+    AppendWrapped(out, entries[i], attributeStart, attributeUnder);
+  }
+  out += '\n';
+  out += indent + "<" + std::string(rule.name);
   for (const AttributeRule* attribute : rule.attributes) {
     out += " " + std::string(attribute->name) + "=\"" + ExampleValue(*attribute) + "\"";
   }

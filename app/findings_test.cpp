@@ -95,7 +95,7 @@ struct Case {
 
 std::vector<Case> Cases() {
   const std::string longTitle(238, 'T');  // "file" begins at the 255th character
-  const std::string longPath = "/" + std::string(250, 'x') + "/heat1.txt";
+  const std::string longPath = std::string("/").append(250, 'x').append("/heat1.txt");
   // A car whose tag goes on past what the reader examines: the mark stands
   // at the 256th character of the tag's text.
   const std::string longName(1100, 'x');

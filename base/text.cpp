@@ -103,8 +103,8 @@ std::string ReadableStr(double value) {
   const double size = std::fabs(value);
   if (value != 0 && !(size >= kSmallest && size < kLargest)) return ShortestStr(value);
   std::array<char, 64> buffer;
-  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                          std::chars_format::fixed);
+  const auto [end, error] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
   if (error != std::errc()) return ShortestStr(value);
   return std::string(buffer.data(), end);
 }
@@ -187,4 +187,17 @@ std::string Printable(std::string_view text) {
 
 std::string StringOfChar(char c, int n) {
   return n > 0 ? std::string(static_cast<std::size_t>(n), c) : std::string();
+}
+
+std::string WordList(std::span<const std::string_view> items, std::string_view last) {
+  std::string list;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0 && i + 1 == items.size()) {
+      list.append(" ").append(last).append(" ");
+    } else if (i > 0) {
+      list += ", ";
+    }
+    list += items[i];
+  }
+  return list;
 }

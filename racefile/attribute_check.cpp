@@ -123,19 +123,7 @@ WrittenTag ReadWritten(std::string_view text) {
 
 std::string Quoted(std::string_view text) { return QuotedForMessage(text); }
 
-// "a, b and c".
-std::string Listed(const std::vector<std::string_view>& items, std::string_view last) {
-  std::string list;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) list += i + 1 == items.size() ? std::string(" ") + std::string(last) + " " : ", ";
-    list += items[i];
-  }
-  return list;
-}
-
-std::string KeywordList(const AttributeRule& rule) {
-  return Listed({rule.keywords.begin(), rule.keywords.end()}, "or");
-}
+std::string KeywordList(const AttributeRule& rule) { return WordList(rule.keywords, "or"); }
 
 bool IsKeyword(const AttributeRule& rule, std::string_view word) {
   return std::find(rule.keywords.begin(), rule.keywords.end(), word) != rule.keywords.end();
@@ -345,7 +333,7 @@ class TagChecker {
   void CheckUnknown() {
     std::vector<std::string_view> names;
     for (const AttributeRule* attribute : rule_.attributes) names.push_back(attribute->name);
-    const std::string known = " (its attributes are " + Listed(names, "and") + ")";
+    const std::string known = " (its attributes are " + WordList(names, "and") + ")";
     const std::string element = Quoted(rule_.name);
     for (const WrittenPair& pair : written_.pairs) {
       if (Known(pair.name) != nullptr) continue;
@@ -381,7 +369,8 @@ class TagChecker {
 }  // namespace
 
 std::string QuotedForMessage(std::string_view text) {
-  std::string quoted = "\"" + Printable(text.substr(0, kMostQuoted));
+  std::string quoted(1, '"');
+  quoted += Printable(text.substr(0, kMostQuoted));
   if (text.size() > kMostQuoted) quoted += "...";
   return quoted + "\"";
 }

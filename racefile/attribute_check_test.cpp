@@ -16,7 +16,7 @@ std::string TagWithEveryAttribute(const ElementRule& rule) {
   for (const AttributeRule* a : rule.attributes) {
     std::string value(a->kind == AttributeKind::kNumber ? "1" : a->text);
     if (a->kind == AttributeKind::kText) value = "Some Name";
-    tag += " " + std::string(a->name) + "=\"" + value + "\"";
+    tag.append(" ").append(a->name).append("=\"").append(value).append("\"");
   }
   return tag + (rule.leaf ? " /" : "");
 }

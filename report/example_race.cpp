@@ -26,16 +26,6 @@ std::string CommentText(std::string_view text) {
   return out;
 }
 
-// "a, b and c".
-std::string Listed(std::span<const std::string_view> items, std::string_view last) {
-  std::string list;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) list += i + 1 == items.size() ? " " + std::string(last) + " " : ", ";
-    list += items[i];
-  }
-  return list;
-}
-
 // What the attribute takes and what it is without it: "A number (oz);
 // default 5.", "One of Front, Rear or Both; default Both; any other word:
 // the pair sits on both axles."
@@ -50,16 +40,20 @@ std::string Accepted(const AttributeRule& rule) {
       text = "Text";
       break;
     case AttributeKind::kKeyword:
-      text = "One of " + Listed(rule.keywords, "or");
+      text = "One of " + WordList(rule.keywords, "or");
       break;
   }
   if (rule.whenAbsent.empty()) {
     text += "; default ";
-    text += rule.kind == AttributeKind::kNumber ? ReadableStr(rule.number)
-            : rule.kind == AttributeKind::kText ? "\"" + std::string(rule.text) + "\""
-                                                : std::string(rule.text);
+    if (rule.kind == AttributeKind::kNumber) {
+      text += ReadableStr(rule.number);
+    } else if (rule.kind == AttributeKind::kText) {
+      text.append("\"").append(rule.text).append("\"");
+    } else {
+      text += rule.text;
+    }
   } else {
-    text += "; when not given, " + std::string(rule.whenAbsent);
+    text.append("; when not given, ").append(rule.whenAbsent);
   }
   if (rule.kind == AttributeKind::kKeyword)
     text += "; any other word: " + std::string(rule.otherWord);
@@ -82,7 +76,7 @@ std::string Content(const ElementRule& rule) {
   if (rule.children.size() == 1) {
     return " It holds any number of " + std::string(rule.children.front()) + " elements.";
   }
-  return " It holds " + Listed(rule.children, "and") + " elements, in any order and number.";
+  return " It holds " + WordList(rule.children, "and") + " elements, in any order and number.";
 }
 
 // Appends `text` broken into lines of at most kWidth characters where it
@@ -129,7 +123,11 @@ void AppendElement(std::string& out, const ElementRule& rule, int depth) {
   out += '\n';
   out += indent + "<" + std::string(rule.name);
   for (const AttributeRule* attribute : rule.attributes) {
-    out += " " + std::string(attribute->name) + "=\"" + ExampleValue(*attribute) + "\"";
+    out.append(" ")
+        .append(attribute->name)
+        .append("=\"")
+        .append(ExampleValue(*attribute))
+        .append("\"");
   }
   if (rule.leaf) {
     out += " />\n";

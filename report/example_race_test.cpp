@@ -27,13 +27,13 @@ TEST(ExampleRace, HoldsEveryElementAndAttributeOfTheTable) {
   const std::string example = OneLine(ExampleRace());
   for (const ElementRule& rule : AllRules()) {
     SCOPED_TRACE(rule.name);
-    const std::string opening = "<" + std::string(rule.name) + " ";
+    const std::string opening = std::string("<").append(rule.name).append(" ");
     const std::size_t at = example.find(opening);
     ASSERT_NE(at, std::string::npos);
     const std::string text = example.substr(at + 1, example.find('>', at) - at - 1);
     for (const AttributeRule* a : rule.attributes) {
       EXPECT_FALSE(AttrValue(text, a->name).empty()) << a->name;
-      EXPECT_NE(example.find(" " + std::string(a->name) + ": " + std::string(a->meaning)),
+      EXPECT_NE(example.find(std::string(" ").append(a->name).append(": ").append(a->meaning)),
                 std::string::npos)
           << a->name;
     }

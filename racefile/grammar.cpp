@@ -4,7 +4,7 @@ namespace {
 
 using namespace grammar;
 
-constexpr std::array<std::string_view, 3> kRaceChildren{"track", "car", "report"};
+constexpr std::array<std::string_view, 3> kRaceChildren{"car", "track", "report"};
 constexpr std::array<std::string_view, 2> kTrackChildren{"ramp", "flat"};
 constexpr std::array<std::string_view, 3> kCarChildren{"body", "axle", "wheel"};
 constexpr std::array<std::string_view, 1> kBodyChildren{"shape"};

@@ -126,5 +126,6 @@ std::string UsageText() {
          "prompt; 1 an input/output failure, out of memory, or an output that would\n"
          "overwrite the race file; 2 a usage error, a race file that does not load, or\n"
          "a race beyond the program's limits; 3 --check found warnings (also under\n"
-         "--no-warnings) or a car or the track that cannot race.\n";
+         "--no-warnings), a car or the track that cannot race, or a report file that is\n"
+         "the race file.\n";
 }

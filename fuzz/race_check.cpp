@@ -5,6 +5,8 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/program.h"
 
@@ -52,9 +54,8 @@ bool OnlyWarningsAndReasons(std::string_view errors) {
   return true;
 }
 
-}  // namespace
-
-RaceOutcome RunRaceText(std::string_view raceFile) {
+// Runs the program with `options` on the race typed at the console.
+RaceOutcome RunWithOptions(std::string_view raceFile, std::vector<std::string> args) {
   // The empty answer to the prompt makes the program read the race from the
   // console, the same reader path as a named file.
   std::istringstream console(std::string("\n").append(raceFile));
@@ -67,10 +68,40 @@ RaceOutcome RunRaceText(std::string_view raceFile) {
   settings.opener = [&outcome](const std::string&, std::string&) -> std::unique_ptr<Output> {
     return std::make_unique<StringOutput>(outcome.reportFile);
   };
-  outcome.status = RunProgram({"race", ""}, console, out, err, settings);
+  args.push_back("");
+  outcome.status = RunProgram(args, console, out, err, settings);
   outcome.console = std::move(out).str();
   outcome.errors = std::move(err).str();
   return outcome;
+}
+
+}  // namespace
+
+RaceOutcome RunRaceText(std::string_view raceFile) { return RunWithOptions(raceFile, {"race"}); }
+
+RaceOutcome CheckRaceText(std::string_view raceFile) {
+  return RunWithOptions(raceFile, {"race", "--check"});
+}
+
+std::string CheckFault(const RaceOutcome& outcome) {
+  if (outcome.console != kPrompt) return "a check wrote more than the prompt to the console";
+  if (!outcome.reportFile.empty()) return "a check wrote a report file";
+  switch (outcome.status) {
+    case kExitOk:
+      if (!outcome.errors.empty()) return "a check that found nothing wrote to standard error";
+      return {};
+    case kExitFindings:
+      if (outcome.errors.empty()) return "a check that found something said nothing";
+      if (!OnlyWarningsAndReasons(outcome.errors)) {
+        return "a check wrote more than warnings and reasons to standard error";
+      }
+      return {};
+    case kExitLoadFailed:
+      if (outcome.errors.empty()) return "a check of a race that did not load has no diagnosis";
+      return {};
+    default:
+      return "a check ended with exit status " + std::to_string(outcome.status);
+  }
 }
 
 bool HasNonFiniteNumber(std::string_view text) {

@@ -16,8 +16,9 @@ commit before it.
 With --new-findings the new program may add warning and reason lines to
 standard error (race: FILE:LINE:COLUMN: warning: ..., race: FILE: lane ...,
 race: FILE: the track cannot be raced on: ...), and says where a file does
-not load in the form race: FILE:LINE:COLUMN: error: ...; everything else must
-still be the same.
+not load in the form race: FILE:LINE:COLUMN: error: ...; in a body whose one
+shape has been read, only the body's closing tag may stand, where the old
+program offered another shape. Everything else must still be the same.
 """
 
 import argparse
@@ -54,19 +55,27 @@ REASON = re.compile(rb"^race: .*: (lane [0-9]+ .* cannot be (set on the track|tr
                     rb"|the track cannot be raced on: ).*$")
 OLD_DIAGNOSIS = re.compile(rb"^race: (.*) did not load: line ([0-9]+), column ([0-9]+): ",
                            re.MULTILINE)
+# What may stand in a body, as either program says it.
+BODY_CONTENT = re.compile(rb'where (a "shape" element or|only) the closing "body" tag may stand'
+                          rb'( \(a "body" holds one "shape" at most\))?\.')
+BODY_CONTENT_SAID = rb'where ... the closing "body" tag may stand.'
+
+
+def body_content_alike(err):
+    return BODY_CONTENT.sub(BODY_CONTENT_SAID, err)
 
 
 def without_findings(outcome):
     """The new program's outcome without its warning and reason lines."""
     status, out, err, files = outcome
     lines = [line for line in err.split(b"\n") if not WARNING.match(line) and not REASON.match(line)]
-    return status, out, b"\n".join(lines), files
+    return status, out, body_content_alike(b"\n".join(lines)), files
 
 
 def in_new_form(outcome):
     """The old program's outcome with its load diagnosis in the new form."""
     status, out, err, files = outcome
-    return status, out, OLD_DIAGNOSIS.sub(rb"race: \1:\2:\3: error: ", err), files
+    return status, out, body_content_alike(OLD_DIAGNOSIS.sub(rb"race: \1:\2:\3: error: ", err)), files
 
 
 def main():

@@ -83,9 +83,9 @@ void AddProbeWarnings(const Race& race, std::vector<FileWarning>& out) {
     const ProbeSource& source = sources[n - 1];
     if (probe.kind != kPositionProbe) {
       const std::string trigger(grammar::kTriggers[static_cast<std::size_t>(probe.kind)]);
-      out.push_back({source.trigger, "\"" + trigger + "\" probes record nothing (only \"" +
+      out.push_back({source.trigger, "a \"" + trigger + "\" probe records nothing (only \"" +
                                          std::string(grammar::kProbeTrigger.text) +
-                                         "\" probes do); it is ignored"});
+                                         "\" probes do), so it gives no block in the report"});
       if (!rampWalkEnd) rampWalkEnd = "a \"" + trigger + "\" probe";
       continue;
     }
@@ -116,7 +116,6 @@ void AddProbeWarnings(const Race& race, std::vector<FileWarning>& out) {
 
 std::string DoubtText(const Car& car, CarDoubtKind kind) {
   const BodyProfile body = car.GetBodyProfile();
-  const std::string unit(grammar::kBodyCMx.unit);
   switch (kind) {
     case CarDoubtKind::kWheelWithoutMoment:
       return "the wheel has no moment of inertia: no kit, \"moment\" or \"cylinder\" gives it "

@@ -243,11 +243,13 @@ std::vector<Case> Cases() {
       {"a time probe",
        ReportWith("<probe value=\"100\" /><probe value=\"2\" trigger=\"^Time\" />"),
        ReportWith("<probe value=\"100\" />"),
-       {"\"Time\" probes record nothing (only \"Position\" probes do); it is ignored"}},
+       {"a \"Time\" probe records nothing (only \"Position\" probes do), so it gives no block in "
+        "the report"}},
       {"a ramp probe after a speed probe",
        ReportWith("<probe value=\"80\" trigger=\"^Speed\" /><probe value=\"^50\" />"),
        ReportWith(""),
-       {"\"Speed\" probes record nothing (only \"Position\" probes do); it is ignored",
+       {"a \"Speed\" probe records nothing (only \"Position\" probes do), so it gives no block in "
+        "the report",
         "probe at 50 in on the ramp comes after a \"Speed\" probe; the ramp's probes count only "
         "up to the first probe that is not on the ramp, so it records nothing"}},
       {"a probe behind the start line",

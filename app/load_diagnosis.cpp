@@ -1,6 +1,7 @@
 #include "app/load_diagnosis.h"
 
 #include <string_view>
+#include <vector>
 
 #include "base/limits.h"
 #include "base/text.h"
@@ -13,8 +14,10 @@ namespace {
 constexpr std::size_t kMaxQuotedName = 40;
 
 // What may stand inside the element, as the message lists it: 'the "race"
-// element' in the file itself, 'a "ramp" or "flat" element' in a track.
-std::string ChildrenOf(std::string_view element) {
+// element' in the file itself, 'a "ramp" or "flat" element' in a track;
+// empty when only the closing tag may stand there, because the one child
+// that may stand there once has been read.
+std::string ChildrenOf(std::string_view element, std::string_view lastOpened) {
   std::string list;
   const auto quoted = [&list](std::string_view name) {
     list += '"';
@@ -28,10 +31,15 @@ std::string ChildrenOf(std::string_view element) {
   }
   const ElementRule* rule = FindRule(element);
   if (rule == nullptr || rule->children.empty()) return "nothing";
+  std::vector<std::string_view> children(rule->children.begin(), rule->children.end());
+  if (!rule->singleChild.empty() && lastOpened == rule->singleChild) {
+    std::erase(children, rule->singleChild);
+    if (children.empty()) return "";
+  }
   list = "a ";
-  for (std::size_t i = 0; i < rule->children.size(); ++i) {
-    if (i > 0) list += i + 1 == rule->children.size() ? " or " : ", ";
-    quoted(rule->children[i]);
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (i > 0) list += i + 1 == children.size() ? " or " : ", ";
+    quoted(children[i]);
   }
   return list + " element";
 }
@@ -76,9 +84,13 @@ std::string WhatStoodThere(const ReadPosition& at) {
 }
 
 // A hint for the mistakes that are easy to make and hard to see.
-std::string Hint(const ReadPosition& at) {
+std::string Hint(const ReadPosition& at, std::string_view element) {
   if (at.atEnd) return "";
   std::string_view name = TagName(at.tagText);
+  if (const ElementRule* rule = FindRule(element);
+      rule != nullptr && !rule->singleChild.empty() && name == rule->singleChild) {
+    return " (a \"" + std::string(element) + "\" holds one \"" + std::string(name) + "\" at most)";
+  }
   if (!name.empty() && name.front() == '/' && IsLeaf(name.substr(1))) {
     return " (\"" + std::string(name.substr(1)) + "\" has no closing tag)";
   }
@@ -97,8 +109,8 @@ std::string DescribeLoadFailure(const ElementReader& reader, const std::string& 
   std::string element = open.empty() ? std::string() : open.back();
   std::string line = "race: ";
   line += fileName.empty() ? "(standard input)" : Printable(fileName);
-  line += " did not load: line " + IntToStr(static_cast<long long>(at.line)) + ", column " +
-          IntToStr(static_cast<long long>(at.column)) + ": ";
+  line += ":" + IntToStr(static_cast<long long>(at.line)) + ":" +
+          IntToStr(static_cast<long long>(at.column)) + ": error: ";
   if (reader.HeldLimitReached()) {
     line += "more than " + IntToStr(static_cast<long long>(kMaxHeldText)) +
             " characters stand here without a tag (the most the reader holds between two tags).";
@@ -106,8 +118,11 @@ std::string DescribeLoadFailure(const ElementReader& reader, const std::string& 
   }
   if (!element.empty()) line += "in the \"" + element + "\" element, ";
   line += WhatStoodThere(at) + " where ";
-  line += ChildrenOf(element);
-  if (!element.empty()) line += " or the closing \"" + element + "\" tag";
-  line += " may stand" + Hint(at) + ".";
+  const std::string children = ChildrenOf(element, reader.LastOpened());
+  line += children;
+  if (!element.empty()) {
+    line += (children.empty() ? "only the closing \"" : " or the closing \"") + element + "\" tag";
+  }
+  line += " may stand" + Hint(at, element) + ".";
   return line;
 }

@@ -8,11 +8,20 @@
 
 namespace {
 
-enum OptionCode : int { kHelp = 'h', kVersion = 1000 };
+enum OptionCode : int {
+  kHelp = 'h',
+  kVersion = 1000,
+  kCheck,
+  kNoWarnings,
+  kExample,
+};
 
-constexpr std::array<option, 3> kLongOptions{{
+constexpr std::array<option, 6> kLongOptions{{
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
+    {"check", no_argument, nullptr, kCheck},
+    {"no-warnings", no_argument, nullptr, kNoWarnings},
+    {"example", no_argument, nullptr, kExample},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -64,6 +73,15 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       case kVersion:
         parsed.options.version = true;
         break;
+      case kCheck:
+        parsed.options.check = true;
+        break;
+      case kNoWarnings:
+        parsed.options.noWarnings = true;
+        break;
+      case kExample:
+        parsed.options.example = true;
+        break;
       default:
         parsed.error = UnknownOption(OffendingWord(args, optopt));
         return parsed;
@@ -88,11 +106,26 @@ std::string UsageText() {
          "input). \"-\" reads the race from standard input. Options come before the race\n"
          "file; \"--\" ends them, for a file name that begins with \"-\".\n"
          "\n"
-         "  -h, --help     show this help and exit\n"
-         "      --version  show the version and exit\n"
+         "Warnings go to standard error before the race runs, one line each with the\n"
+         "file, line and column of what they are about and what race does instead;\n"
+         "the race itself runs as it would without them. When the track or a car\n"
+         "cannot race, standard error says why.\n"
          "\n"
-         "Exit status: 0 a race report or an accident report was written, or the user\n"
-         "quit at the prompt; 1 an input/output failure, out of memory, or an output\n"
-         "that would overwrite the race file; 2 a usage error, a race file that does not\n"
-         "load, or a race beyond the program's limits.\n";
+         "      --check        load the race, set every car on the track and trace it,\n"
+         "                     print every warning and reason, and race nothing and\n"
+         "                     write no file\n"
+         "      --no-warnings  print no warnings (reasons and errors still go to\n"
+         "                     standard error)\n"
+         "      --example      print a complete race file that uses every element and\n"
+         "                     attribute, each explained, and exit\n"
+         "  -h, --help         show this help and exit\n"
+         "      --version      show the version and exit\n"
+         "\n"
+         "Exit status: 0 a race report or an accident report was written, --check\n"
+         "found nothing, --help, --version or --example, or the user quit at the\n"
+         "prompt; 1 an input/output failure, out of memory, or an output that would\n"
+         "overwrite the race file; 2 a usage error, a race file that does not load, or\n"
+         "a race beyond the program's limits; 3 --check found warnings (also under\n"
+         "--no-warnings), a car or the track that cannot race, or a report file that is\n"
+         "the race file.\n";
 }

@@ -9,6 +9,14 @@
 struct Options {
   bool help = false;
   bool version = false;
+  // Print the example race file and exit.
+  bool example = false;
+  // Load the race, set every car on the track and trace it, say what is
+  // wrong with it, and race nothing.
+  bool check = false;
+  // Print no warnings (the reasons why a car or the track cannot race, and
+  // errors, still go to standard error).
+  bool noWarnings = false;
   // The race file as named on the command line; "-" is standard input.
   // None when no file was named: "Race.xml", with the prompt when it cannot
   // be opened.

@@ -11,12 +11,14 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "app/findings.h"
 #include "app/load_diagnosis.h"
 #include "app/options.h"
 #include "app/progress_line.h"
 #include "app/race.h"
 #include "base/text.h"
 #include "racefile/element_reader.h"
+#include "report/example_race.h"
 
 namespace {
 
@@ -74,6 +76,7 @@ class Program {
     const Options& options = parsed.options;
     if (options.help) return Print(UsageText());
     if (options.version) return Print(std::string("race ") + RACE_VERSION + "\n");
+    if (options.example) return Print(ExampleRace());
     std::string name = options.raceFile.value_or(kDefaultRaceFile);
     if (name == kStandardInputWord) {
       name.clear();
@@ -87,7 +90,7 @@ class Program {
           break;
       }
     }
-    return Finish(RaceFromFile(name));
+    return Finish(RaceFromFile(name, options));
   }
 
  private:
@@ -123,7 +126,7 @@ class Program {
     return IdentityOfRegularDescriptor(settings_.inputDescriptor);
   }
 
-  int RaceFromFile(const std::string& name) {
+  int RaceFromFile(const std::string& name, const Options& options) {
     std::unique_ptr<ElementReader> reader =
         name.empty() ? std::make_unique<ElementReader>(in_) : std::make_unique<ElementReader>(name);
     if (!reader->IsOpen()) {
@@ -143,20 +146,24 @@ class Program {
       err_ << DescribeLoadFailure(*reader, name) << '\n';
       return kExitLoadFailed;
     }
+    // The warnings come before the race runs, so that they are read first;
+    // the probes' depend on the prepared track.
+    race.PrepareTrack();
+    const std::vector<FileWarning> warnings = RaceWarnings(race, reader->Warnings());
     reader.reset();
+    if (!options.noWarnings) {
+      for (const FileWarning& warning : warnings) err_ << WarningLine(Shown(name), warning) << '\n';
+    }
+    if (options.check) return CheckRace(race, name, !warnings.empty());
+
     std::unique_ptr<Output> reportFile;
     if (const int status = OpenReportFile(race, name, reportFile); status != kExitOk) return status;
 
-    std::optional<ProgressLine> progress;
-    if (settings_.progress) progress.emplace(err_);
-    race.Run([&progress](std::size_t lane, std::size_t lanes) {
-      if (progress) progress->Show(lane, lanes);
-    });
-    progress.reset();
-
+    RunWithProgress(race, false);
     if (!race.Succeeded()) {
       // The report file, if one was named, is left as it was.
       race.WriteAccidentReport(out_);
+      PrintReasons(race, name);
       return kExitOk;
     }
     StreamOutput console(out_);
@@ -174,6 +181,44 @@ class Program {
                                       target.Error());
     }
     return kExitOk;
+  }
+
+  // Runs the race, or only checks it, showing the lane it is at on a
+  // terminal.
+  void RunWithProgress(Race& race, bool checkOnly) {
+    std::optional<ProgressLine> progress;
+    if (settings_.progress) progress.emplace(err_);
+    const LaneProgress show = [&progress](std::size_t lane, std::size_t lanes) {
+      if (progress) progress->Show(lane, lanes);
+    };
+    if (checkOnly) {
+      race.Check(show);
+    } else {
+      race.Run(show);
+    }
+  }
+
+  // Says why the track or cars cannot race; true when there was a reason.
+  bool PrintReasons(const Race& race, const std::string& name) {
+    const std::vector<std::string> reasons = RaceReasons(race);
+    for (const std::string& reason : reasons) err_ << FileLine(Shown(name), reason) << '\n';
+    return !reasons.empty();
+  }
+
+  // --check: everything a race would find before it runs, without running
+  // it. No output is opened, so an old report file stays as it is.
+  int CheckRace(Race& race, const std::string& name, bool warned) {
+    RunWithProgress(race, true);
+    bool found = PrintReasons(race, name);
+    const std::string& file = race.Report().FileName();
+    const std::optional<FileIdentity> raceFile = RaceFileIdentity(name);
+    if (!file.empty() && raceFile && IdentityOf(file) == raceFile) {
+      err_ << FileLine(Shown(name), "the report file " + Printable(file) +
+                                        " is the race file; a race would write nothing")
+           << '\n';
+      found = true;
+    }
+    return warned || found ? kExitFindings : kExitOk;
   }
 
   // Makes the report file ready before anything races: one that would

@@ -8,9 +8,12 @@
 #include "report/output_file.h"
 
 // Exit statuses of the program.
-inline constexpr int kExitOk = 0;          // a report, an accident report, --help, or quitting
+inline constexpr int kExitOk = 0;          // a report, an accident report, a clean --check,
+                                           // --help, --version, --example, or quitting
 inline constexpr int kExitIoFailure = 1;   // a file could not be read or written, out of memory
 inline constexpr int kExitLoadFailed = 2;  // a usage error, a file that does not load, a limit
+inline constexpr int kExitFindings = 3;    // --check found warnings or a car or track that
+                                           // cannot race
 
 // What the program's surroundings are, beyond its three streams.
 struct ProgramSettings {
@@ -27,7 +30,10 @@ struct ProgramSettings {
 };
 
 // The whole program: reads the command line, finds the race file (asking on
-// the console when it cannot be opened), loads, runs and reports the race.
+// the console when it cannot be opened), loads, runs and reports the race,
+// with the warnings about the race file and the reasons why a car or the
+// track cannot race on standard error; or checks the race without running
+// it (--check), or prints the example race file (--example).
 // `args` are the command-line words with the program name first. Returns
 // the exit status; nothing escapes as an exception.
 int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostream& out,

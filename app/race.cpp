@@ -56,14 +56,34 @@ bool Race::Load(ElementReader& reader) {
   return true;
 }
 
+bool Race::PrepareTrack() {
+  if (trackPrepared_) return trackReady_;
+  trackPrepared_ = true;
+  MessageLog messages;
+  trackReady_ = track_->Prepare(messages);
+  // The log holds its newest message first.
+  for (std::size_t n = messages.Count(); n >= 1; --n) trackProblems_.push_back(*messages.Item(n));
+  return trackReady_;
+}
+
 void Race::Run(const LaneProgress& progress) {
-  trackReady_ = track_->Prepare(log_);
-  if (!trackReady_) {
+  if (!PrepareTrack()) {
+    for (const std::string& message : trackProblems_) log_.Add(message);
     log_.Add("Track not ready.");
     return;
   }
   RunLanes(progress);
   report_.Probes().Add(Probe{track_->TrackLength(), kPositionProbe});
+}
+
+void Race::Check(const LaneProgress& progress) {
+  if (!PrepareTrack()) return;
+  for (std::size_t i = 1; i <= lanes_.Count(); ++i) {
+    if (progress) progress(i, lanes_.Count());
+    // A path is not needed once it is traced: the memory of a check grows
+    // with the cars, not with cars times samples.
+    if (lanes_.SetOnTrack(i) && lanes_.Trace(i)) lanes_.ReleasePath(i);
+  }
 }
 
 void Race::RunLanes(const LaneProgress& progress) {

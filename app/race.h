@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/message_log.h"
 #include "report/race_report.h"
@@ -20,8 +21,9 @@ using LaneProgress = std::function<void(std::size_t lane, std::size_t lanes)>;
 
 // Everything a race consists of: the track, one lane per car and the report.
 // It sequences loading, running and reporting; it holds no physics itself.
-// Calling order: Load; if it succeeded, LimitExceeded, Run, Succeeded, then
-// WriteReport or WriteAccidentReport.
+// Calling order: Load; if it succeeded, LimitExceeded, then either Run,
+// Succeeded and WriteReport or WriteAccidentReport, or Check alone.
+// PrepareTrack may come before either.
 class Race {
  public:
   // Reads the whole "race" element; true when its closing tag was found.
@@ -33,8 +35,15 @@ class Race {
   // step for the track's length, too many records. None for a race that
   // may run.
   std::optional<std::string> LimitExceeded() const;
+  // Prepares the track once, remembering the outcome: later calls give the
+  // same answer. True when the track can be raced on.
+  bool PrepareTrack();
   // Prepares the track and runs every lane; problems go to the message log.
   void Run(const LaneProgress& progress = {});
+  // Prepares the track and sets every lane on it and traces it, as Run
+  // does, but runs nothing and logs nothing: each lane then tells how far
+  // it came (LaneRun::Placed, LaneRun::LastTraceError).
+  void Check(const LaneProgress& progress = {});
   // True when the message log holds no message.
   bool Succeeded() const { return log_.Count() == 0; }
   void WriteReport(std::ostream& out, const std::string& specFileName) const;
@@ -46,6 +55,10 @@ class Race {
   const RaceReport& Report() const { return report_; }
   double Step() const { return step_; }
   const MessageLog& Log() const { return log_; }
+  // After PrepareTrack: whether the track can be raced on, and when not the
+  // messages its preparation gave, oldest first.
+  bool TrackReady() const { return trackReady_; }
+  const std::vector<std::string>& TrackProblems() const { return trackProblems_; }
 
  private:
   bool LoadChild(ElementReader& reader, std::unique_ptr<LaneRun>& candidate);
@@ -57,6 +70,8 @@ class Race {
   LaneList lanes_;
   RaceReport report_;
   bool trackReady_ = true;
+  bool trackPrepared_ = false;
+  std::vector<std::string> trackProblems_;
   bool tooManyLanes_ = false;
 };
 

@@ -188,3 +188,16 @@ std::string Printable(std::string_view text) {
 std::string StringOfChar(char c, int n) {
   return n > 0 ? std::string(static_cast<std::size_t>(n), c) : std::string();
 }
+
+std::string WordList(std::span<const std::string_view> items, std::string_view last) {
+  std::string list;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0 && i + 1 == items.size()) {
+      list.append(" ").append(last).append(" ");
+    } else if (i > 0) {
+      list += ", ";
+    }
+    list += items[i];
+  }
+  return list;
+}

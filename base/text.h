@@ -2,6 +2,7 @@
 #define RACE_BASE_TEXT_H_
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,10 @@ std::string RoundedStr(double value);
 // that are not UTF-8 text are written as escapes ("\t", "\x1b"), so that a
 // name in a message can never change the terminal.
 std::string Printable(std::string_view text);
+
+// The items in a sentence: "a", "a or b", "a, b or c", with `last` ("and",
+// "or") before the last one.
+std::string WordList(std::span<const std::string_view> items, std::string_view last);
 
 // n copies of `c` (empty for n <= 0).
 std::string StringOfChar(char c, int n);

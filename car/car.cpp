@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/text.h"
 #include "base/units.h"
 #include "racefile/element_reader.h"
 
@@ -34,15 +35,51 @@ double ContourFactor(int contour) {
 // The larger value, `a` when both are equal.
 double Larger(double a, double b) { return b > a ? b : a; }
 
-// A wheel the run can roll on: its radius squared is a positive, finite
-// divisor, its moment of inertia cannot make the car's inertia vanish, and
-// neither its tread, its bore nor its weight can turn a drag into a push.
-bool WheelCanRoll(const WheelData& wheel) {
+// A number with its unit, for a reason: "0 oz", "-0.1".
+std::string Amount(double value, std::string_view unit) {
+  std::string text = ReadableStr(value);
+  if (!unit.empty()) {
+    text += ' ';
+    text += unit;
+  }
+  return text;
+}
+
+// Why the wheel at `position` ("front wheel's", "wheels'") cannot roll: its
+// radius squared must be a positive, finite divisor, its moment of inertia
+// cannot make the car's inertia vanish, and neither its tread, its bore nor
+// its weight can turn a drag into a push.
+std::optional<std::string> WhyWheelCannotRoll(const WheelData& wheel, const std::string& position) {
+  const std::string its = "its " + position + " ";
+  const struct {
+    double value;
+    const char* what;
+  } values[] = {{wheel.weight, "weight"},        {wheel.moment, "moment of inertia"},
+                {wheel.tread, "tread friction"}, {wheel.bore, "bore"},
+                {wheel.width, "width"},          {wheel.radius, "radius"}};
+  for (const auto& v : values) {
+    if (!std::isfinite(v.value)) return its + v.what + " is not a finite number";
+  }
+  if (!(wheel.radius > 0))
+    return its + "radius is " + Amount(wheel.radius, grammar::kGeoRadius.unit);
   const double squared = wheel.radius * wheel.radius;
-  return std::isfinite(wheel.weight) && std::isfinite(wheel.moment) && std::isfinite(wheel.tread) &&
-         std::isfinite(wheel.bore) && std::isfinite(wheel.width) && wheel.radius > 0 &&
-         squared > 0 && std::isfinite(squared) && wheel.moment >= 0 && wheel.tread >= 0 &&
-         wheel.bore >= 0 && wheel.weight >= 0;
+  if (!(squared > 0) || !std::isfinite(squared)) {
+    return its + "radius of " + Amount(wheel.radius, grammar::kGeoRadius.unit) +
+           " is too large or too small to compute with";
+  }
+  if (wheel.moment < 0) {
+    return its + "moment of inertia is " + Amount(wheel.moment, grammar::kWheelMoment.unit);
+  }
+  if (wheel.tread < 0) return its + "tread friction is " + Amount(wheel.tread, "");
+  if (wheel.bore < 0) return its + "bore is " + Amount(wheel.bore, grammar::kGeoBore.unit);
+  if (wheel.weight < 0)
+    return its + "weight is " + Amount(wheel.weight, grammar::kWheelWeight.unit);
+  return std::nullopt;
+}
+
+CarDoubtKind DoubtKindOf(WheelDoubt doubt) {
+  return doubt == WheelDoubt::kNoMoment ? CarDoubtKind::kWheelWithoutMoment
+                                        : CarDoubtKind::kWheelCylindersWithoutWeight;
 }
 
 }  // namespace
@@ -87,6 +124,7 @@ ElementLoad Car::LoadBody(ElementReader& reader) {
     base_ = RealAttr(tag, grammar::kBodyBase);
     length_ = RealAttr(tag, grammar::kBodyLength);
     CMx_ = RealAttr(tag, grammar::kBodyCMx);
+    cmxPlace_ = reader.AttributePlace(grammar::kBodyCMx);
     CMh_ = RealAttr(tag, grammar::kBodyCMh);
     const std::string shape = reader.Open(Element::kShape);
     if (!shape.empty()) {
@@ -147,31 +185,66 @@ BodyProfile Car::GetBodyProfile() const { return {nose_, base_, length_, CMx_, C
 
 std::string Car::Name() const { return hasName_ ? name_ : "Grand Prix Car"; }
 
-bool Car::IsRaceable() const {
-  const double values[] = {weight_,
-                           nose_,
-                           base_,
-                           length_,
-                           CMx_,
-                           CMh_,
-                           tilt_,
-                           cross_,
-                           aero_,
-                           shapeHeight_,
-                           frontAxle_.friction,
-                           frontAxle_.separation,
-                           rearAxle_.friction,
-                           rearAxle_.separation};
-  if (!std::all_of(std::begin(values), std::end(values),
-                   [](double v) { return std::isfinite(v); })) {
-    return false;
+std::optional<std::string> Car::WhyNotRaceable() const {
+  const struct {
+    double value;
+    const char* what;
+  } values[] = {{weight_, "weight"},
+                {nose_, "nose"},
+                {base_, "wheelbase"},
+                {length_, "length"},
+                {CMx_, "CMx"},
+                {CMh_, "CMh"},
+                {tilt_, "tilt"},
+                {cross_, "cross-section"},
+                {aero_, "drag coefficient"},
+                {shapeHeight_, "shape height"},
+                {frontAxle_.friction, "front axle's friction"},
+                {frontAxle_.separation, "front axle's separation"},
+                {rearAxle_.friction, "rear axle's friction"},
+                {rearAxle_.separation, "rear axle's separation"}};
+  for (const auto& v : values) {
+    if (!std::isfinite(v.value)) return std::string("its ") + v.what + " is not a finite number";
   }
   // The drag factor must stay finite, or the car's drag length collapses.
-  if (!std::isfinite(aero_ * kAirDensity * cross_)) return false;
+  if (!std::isfinite(aero_ * kAirDensity * cross_)) {
+    return std::string("its drag coefficient and cross-section are too large to compute with");
+  }
+  if (!(base_ > 0)) return "its wheelbase is " + Amount(base_, grammar::kBodyBase.unit);
+  if (!(weight_ > 0)) return "its weight is " + Amount(weight_, grammar::kCarWeight.unit);
+  if (aero_ < 0) return "its drag coefficient is " + Amount(aero_, "");
+  if (cross_ < 0) return "its cross-section is " + Amount(cross_, grammar::kShapeCross.unit);
   // A negative axle friction would drive the car instead of braking it.
-  return base_ > 0 && weight_ > 0 && aero_ >= 0 && cross_ >= 0 && frontAxle_.friction >= 0 &&
-         rearAxle_.friction >= 0 && WheelCanRoll(frontWheel_->GetWheelData()) &&
-         WheelCanRoll(rearWheel_->GetWheelData());
+  if (frontAxle_.friction < 0)
+    return "its front axle's friction is " + Amount(frontAxle_.friction, "");
+  if (rearAxle_.friction < 0)
+    return "its rear axle's friction is " + Amount(rearAxle_.friction, "");
+  const bool shared = frontWheel_ == rearWheel_;
+  if (!frontWheel_->Loaded() && !rearWheel_->Loaded()) return std::string("it has no wheels");
+  if (!frontWheel_->Loaded()) return std::string("it has no wheel at the front");
+  if (!rearWheel_->Loaded()) return std::string("it has no wheel at the rear");
+  if (auto why =
+          WhyWheelCannotRoll(frontWheel_->GetWheelData(), shared ? "wheels'" : "front wheel's")) {
+    return why;
+  }
+  return WhyWheelCannotRoll(rearWheel_->GetWheelData(), "rear wheel's");
+}
+
+std::vector<CarDoubt> Car::Doubts() const {
+  std::vector<CarDoubt> doubts;
+  // A wheel that serves both axles is one wheel of the file.
+  const Wheel* wheels[] = {frontWheel_.get(), rearWheel_.get()};
+  const std::size_t distinct = frontWheel_ == rearWheel_ ? 1 : 2;
+  for (std::size_t i = 0; i < distinct; ++i) {
+    const WheelDoubt doubt = wheels[i]->Doubt();
+    if (doubt != WheelDoubt::kNone) doubts.push_back({DoubtKindOf(doubt), wheels[i]->Place()});
+  }
+  // A car without a wheelbase cannot race at all, which its reason says.
+  if (cmxPlace_ && base_ > 0) {
+    if (CMx_ > base_) doubts.push_back({CarDoubtKind::kMassAheadOfFrontAxle, *cmxPlace_});
+    if (CMx_ < 0) doubts.push_back({CarDoubtKind::kMassBehindRearAxle, *cmxPlace_});
+  }
+  return doubts;
 }
 
 BoxSize Car::Box() const {

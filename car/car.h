@@ -2,8 +2,10 @@
 #define RACE_CAR_CAR_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "car/car_attribute.h"
 #include "car/wheel.h"
@@ -40,15 +42,31 @@ struct BoxSize {
   double length = 0;
 };
 
+// What is doubtful about a car that may well race: something that races
+// without comment but hardly as its builder meant.
+enum class CarDoubtKind {
+  kWheelWithoutMoment,           // a wheel without a moment of inertia (WheelDoubt::kNoMoment)
+  kWheelCylindersWithoutWeight,  // WheelDoubt::kCylindersWithoutWeight
+  kMassAheadOfFrontAxle,         // CMx beyond the wheelbase
+  kMassBehindRearAxle,           // CMx below 0
+};
+
+// One doubt and where in the race file it comes from: the "wheel" tag, or
+// the "CMx" of the "body" (its tag when "CMx" is not written).
+struct CarDoubt {
+  CarDoubtKind kind;
+  FilePlace place;
+};
+
 // Model of one entered car. A car without a "body", "shape" or "axle"
 // element has the defaults of that element.
 class Car {
  public:
   Car();
-  // A copy has wheels of its own (one pair serving both axles stays one),
-  // so that changing it leaves the original as it was.
-  Car(const Car& other);
-  Car& operator=(const Car& other);
+  // A copy shares the wheels until Set changes one: changing a copy leaves
+  // the original as it was.
+  Car(const Car& other) = default;
+  Car& operator=(const Car& other) = default;
 
   // Reads one "car" element with its "body", "axle" and "wheel" children in
   // any order and number (later ones replace earlier ones); true when its
@@ -74,7 +92,14 @@ class Car {
   // and weight, no negative drag coefficient, cross-section or wheel moment
   // of inertia, and every dimension finite (so that nothing in the run
   // divides by zero or takes the root of a negative number).
-  bool IsRaceable() const;
+  bool IsRaceable() const { return !WhyNotRaceable(); }
+  // Why the car cannot physically race, the first reason as a phrase about
+  // the car ("its weight is 0 oz", "it has no wheel at the rear"); none
+  // when it can.
+  std::optional<std::string> WhyNotRaceable() const;
+  // What is doubtful about the car, in the order of its wheels (front,
+  // then rear) and then its body.
+  std::vector<CarDoubt> Doubts() const;
 
   const Wheel& FrontWheel() const { return *frontWheel_; }
   const Wheel& RearWheel() const { return *rearWheel_; }
@@ -102,6 +127,8 @@ class Car {
   bool LoadAxle(ElementReader& reader);
   // Puts a loaded wheel at the position(s) its location names.
   void PlaceWheel(std::shared_ptr<Wheel> wheel);
+  // Set for the properties of the wheels.
+  void ChangeWheels(const CarAttribute& attribute, double value);
   // Tilt and, when it is -1, the cross-section from the two wheels.
   void DeriveFromWheels();
 
@@ -124,6 +151,8 @@ class Car {
   double cross_ = grammar::kDerivedCross;     // in^2; kDerivedCross asks Load to derive it
   double aero_ = grammar::kShapeAero.number;  // drag coefficient
   bool crossDerived_ = false;
+  // Where the "CMx" of the last "body" stands; none without a "body".
+  std::optional<FilePlace> cmxPlace_;
 };
 
 #endif  // RACE_CAR_CAR_H_

@@ -1,34 +1,8 @@
-// Copies of a car and the changes a design study makes to them.
+// The changes a design study makes to a copy of a car.
 
 #include <memory>
 
 #include "car/car.h"
-
-Car::Car(const Car& other) { *this = other; }
-
-Car& Car::operator=(const Car& other) {
-  if (this == &other) return *this;
-  const bool shared = other.frontWheel_ == other.rearWheel_;
-  frontWheel_ = std::make_shared<Wheel>(*other.frontWheel_);
-  rearWheel_ = shared ? frontWheel_ : std::make_shared<Wheel>(*other.rearWheel_);
-  frontAxle_ = other.frontAxle_;
-  rearAxle_ = other.rearAxle_;
-  name_ = other.name_;
-  hasName_ = other.hasName_;
-  weight_ = other.weight_;
-  nose_ = other.nose_;
-  base_ = other.base_;
-  length_ = other.length_;
-  CMx_ = other.CMx_;
-  CMh_ = other.CMh_;
-  tilt_ = other.tilt_;
-  shapeHeight_ = other.shapeHeight_;
-  contour_ = other.contour_;
-  cross_ = other.cross_;
-  aero_ = other.aero_;
-  crossDerived_ = other.crossDerived_;
-  return *this;
-}
 
 double Car::Get(const CarAttribute& attribute) const {
   const bool rear = attribute.pairs == Pairs::kRear;
@@ -58,6 +32,19 @@ double Car::Get(const CarAttribute& attribute) const {
     default:
       return (rear ? *rearWheel_ : *frontWheel_).Get(attribute.property);
   }
+}
+
+void Car::ChangeWheels(const CarAttribute& attribute, double value) {
+  // Copies of a car share their wheels until one of them changes a wheel:
+  // the wheels changed are new ones, and a wheel that served both pairs
+  // still does unless only one pair changes.
+  const bool shared = frontWheel_ == rearWheel_;
+  const bool front = attribute.pairs != Pairs::kRear;
+  const bool rear = attribute.pairs != Pairs::kFront;
+  if (front) frontWheel_ = std::make_shared<Wheel>(*frontWheel_);
+  if (rear) rearWheel_ = shared && front ? frontWheel_ : std::make_shared<Wheel>(*rearWheel_);
+  if (front) frontWheel_->Set(attribute.property, value);
+  if (rear && rearWheel_ != frontWheel_) rearWheel_->Set(attribute.property, value);
 }
 
 void Car::Set(const CarAttribute& attribute, double value) {
@@ -101,12 +88,7 @@ void Car::Set(const CarAttribute& attribute, double value) {
       if (rear) rearAxle_.separation = value;
       break;
     default:
-      // One pair of a wheel that serves both gets a wheel of its own first.
-      if (front != rear && frontWheel_ == rearWheel_) {
-        rearWheel_ = std::make_shared<Wheel>(*frontWheel_);
-      }
-      if (front) frontWheel_->Set(attribute.property, value);
-      if (rear && rearWheel_ != frontWheel_) rearWheel_->Set(attribute.property, value);
+      ChangeWheels(attribute, value);
       break;
   }
   DeriveFromWheels();

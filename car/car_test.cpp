@@ -209,45 +209,103 @@ TEST(CarLoad, FailsWithoutItsElementOrClosingTags) {
   }
 }
 
-TEST(CarRaceable, PhysicallyImpossibleCarsLoadButCannotRace) {
+TEST(CarRaceable, PhysicallyImpossibleCarsLoadButCannotRaceAndSayWhy) {
   struct Case {
     std::string what;
     std::string text;
+    std::string reason;
   };
   const std::string wheels = kKitWheels;
   const std::vector<Case> cases = {
-      {"no wheel element", "<car></car>"},
-      {"zero base", "<car><body base=\"0\"></body>" + wheels + "</car>"},
-      {"negative base", "<car><body base=\"-3.8\"></body>" + wheels + "</car>"},
-      {"zero weight", "<car weight=\"0\">" + wheels + "</car>"},
-      {"negative aero", "<car><body><shape aero=\"-0.1\"></body>" + wheels + "</car>"},
-      {"negative cross", "<car><body><shape cross=\"-2\"></body>" + wheels + "</car>"},
-      {"rear radius zero", "<car>" + wheels + "<wheel loc=\"Rear\"></wheel></car>"},
+      {"no wheel element", "<car></car>", "it has no wheels"},
+      {"no rear wheel", "<car><wheel loc=\"Front\" kit=\"BSA\"></wheel></car>",
+       "it has no wheel at the rear"},
+      {"zero base", "<car><body base=\"0\"></body>" + wheels + "</car>", "its wheelbase is 0 in"},
+      {"negative base", "<car><body base=\"-3.8\"></body>" + wheels + "</car>",
+       "its wheelbase is -3.8 in"},
+      {"zero weight", "<car weight=\"0\">" + wheels + "</car>", "its weight is 0 oz"},
+      {"negative aero", "<car><body><shape aero=\"-0.1\"></body>" + wheels + "</car>",
+       "its drag coefficient is -0.1"},
+      {"negative cross", "<car><body><shape cross=\"-2\"></body>" + wheels + "</car>",
+       "its cross-section is -2 in^2"},
+      {"rear radius zero", "<car>" + wheels + "<wheel loc=\"Rear\"></wheel></car>",
+       "its rear wheel's radius is 0 in"},
       {"negative front radius",
-       "<car>" + wheels + "<wheel loc=\"Front\"><geo radius=\"-0.5\"></geo></wheel></car>"},
-      {"negative moment", "<car><wheel kit=\"BSA\" moment=\"-0.001\"></wheel></car>"},
-      {"negative axle friction",
-       "<car><axle loc=\"Rear\" friction=\"-0.3\" />" + wheels + "</car>"},
+       "<car>" + wheels + "<wheel loc=\"Front\"><geo radius=\"-0.5\"></geo></wheel></car>",
+       "its front wheel's radius is -0.5 in"},
+      {"negative moment", "<car><wheel kit=\"BSA\" moment=\"-0.001\"></wheel></car>",
+       "its wheels' moment of inertia is -0.001 oz*in*s^2"},
+      {"negative axle friction", "<car><axle loc=\"Rear\" friction=\"-0.3\" />" + wheels + "</car>",
+       "its rear axle's friction is -0.3"},
       {"negative tread",
        "<car>" + wheels +
-           "<wheel loc=\"Front\" kit=\"BSA\"><friction tread=\"-0.01\" /></wheel></car>"},
-      {"negative bore", "<car><wheel kit=\"BSA\"><geo bore=\"-0.05\"></geo></wheel></car>"},
-      {"negative wheel weight", "<car><wheel kit=\"BSA\" weight=\"-0.1\"></wheel></car>"},
-      {"radius whose square overflows", "<car><wheel kit=\"BSA\"><geo radius=\"1" +
-                                            std::string(200, '0') + "\"></geo></wheel></car>"},
+           "<wheel loc=\"Front\" kit=\"BSA\"><friction tread=\"-0.01\" /></wheel></car>",
+       "its front wheel's tread friction is -0.01"},
+      {"negative bore", "<car><wheel kit=\"BSA\"><geo bore=\"-0.05\"></geo></wheel></car>",
+       "its wheels' bore is -0.05 in"},
+      {"negative wheel weight", "<car><wheel kit=\"BSA\" weight=\"-0.1\"></wheel></car>",
+       "its wheels' weight is -0.1 oz"},
+      {"radius whose square overflows",
+       "<car><wheel kit=\"BSA\"><geo radius=\"1" + std::string(200, '0') +
+           "\"></geo></wheel></car>",
+       "its wheels' radius of 1e+200 in is too large or too small to compute with"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto car = LoadedCar(c.text);
     EXPECT_FALSE(car->IsRaceable());
+    EXPECT_EQ(car->WhyNotRaceable().value_or("(none)"), c.reason);
     EXPECT_TRUE(std::isfinite(car->GetBodyProfile().tilt));
     EXPECT_TRUE(std::isfinite(car->CrossSection()));
     const BoxSize box = car->Box();
     EXPECT_TRUE(std::isfinite(box.width) && std::isfinite(box.height));
   }
   // Zero drag is possible: the run falls back to a tiny drag factor.
-  EXPECT_TRUE(LoadedCar("<car><body><shape aero=\"0\" cross=\"0\"></body>" + wheels + "</car>")
-                  ->IsRaceable());
+  const auto dragless =
+      LoadedCar("<car><body><shape aero=\"0\" cross=\"0\"></body>" + wheels + "</car>");
+  EXPECT_TRUE(dragless->IsRaceable());
+  EXPECT_FALSE(dragless->WhyNotRaceable());
+}
+
+TEST(CarDoubts, AWheelWithoutMomentAndAMassOutsideTheAxles) {
+  const std::string geo = "<geo radius=\"0.59\" bore=\"0.05\" width=\"0.3\"></geo>";
+  const std::string rings =
+      "<geo bore=\"0.05\"><cylinder inner=\"0.05\" outer=\"0.59\" width=\"0.3\" /></geo>";
+  struct Case {
+    std::string what;
+    std::string text;
+    std::vector<CarDoubtKind> doubts;
+  };
+  const std::vector<Case> cases = {
+      {"kit wheels and the default body", "<car>" + kKitWheels + "</car>", {}},
+      {"a custom wheel for both axles, counted once",
+       "<car><wheel>" + geo + "</wheel></car>",
+       {CarDoubtKind::kWheelWithoutMoment}},
+      {"a moment of 0 that is meant", "<car><wheel moment=\"0\">" + geo + "</wheel></car>", {}},
+      {"cylinders without a weight",
+       "<car><wheel>" + rings + "</wheel></car>",
+       {CarDoubtKind::kWheelCylindersWithoutWeight}},
+      {"cylinders with a weight", "<car><wheel weight=\"0.1\">" + rings + "</wheel></car>", {}},
+      {"a custom front wheel only",
+       "<car><wheel loc=\"Front\">" + geo +
+           "</wheel><wheel loc=\"Rear\" kit=\"BSA\"></wheel></car>",
+       {CarDoubtKind::kWheelWithoutMoment}},
+      {"CMx beyond the base",
+       "<car><body base=\"3\" CMx=\"3.5\"></body>" + kKitWheels + "</car>",
+       {CarDoubtKind::kMassAheadOfFrontAxle}},
+      {"CMx below 0",
+       "<car><body CMx=\"-0.1\"></body>" + kKitWheels + "</car>",
+       {CarDoubtKind::kMassBehindRearAxle}},
+      {"CMx on the front axle",
+       "<car><body base=\"3\" CMx=\"3\"></body>" + kKitWheels + "</car>",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CarDoubtKind> kinds;
+    for (const CarDoubt& doubt : LoadedCar(c.text)->Doubts()) kinds.push_back(doubt.kind);
+    EXPECT_EQ(kinds, c.doubts);
+  }
 }
 
 }  // namespace

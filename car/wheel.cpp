@@ -43,6 +43,9 @@ ElementLoad Wheel::Read(ElementReader& reader) {
   const std::string tag = reader.Open(Element::kWheel);
   const bool opened = !tag.empty();
   if (opened) {
+    place_ = reader.TagPlace();
+    momentGiven_ = ParseReal(AttrValue(tag, grammar::kWheelMoment.name)).has_value();
+    weightGiven_ = ParseReal(AttrValue(tag, grammar::kWheelWeight.name)).has_value();
     location_ = LocationOf(StrAttr(tag, grammar::kWheelLoc));
     side_ = SideOf(StrAttr(tag, grammar::kWheelSide));
     kit_ = StrAttr(tag, grammar::kWheelKit);
@@ -126,6 +129,16 @@ void Wheel::DeriveFromCylinders() {
   }
   momentPerWeight_ = sum / kGravity;
   moment_ = sum * weight_ / kGravity;
+  momentFromCylinders_ = true;
+}
+
+WheelDoubt Wheel::Doubt() const {
+  // A moment or weight of 0 that the file says is meant.
+  if (!Loaded() || !(radius_ > 0) || moment_ != 0) return WheelDoubt::kNone;
+  if (momentFromCylinders_) {
+    return weightGiven_ ? WheelDoubt::kNone : WheelDoubt::kCylindersWithoutWeight;
+  }
+  return momentGiven_ ? WheelDoubt::kNone : WheelDoubt::kNoMoment;
 }
 
 double Wheel::Get(CarProperty property) const {

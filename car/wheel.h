@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "car/car_attribute.h"
+#include "racefile/file_warning.h"
 
 class ElementReader;
 
@@ -34,6 +35,14 @@ enum WheelSide : int { kRightSide = 0, kLeftSide = 1, kBothSides = 2 };
 // consumed), it was read up to its closing tag, or its opening tag was read
 // but its closing tag is missing, which makes the enclosing element fail.
 enum class ElementLoad { kAbsent, kLoaded, kUnclosed };
+
+// What is doubtful about a wheel that can roll: a moment of inertia of 0
+// makes its wheels spin up for nothing, so the car looks faster than it is.
+enum class WheelDoubt {
+  kNone,
+  kNoMoment,               // no kit, "moment" or cylinders gave it one
+  kCylindersWithoutWeight  // its cylinders spread a weight of 0 that no "weight" gave
+};
 
 // Bore of a wheel before anything sets it: larger than any real bore, so
 // that the cylinders of a custom wheel can lower it.
@@ -66,6 +75,14 @@ class Wheel {
   // for a wheel never loaded), and whether it named a stock kit.
   const std::string& Kit() const { return kit_; }
   bool KnownKit() const { return knownKit_; }
+  // True once a "wheel" element was read into it.
+  bool Loaded() const { return !kit_.empty(); }
+  // Where its "wheel" tag stands in the race file.
+  const FilePlace& Place() const { return place_; }
+  // What is doubtful about the wheel; kNone for a wheel never loaded, one
+  // without a size, or one whose "moment" (or "weight", for cylinders) says
+  // 0 and is meant.
+  WheelDoubt Doubt() const;
 
   // One number of the wheel for a wheel property (weight, moment, tread,
   // radius, bore, width); 0 for any other property.
@@ -98,6 +115,12 @@ class Wheel {
   // oz*in*s^2 per oz: the moment the cylinders give each ounce of the
   // wheel's weight; none unless the moment was derived from them.
   std::optional<double> momentPerWeight_;
+  FilePlace place_;
+  // A "moment" or "weight" attribute gave the value; cylinders may then
+  // have replaced the moment.
+  bool momentGiven_ = false;
+  bool weightGiven_ = false;
+  bool momentFromCylinders_ = false;
 };
 
 #endif  // RACE_CAR_WHEEL_H_

@@ -1,9 +1,12 @@
 #include "fuzz/race_check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/program.h"
 
@@ -15,9 +18,44 @@ bool Contains(std::string_view text, std::string_view word) {
   return text.find(word) != std::string_view::npos;
 }
 
-}  // namespace
+// How the program names the race it reads from the console.
+constexpr std::string_view kConsoleName = "race: (standard input)";
 
-RaceOutcome RunRaceText(std::string_view raceFile) {
+// One line of a warning: "race: (standard input):LINE:COLUMN: warning: ...".
+bool IsWarningLine(std::string_view line) {
+  if (!line.starts_with(kConsoleName)) return false;
+  line.remove_prefix(kConsoleName.size());
+  for (int number = 0; number < 2; ++number) {
+    if (!line.starts_with(':')) return false;
+    line.remove_prefix(1);
+    const std::size_t digits = line.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string_view::npos) return false;
+    line.remove_prefix(digits);
+  }
+  return line.starts_with(": warning: ");
+}
+
+// Standard error of a race that ran: its warnings, then the reasons why the
+// track or a car cannot race, one line each.
+bool OnlyWarningsAndReasons(std::string_view errors) {
+  bool reasons = false;
+  while (!errors.empty()) {
+    const std::size_t end = errors.find('\n');
+    if (end == std::string_view::npos) return false;
+    const std::string_view line = errors.substr(0, end);
+    errors.remove_prefix(end + 1);
+    if (!reasons && IsWarningLine(line)) continue;
+    const std::string_view reason = line.substr(std::min(line.size(), kConsoleName.size()));
+    if (!line.starts_with(kConsoleName) || !reason.starts_with(": ")) return false;
+    reasons = true;
+    if (!reason.starts_with(": lane ") && !reason.starts_with(": the track cannot be raced on: "))
+      return false;
+  }
+  return true;
+}
+
+// Runs the program with `options` on the race typed at the console.
+RaceOutcome RunWithOptions(std::string_view raceFile, std::vector<std::string> args) {
   // The empty answer to the prompt makes the program read the race from the
   // console, the same reader path as a named file.
   std::istringstream console(std::string("\n").append(raceFile));
@@ -30,10 +68,40 @@ RaceOutcome RunRaceText(std::string_view raceFile) {
   settings.opener = [&outcome](const std::string&, std::string&) -> std::unique_ptr<Output> {
     return std::make_unique<StringOutput>(outcome.reportFile);
   };
-  outcome.status = RunProgram({"race", ""}, console, out, err, settings);
+  args.push_back("");
+  outcome.status = RunProgram(args, console, out, err, settings);
   outcome.console = std::move(out).str();
   outcome.errors = std::move(err).str();
   return outcome;
+}
+
+}  // namespace
+
+RaceOutcome RunRaceText(std::string_view raceFile) { return RunWithOptions(raceFile, {"race"}); }
+
+RaceOutcome CheckRaceText(std::string_view raceFile) {
+  return RunWithOptions(raceFile, {"race", "--check"});
+}
+
+std::string CheckFault(const RaceOutcome& outcome) {
+  if (outcome.console != kPrompt) return "a check wrote more than the prompt to the console";
+  if (!outcome.reportFile.empty()) return "a check wrote a report file";
+  switch (outcome.status) {
+    case kExitOk:
+      if (!outcome.errors.empty()) return "a check that found nothing wrote to standard error";
+      return {};
+    case kExitFindings:
+      if (outcome.errors.empty()) return "a check that found something said nothing";
+      if (!OnlyWarningsAndReasons(outcome.errors)) {
+        return "a check wrote more than warnings and reasons to standard error";
+      }
+      return {};
+    case kExitLoadFailed:
+      if (outcome.errors.empty()) return "a check of a race that did not load has no diagnosis";
+      return {};
+    default:
+      return "a check ended with exit status " + std::to_string(outcome.status);
+  }
 }
 
 bool HasNonFiniteNumber(std::string_view text) {
@@ -58,7 +126,9 @@ std::string RaceFault(std::string_view raceFile, const RaceOutcome& outcome) {
   console.remove_prefix(kPrompt.size());
   switch (outcome.status) {
     case kExitOk:
-      if (!outcome.errors.empty()) return "a race that ran wrote to standard error";
+      if (!OnlyWarningsAndReasons(outcome.errors)) {
+        return "a race that ran wrote more than warnings and reasons to standard error";
+      }
       if (console.empty() && outcome.reportFile.empty()) return "a race that ran wrote no report";
       break;
     case kExitLoadFailed:

@@ -43,6 +43,7 @@ TEST(FuzzInputs, EndInAnOrderlyOutcomeAndReadByTheReadersRules) {
     SCOPED_TRACE(file.string());
     std::string text = ReadFile(file);
     EXPECT_EQ(RaceFault(text, RunRaceText(text)), "");
+    EXPECT_EQ(CheckFault(CheckRaceText(text)), "");
     EXPECT_EQ(ReaderFault(text), "");
   }
 }

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "racefile/attribute_check.h"
+
 namespace {
 
 // The race file has tags and nothing else of meaning: "<" and ">" are its
@@ -181,7 +183,8 @@ std::optional<std::string> ElementReader::FindTag(std::string_view name) {
       return std::nullopt;
     }
     const std::uint64_t tagStart = tokenizer_.TokenStart();
-    std::string text = tokenizer_.BeginToken(kCommentStart.size());
+    offsets_.clear();
+    std::string text = tokenizer_.BeginToken(kCommentStart.size(), &offsets_);
     if (text == kCommentStart) {
       // A comment is consumed wherever it stands and never read again: it
       // is skipped without being held, however long it is, and ends at the
@@ -195,9 +198,12 @@ std::optional<std::string> ElementReader::FindTag(std::string_view name) {
       continue;
     }
     // Only the first kMaxTagText characters of a tag text are ever looked
-    // at; one more tells a longer text from one that ends there.
-    tokenizer_.RestOfToken(text, kMaxTagText + 1);
+    // at by the lookup, and a few more by the checks; one more tells a
+    // longer text from one that ends there.
+    tokenizer_.RestOfToken(text, kMaxExaminedTagText + 1, &offsets_);
     if (!text.empty() && NamesTag(text, name)) {
+      // The tag's places are known only while the reader holds its text.
+      if (!name.starts_with('/')) TakeTag(name, tagStart, text);
       tokenizer_.NextToken(1);  // the ">", taken without looking at it
       tokenizer_.DropMark();
       tokenizer_.PushMark();
@@ -208,6 +214,62 @@ std::optional<std::string> ElementReader::FindTag(std::string_view name) {
     tokenizer_.RestoreMark();
     return std::nullopt;
   }
+}
+
+void ElementReader::TakeTag(std::string_view name, std::uint64_t start, std::string& text) {
+  lastOpened_.assign(name);
+  const bool goesOn = text.size() > kMaxExaminedTagText;
+  lastTag_.text.assign(text, 0, kMaxExaminedTagText);
+  lastTag_.offsets.assign(offsets_.begin(),
+                          offsets_.begin() + static_cast<std::ptrdiff_t>(lastTag_.text.size()));
+  lastTag_.start = start;
+  lastTag_.startPosition = tokenizer_.PositionOf(start);
+  const ElementRule* rule = FindRule(name);
+  if (rule == nullptr) return;
+  for (TagWarning& warning : CheckTag(*rule, lastTag_.text, goesOn)) {
+    warnings_.push_back({PlaceInTag(warning.index), std::move(warning.message)});
+  }
+}
+
+FilePlace ElementReader::PlaceInTag(std::size_t index) const {
+  const TakenTag& tag = lastTag_;
+  if (index == kBeforeTagText) {
+    return {tag.start, tag.startPosition.line, tag.startPosition.column};
+  }
+  index = std::min(index, tag.text.size());
+  std::uint64_t offset = tag.start + 1;
+  if (index < tag.offsets.size()) {
+    offset = tag.offsets[index];
+  } else if (!tag.offsets.empty()) {
+    offset = tag.offsets.back() + 1;
+  }
+  // Every line feed between the "<" and the character is one of the text's
+  // own: only escaping backslashes are left out of it.
+  std::size_t line = tag.startPosition.line;
+  std::optional<std::uint64_t> lineStart;
+  for (std::size_t i = 0; i < index; ++i) {
+    if (tag.text[i] != '\n') continue;
+    ++line;
+    lineStart = tag.offsets[i] + 1;
+  }
+  const std::size_t column =
+      lineStart ? static_cast<std::size_t>(offset - *lineStart) + 1
+                : tag.startPosition.column + static_cast<std::size_t>(offset - tag.start);
+  return {offset, line, column};
+}
+
+FilePlace ElementReader::AttributePlace(const AttributeRule& rule) const {
+  const std::string_view window = std::string_view(lastTag_.text).substr(0, kMaxTagText);
+  const std::size_t at = window.find(rule.name);
+  const std::size_t after = at == std::string_view::npos ? at : at + rule.name.size();
+  if (after >= window.size() || window[after] != '=') return TagPlace();
+  const std::size_t quote = window.find('"', at);
+  if (quote == std::string_view::npos) return TagPlace();
+  return PlaceInTag(quote + 1);
+}
+
+void ElementReader::Warn(const FilePlace& place, std::string message) {
+  warnings_.push_back({place, std::move(message)});
 }
 
 void ElementReader::NoteMismatch(std::uint64_t offset, bool atEnd, std::string_view tagText) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "racefile/file_warning.h"
 #include "racefile/grammar.h"
 #include "racefile/tokenizer.h"
 
@@ -28,7 +29,9 @@ struct ReadPosition {
 
 // Reads the race file element by element. A search for an element that is
 // not next leaves the input where it was, so a loader can try the children
-// it accepts one after the other.
+// it accepts one after the other. Every opening tag of an element of the
+// grammar that it takes is checked against the element's attributes (see
+// CheckTag), and the warnings gather with their places in the file.
 class ElementReader {
  public:
   // Reads the named file; an empty name reads the standard input.
@@ -76,18 +79,55 @@ class ElementReader {
   const ReadPosition& LastMismatch() const { return lastMismatch_; }
   // Names of the elements opened and not yet closed, outermost first.
   const std::vector<std::string>& OpenElements() const { return openElements_; }
+  // The name of the element whose opening tag was taken last (leaves
+  // included); empty before the first.
+  const std::string& LastOpened() const { return lastOpened_; }
+
+  // Where the opening tag taken last begins: its "<".
+  FilePlace TagPlace() const { return PlaceInTag(kBeforeTagText); }
+  // Where the lookup reads the attribute's value in that tag: the value's
+  // first character; the tag's "<" when the lookup finds no value.
+  FilePlace AttributePlace(const AttributeRule& rule) const;
+
+  // The warnings about the tags taken so far, in the order they were found
+  // (which is file order tag by tag), with those the loaders added.
+  const std::vector<FileWarning>& Warnings() const { return warnings_; }
+  // Adds a loader's warning.
+  void Warn(const FilePlace& place, std::string message);
 
  private:
+  // The index that stands for the tag's "<" in PlaceInTag.
+  static constexpr std::size_t kBeforeTagText = static_cast<std::size_t>(-1);
+
+  // The opening tag taken last, as far as it was examined, with the input
+  // offset of each of its characters; escaping backslashes are not in the
+  // text, so the offsets are not consecutive where one stood.
+  struct TakenTag {
+    std::string text;
+    std::vector<std::uint64_t> offsets;
+    std::uint64_t start = 0;  // the "<"
+    LineColumn startPosition;
+  };
+
   void StartReading();
   // Consumes the next tag (comments skipped) when its text is `name` alone or
   // followed by a blank, and returns its text; otherwise rewinds to the mark
-  // and returns nothing.
+  // and returns nothing. An opening tag of the grammar is checked.
   std::optional<std::string> FindTag(std::string_view name);
   void NoteMismatch(std::uint64_t offset, bool atEnd, std::string_view tagText);
+  // Keeps the tag just found (its "<" at `start`) and checks it.
+  void TakeTag(std::string_view name, std::uint64_t start, std::string& text);
+  // The place of character `index` of the taken tag's text; one past the
+  // last examined character for a larger index, the "<" for kBeforeTagText.
+  FilePlace PlaceInTag(std::size_t index) const;
 
   Tokenizer tokenizer_;
   ReadPosition lastMismatch_;
   std::vector<std::string> openElements_;
+  std::string lastOpened_;
+  TakenTag lastTag_;
+  std::vector<std::uint64_t> offsets_;  // of the tag being read
+  std::vector<FileWarning> warnings_;
 };
 
 // Longest tag text the attribute lookup sees.

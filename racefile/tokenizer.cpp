@@ -48,15 +48,16 @@ std::string Tokenizer::NextToken(std::size_t limit) {
   return token;
 }
 
-std::string Tokenizer::BeginToken(std::size_t n) {
+std::string Tokenizer::BeginToken(std::size_t n, std::vector<std::uint64_t>* offsets) {
   state_ = TokenState{0, false, false};
   std::string token;
-  ReadToken(token, n, n, false);
+  ReadToken(token, n, n, false, offsets);
   return token;
 }
 
-void Tokenizer::RestOfToken(std::string& token, std::size_t limit) {
-  ReadToken(token, limit, std::string::npos, false);
+void Tokenizer::RestOfToken(std::string& token, std::size_t limit,
+                            std::vector<std::uint64_t>* offsets) {
+  ReadToken(token, limit, std::string::npos, false, offsets);
 }
 
 void Tokenizer::SkipRestOfToken() {
@@ -64,13 +65,16 @@ void Tokenizer::SkipRestOfToken() {
   ReadToken(nothing, 0, std::string::npos, true);
 }
 
-void Tokenizer::ReadToken(std::string& token, std::size_t keep, std::size_t stopAt,
-                          bool releasing) {
+void Tokenizer::ReadToken(std::string& token, std::size_t keep, std::size_t stopAt, bool releasing,
+                          std::vector<std::uint64_t>* offsets) {
   // A long comment is released in pieces of this size, so that it costs no
   // memory however long it is.
   constexpr std::size_t kReleaseEvery = 64 * 1024;
+  std::uint64_t at = 0;
   auto take = [&](char ch) {
-    if (state_.length++ < keep) token.push_back(ch);
+    if (state_.length++ >= keep) return;
+    token.push_back(ch);
+    if (offsets != nullptr) offsets->push_back(at);
   };
   char c;
   while (!state_.ended && (state_.length < stopAt || state_.escaped)) {
@@ -78,7 +82,7 @@ void Tokenizer::ReadToken(std::string& token, std::size_t keep, std::size_t stop
       stack_.DropMark();
       stack_.PushMark();
     }
-    const std::uint64_t at = stack_.Offset();
+    at = stack_.Offset();
     if (!NextChar(c)) {
       state_.ended = true;
       break;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/limits.h"
 #include "racefile/char_stack.h"
@@ -57,11 +58,15 @@ class Tokenizer {
 
   // The next token's first `n` characters (all of it when it is shorter);
   // the rest of it is read by RestOfToken or SkipRestOfToken, so that a
-  // caller can tell a comment from a tag by its beginning.
-  std::string BeginToken(std::size_t n);
+  // caller can tell a comment from a tag by its beginning. With `offsets`,
+  // the input offset of every character kept is appended to it (an escaped
+  // character's own, not its backslash's), so that a place inside the text
+  // can be found in the file.
+  std::string BeginToken(std::size_t n, std::vector<std::uint64_t>* offsets = nullptr);
   // Appends the rest of the token begun to `token`, which then holds at
-  // most `limit` characters of it.
-  void RestOfToken(std::string& token, std::size_t limit);
+  // most `limit` characters of it; with `offsets`, as for BeginToken.
+  void RestOfToken(std::string& token, std::size_t limit,
+                   std::vector<std::uint64_t>* offsets = nullptr);
   // Reads the rest of the token begun without keeping it, and releases the
   // replay history as it goes: the caller holds a single mark and will never
   // come back to any point of this token.
@@ -98,9 +103,11 @@ class Tokenizer {
     bool ended = true;
   };
   // Reads characters of the current token until it ends or `stopAt` of
-  // them were taken, keeping the first `keep` in `token`; with `releasing`,
-  // the history is released every so often.
-  void ReadToken(std::string& token, std::size_t keep, std::size_t stopAt, bool releasing);
+  // them were taken, keeping the first `keep` in `token` (and their offsets
+  // in `offsets`, when given); with `releasing`, the history is released
+  // every so often.
+  void ReadToken(std::string& token, std::size_t keep, std::size_t stopAt, bool releasing,
+                 std::vector<std::uint64_t>* offsets = nullptr);
 
   void BuildClasses(std::string_view separators, std::string_view delimiters);
   // The next character, replayed or read; false at the end of the input.

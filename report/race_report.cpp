@@ -17,6 +17,18 @@ int ProbeKindOf(const std::string& trigger) {
   return kPositionProbe;
 }
 
+// A probe without a usable value is ignored; when the attribute's own
+// checks had nothing to say about it, says so here.
+void WarnIgnoredProbe(ElementReader& reader, const std::string& probe) {
+  const std::string value = AttrValue(probe, grammar::kProbeValue.name);
+  if (probe.find(grammar::kProbeValue.name) == std::string::npos) {
+    reader.Warn(reader.TagPlace(), "the probe has no \"value\"; it is ignored");
+  } else if (ParseReal(value) == grammar::kNoProbeValue) {
+    reader.Warn(reader.AttributePlace(grammar::kProbeValue),
+                "\"value\" " + value + " marks a probe as unused; the probe is ignored");
+  }
+}
+
 }  // namespace
 
 bool RaceReport::Load(ElementReader& reader) {
@@ -30,8 +42,13 @@ bool RaceReport::Load(ElementReader& reader) {
     for (std::string probe = reader.Open(Element::kProbe); !probe.empty();
          probe = reader.Open(Element::kProbe)) {
       const double value = RealAttr(probe, grammar::kProbeValue);
-      if (value == grammar::kNoProbeValue) continue;
+      if (value == grammar::kNoProbeValue) {
+        WarnIgnoredProbe(reader, probe);
+        continue;
+      }
       probes_.Add(Probe{value, ProbeKindOf(StrAttr(probe, grammar::kProbeTrigger))});
+      sources_.push_back({reader.AttributePlace(grammar::kProbeValue),
+                          reader.AttributePlace(grammar::kProbeTrigger)});
     }
   }
   return reader.Close(Element::kReport);

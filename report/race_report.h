@@ -3,7 +3,9 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
+#include "racefile/file_warning.h"
 #include "racefile/grammar.h"
 #include "sim/lane_list.h"
 #include "sim/probe_list.h"
@@ -13,6 +15,13 @@ class ElementReader;
 
 // The report step of a race that has not read a "report" element (in).
 inline constexpr double kReportStepUnread = 12;
+
+// Where a probe of the race file stands: its value and its trigger (the
+// probe's tag when the attribute is not written).
+struct ProbeSource {
+  FilePlace value;
+  FilePlace trigger;
+};
 
 // What the race file says about the report: its title, where it goes and
 // its probes.
@@ -29,6 +38,9 @@ class RaceReport {
   const std::string& FileName() const { return fileName_; }
   ProbeList& Probes() { return probes_; }
   const ProbeList& Probes() const { return probes_; }
+  // Where each probe the file gave stands, in the order of Probes() (the
+  // finish, added when the race runs, has none).
+  const std::vector<ProbeSource>& ProbeSources() const { return sources_; }
 
   // Writes the race report (standings, track profile, every car with its
   // records) to `out`.
@@ -43,6 +55,7 @@ class RaceReport {
   double step_ = kReportStepUnread;
   std::string fileName_;
   ProbeList probes_;
+  std::vector<ProbeSource> sources_;
 };
 
 #endif  // RACE_REPORT_RACE_REPORT_H_

@@ -44,3 +44,10 @@ bool LaneList::RunLane(const Track& track, std::size_t n, const ProbeList& probe
   node->run->ReleasePath();
   return node->resultCount > 0;
 }
+
+bool LaneList::ReleasePath(std::size_t n) {
+  LaneNode* node = Node(n);
+  if (!node) return false;
+  node->run->ReleasePath();
+  return true;
+}

@@ -39,6 +39,9 @@ class LaneList {
   // lane n. With `trace`, the rows of the car's whole run go there.
   bool RunLane(const Track& track, std::size_t n, const ProbeList& probes,
                std::vector<TraceRow>* trace = nullptr);
+  // Forgets lane n's traced path, keeping its car; false when there is no
+  // lane n.
+  bool ReleasePath(std::size_t n);
 
  private:
   LaneNode* Node(std::size_t n);

@@ -57,47 +57,45 @@ TEST(BrokenRaceFiles, SayWhereAndWhyAndExitWithStatusTwo) {
   struct Case {
     const char* name;
     const char* text;
-    const char* where;    // "line L, column C"
+    const char* where;    // "L:C", line and column
     const char* element;  // the element being read, or "" for none
     const char* stood;    // what the message says stood there
   } cases[] = {
-      {"empty", "", "line 1, column 1", "", "the end of the file"},
-      {"no race", "just text\nno tags\n", "line 3, column 1", "", "the end of the file"},
-      {"declaration", "<?xml version=\"1.0\"?>\n<race></race>", "line 1, column 1", "",
-       "\"?xml\" tag"},
+      {"empty", "", "1:1", "", "the end of the file"},
+      {"no race", "just text\nno tags\n", "3:1", "", "the end of the file"},
+      {"declaration", "<?xml version=\"1.0\"?>\n<race></race>", "1:1", "", "\"?xml\" tag"},
       {"misspelt wheel", "<race>\n  <car>\n    <whel kit=\"BSA\"></wheel>\n  </car>\n</race>",
-       "line 3, column 5", "\"car\" element", "a \"whel\" tag"},
-      {"unknown in race", "<race>\n<driver />\n</race>", "line 2, column 1", "\"race\" element",
+       "3:5", "\"car\" element", "a \"whel\" tag"},
+      {"unknown in race", "<race>\n<driver />\n</race>", "2:1", "\"race\" element",
        "a \"driver\" tag"},
       {"deep misspelling",
-       "<race><car><wheel><geo>\n<cylindr inner=\"1\" /></geo></wheel></car></race>",
-       "line 2, column 1", "\"geo\" element", "a \"cylindr\" tag"},
-      {"wheel not closed", "<race><car>\n<wheel kit=\"BSA\">\n</car></race>", "line 3, column 1",
+       "<race><car><wheel><geo>\n<cylindr inner=\"1\" /></geo></wheel></car></race>", "2:1",
+       "\"geo\" element", "a \"cylindr\" tag"},
+      {"wheel not closed", "<race><car>\n<wheel kit=\"BSA\">\n</car></race>", "3:1",
        "\"wheel\" element", "a closing \"car\" tag"},
-      {"track not closed", "<race>\n<track><ramp />\n</race>", "line 3, column 1",
-       "\"track\" element", "a closing \"race\" tag"},
-      {"race not closed", "<race>\n<track></track>\n", "line 3, column 1", "\"race\" element",
+      {"track not closed", "<race>\n<track><ramp />\n</race>", "3:1", "\"track\" element",
+       "a closing \"race\" tag"},
+      {"race not closed", "<race>\n<track></track>\n", "3:1", "\"race\" element",
        "the end of the file"},
-      {"closed ramp", "<race><track>\n<ramp></ramp></track></race>", "line 2, column 7",
-       "\"track\" element", "\"ramp\" has no closing tag"},
-      {"closed probe", "<race><report><probe value=\"1\"></probe></report></race>",
-       "line 1, column 32", "\"report\" element", "\"probe\" has no closing tag"},
-      {"closed friction", "<race><car><wheel><friction /></friction></wheel></car></race>",
-       "line 1, column 31", "\"wheel\" element", "\"friction\" has no closing tag"},
-      {"tab after name", "<race>\n<car\tname=\"A\"></car></race>", "line 2, column 1",
-       "\"race\" element", "only a blank may follow"},
-      {"line break after name", "<race\nstep=\"1\"></race>", "line 1, column 1", "",
+      {"closed ramp", "<race><track>\n<ramp></ramp></track></race>", "2:7", "\"track\" element",
+       "\"ramp\" has no closing tag"},
+      {"closed probe", "<race><report><probe value=\"1\"></probe></report></race>", "1:32",
+       "\"report\" element", "\"probe\" has no closing tag"},
+      {"closed friction", "<race><car><wheel><friction /></friction></wheel></car></race>", "1:31",
+       "\"wheel\" element", "\"friction\" has no closing tag"},
+      {"tab after name", "<race>\n<car\tname=\"A\"></car></race>", "2:1", "\"race\" element",
        "only a blank may follow"},
+      {"line break after name", "<race\nstep=\"1\"></race>", "1:1", "", "only a blank may follow"},
       {"after a long comment", "<!-- one\ntwo \\> three\nfour -->\n<race>\n  <cr />\n</race>",
-       "line 5, column 3", "\"race\" element", "a \"cr\" tag"},
-      {"after escapes", "<race><car name=\"a\\\"b\\\\\">\n\\<\\>  <bdy /></car></race>",
-       "line 2, column 7", "\"car\" element", "a \"bdy\" tag"},
+       "5:3", "\"race\" element", "a \"cr\" tag"},
+      {"after escapes", "<race><car name=\"a\\\"b\\\\\">\n\\<\\>  <bdy /></car></race>", "2:7",
+       "\"car\" element", "a \"bdy\" tag"},
   };
   for (const Case& c : cases) {
     std::string path = TempFile("cli_broken.xml", c.text);
     Outcome o = Shell(path + " 2>&1 >/dev/null </dev/null");
     EXPECT_EQ(o.status, 2) << c.name;
-    EXPECT_NE(o.out.find(path + " did not load: " + c.where + ":"), std::string::npos)
+    EXPECT_EQ(o.out.rfind("race: " + path + ":" + c.where + ": error: ", 0), 0u)
         << c.name << ": " << o.out;
     if (*c.element) {
       EXPECT_NE(o.out.find(std::string("in the ") + c.element), std::string::npos)

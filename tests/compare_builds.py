@@ -3,6 +3,7 @@
 
     tests/compare_builds.py OLD_RACE NEW_RACE [--generate RACE_GENERATE]
         [--seeds 3] [--races 1000] [--cars 4] [--args "--jobs 1"] [--files F ...]
+        [--new-findings]
 
 Every race file named with --files (goldens, fuzz seeds) and every race that
 race_generate makes for the seeds and indices asked for is raced by both
@@ -11,10 +12,18 @@ input. Standard output, standard error, the exit status and every file the
 race writes there must be the same, byte for byte. A refactoring or a speed-up
 that must not change what the program prints is checked this way against the
 commit before it.
+
+With --new-findings the new program may add warning and reason lines to
+standard error (race: FILE:LINE:COLUMN: warning: ..., race: FILE: lane ...,
+race: FILE: the track cannot be raced on: ...), and says where a file does
+not load in the form race: FILE:LINE:COLUMN: error: ...; in a body whose one
+shape has been read, only the body's closing tag may stand, where the old
+program offered another shape. Everything else must still be the same.
 """
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -41,6 +50,34 @@ def run(binary, args, race_name, folder):
     return done.returncode, done.stdout, done.stderr, files
 
 
+WARNING = re.compile(rb"^race: .*:[0-9]+:[0-9]+: warning: .*$")
+REASON = re.compile(rb"^race: .*: (lane [0-9]+ .* cannot be (set on the track|traced): "
+                    rb"|the track cannot be raced on: ).*$")
+OLD_DIAGNOSIS = re.compile(rb"^race: (.*) did not load: line ([0-9]+), column ([0-9]+): ",
+                           re.MULTILINE)
+# What may stand in a body, as either program says it.
+BODY_CONTENT = re.compile(rb'where (a "shape" element or|only) the closing "body" tag may stand'
+                          rb'( \(a "body" holds one "shape" at most\))?\.')
+BODY_CONTENT_SAID = rb'where ... the closing "body" tag may stand.'
+
+
+def body_content_alike(err):
+    return BODY_CONTENT.sub(BODY_CONTENT_SAID, err)
+
+
+def without_findings(outcome):
+    """The new program's outcome without its warning and reason lines."""
+    status, out, err, files = outcome
+    lines = [line for line in err.split(b"\n") if not WARNING.match(line) and not REASON.match(line)]
+    return status, out, body_content_alike(b"\n".join(lines)), files
+
+
+def in_new_form(outcome):
+    """The old program's outcome with its load diagnosis in the new form."""
+    status, out, err, files = outcome
+    return status, out, body_content_alike(OLD_DIAGNOSIS.sub(rb"race: \1:\2:\3: error: ", err)), files
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -53,6 +90,8 @@ def main():
     parser.add_argument("--args", default="", help="options given to both programs")
     parser.add_argument("--new-args", default=None, help="options for the new program only")
     parser.add_argument("--files", nargs="*", default=[])
+    parser.add_argument("--new-findings", action="store_true",
+                        help="the new program may add warnings and reasons to standard error")
     opts = parser.parse_args()
     opts.old = os.path.abspath(opts.old)
     opts.new = os.path.abspath(opts.new)
@@ -70,6 +109,9 @@ def main():
                 f.write(text)
             a = run(opts.old, old_args, race_name, folder)
             b = run(opts.new, new_args, race_name, folder)
+            if opts.new_findings:
+                a = in_new_form(a)
+                b = without_findings(b)
             if a != b:
                 parts = ["status", "standard output", "standard error", "files"]
                 differ = [p for p, x, y in zip(parts, a, b) if x != y]

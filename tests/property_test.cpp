@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/program.h"
@@ -160,6 +161,86 @@ class Watchdog {
   std::thread thread_;
 };
 
+// How the program names the race read from the console in its messages.
+constexpr std::string_view kConsoleName = "race: (standard input)";
+
+// What standard error says beside the report: the warnings, in file order,
+// then the reasons why the track or a car cannot race.
+struct ErrorLines {
+  std::vector<std::string> reasons;  // without "race: (standard input): "
+  std::optional<std::string> broken;
+};
+
+ErrorLines ReadErrorLines(const std::string& err) {
+  ErrorLines lines;
+  std::pair<long, long> last{0, 0};
+  for (const std::string& line : Lines(err)) {
+    if (!line.starts_with(kConsoleName)) return {{}, "a line not about the race: " + line};
+    const std::string rest = line.substr(kConsoleName.size());
+    if (rest.starts_with(": ")) {
+      lines.reasons.push_back(rest.substr(2));
+      continue;
+    }
+    long lineNo = 0, column = 0;
+    int used = 0;
+    if (!lines.reasons.empty() ||
+        std::sscanf(rest.c_str(), ":%ld:%ld: warning: %n", &lineNo, &column, &used) != 2 ||
+        used == 0) {
+      return {{}, "a line that is neither a warning before the reasons nor a reason: " + line};
+    }
+    if (std::pair{lineNo, column} < last) return {{}, "warnings out of file order: " + line};
+    last = {lineNo, column};
+  }
+  return lines;
+}
+
+// The reason that stands for one message of the accident report: how it
+// begins, and what it says of the lane after the car's name.
+struct ExpectedReason {
+  std::string start;
+  std::string says;
+};
+
+std::optional<ExpectedReason> ReasonFor(const std::string& message) {
+  if (message == "Track not ready.") return ExpectedReason{"the track cannot be raced on: ", ""};
+  const std::pair<std::string_view, std::string_view> kinds[] = {
+      {"Car on lane ", " could not be set on the track."},
+      {"Trajectory for Car on lane ", " could not be traced."}};
+  for (const auto& [head, tail] : kinds) {
+    if (message.starts_with(head) && message.ends_with(tail)) {
+      const std::string lane =
+          message.substr(head.size(), message.size() - head.size() - tail.size());
+      return ExpectedReason{"lane " + lane + " \"", &head == &kinds[0].first
+                                                        ? "\" cannot be set on the track: "
+                                                        : "\" cannot be traced: "};
+    }
+  }
+  return std::nullopt;
+}
+
+// Every message of the accident report that says a lane or the track could
+// not race has its reason on standard error, in the same order (the track
+// first, then the lanes upward; the report lists them newest first), and
+// there is no other reason.
+std::optional<std::string> ReasonsMismatch(const std::vector<std::string>& accident,
+                                           const std::vector<std::string>& reasons) {
+  std::vector<ExpectedReason> expected;
+  for (auto it = accident.rbegin(); it != accident.rend(); ++it) {
+    if (std::optional<ExpectedReason> reason = ReasonFor(*it)) expected.push_back(*reason);
+  }
+  if (expected.size() != reasons.size()) {
+    return std::to_string(reasons.size()) + " reasons on standard error for " +
+           std::to_string(expected.size()) + " lanes or tracks that could not race";
+  }
+  for (std::size_t i = 0; i < reasons.size(); ++i) {
+    if (!reasons[i].starts_with(expected[i].start) ||
+        reasons[i].find(expected[i].says) == std::string::npos) {
+      return "the reason \"" + reasons[i] + "\" for \"" + expected[i].start + "\"";
+    }
+  }
+  return std::nullopt;
+}
+
 // Checks one race's outcome; returns the first broken property, or nothing.
 // A `physical` race must be raced: every car set on the track and traced.
 std::optional<std::string> BrokenProperty(const Outcome& o, bool physical) {
@@ -170,7 +251,8 @@ std::optional<std::string> BrokenProperty(const Outcome& o, bool physical) {
   if (o.status == kExitLoadFailed && limit && !physical && o.out.empty()) return std::nullopt;
   if (o.status == kExitLoadFailed) return "the race did not load: " + o.err;
   if (o.status != kExitOk) return "exit status " + std::to_string(o.status) + ": " + o.err;
-  if (!o.err.empty()) return "standard error: " + o.err;
+  const ErrorLines errors = ReadErrorLines(o.err);
+  if (errors.broken) return "standard error: " + *errors.broken;
 
   std::vector<const std::string*> texts = {&o.out};
   for (const auto& [name, text] : o.files) texts.push_back(&text);
@@ -187,12 +269,16 @@ std::optional<std::string> BrokenProperty(const Outcome& o, bool physical) {
       if (lines[i].empty())
         return "an empty line in the accident report, line " + std::to_string(i + 1);
     }
+    if (auto mismatch = ReasonsMismatch({lines.begin() + 1, lines.end()}, errors.reasons)) {
+      return *mismatch + "\n" + o.out + o.err;
+    }
     for (const auto& [name, text] : o.files) {
       if (!text.empty()) return "the report file " + name + " was written after an accident";
     }
     return std::nullopt;
   }
 
+  if (!errors.reasons.empty()) return "a race report with a reason: " + errors.reasons.front();
   // A race report: on the console or in exactly one report file.
   const std::string* report = o.out.empty() ? nullptr : &o.out;
   for (const auto& [name, text] : o.files) {

@@ -6,88 +6,21 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch.h"
+
 namespace {
 
+using scratch::Outcome;
+using scratch::ReadFile;
+using scratch::Scratch;
+using scratch::WriteFile;
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// A scratch folder of its own for each test, removed afterwards.
-class Scratch {
- public:
-  Scratch() {
-    std::string templ = (fs::temp_directory_path() / "race_safety_XXXXXX").string();
-    dir_ = mkdtemp(templ.data());
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(dir_, ignored);
-  }
-  const fs::path& Dir() const { return dir_; }
-  fs::path operator/(const std::string& name) const { return dir_ / name; }
-
-  // Runs `command` with bash in the folder, with no standard input unless
-  // the command says otherwise; $RACE is the program.
-  Outcome Run(const std::string& command) const {
-    const std::string out = (dir_ / ".out").string();
-    const std::string err = (dir_ / ".err").string();
-    const std::string script = "cd '" + dir_.string() + "' && RACE='" RACE_BINARY "' && " + command;
-    const std::string line = "bash -c " + Quoted(script) + " >" + out + " 2>" + err + " </dev/null";
-    const int status = std::system(line.c_str());
-    Outcome o;
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.out = ReadFile(out);
-    o.err = ReadFile(err);
-    fs::remove(out);
-    fs::remove(err);
-    return o;
-  }
-
-  // The names in the folder, hidden ones included (a temporary file left
-  // behind would show here).
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  static std::string Quoted(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-  }
-
-  fs::path dir_;
-};
 
 int Lines(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
@@ -238,8 +171,8 @@ TEST(Limits, ARaceBeyondThemFailsAtOnceNamingTheNumberAndTheLimit) {
        "race: race.xml: 5001 lanes with 2001 records each make 10007001 records; at most "
        "10000000 are allowed"},
       {"endless text without a tag", "", "head -c 70000000 /dev/zero | $RACE -",
-       "race: (standard input) did not load: line 1, column 67108865: more than 67108864 "
-       "characters stand here without a tag"},
+       "race: (standard input):1:67108865: error: more than 67108864 characters stand here "
+       "without a tag"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -275,7 +208,9 @@ TEST(OutOfMemory, IsOneLineAndStatusOne) {
   std::string cars;
   for (int i = 0; i < 1000; ++i) cars += kCar;
   WriteFile(s / "race.xml", "<race>" + kTrack + cars + "<report>" + probes + "</report></race>");
-  const Outcome o = s.Run("ulimit -v 1000000 && $RACE race.xml");
+  // The probes repeat along the track, which warns before the race runs;
+  // only the line of the failure is wanted here.
+  const Outcome o = s.Run("ulimit -v 1000000 && $RACE --no-warnings race.xml");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "race: out of memory\n");
   EXPECT_EQ(o.out, "");

@@ -1,0 +1,32 @@
+#ifndef RACE_APP_FINDINGS_H_
+#define RACE_APP_FINDINGS_H_
+
+#include <string>
+#include <vector>
+
+#include "app/race.h"
+#include "racefile/file_warning.h"
+
+// What the program says about a race beyond its report: the warnings about
+// a race file that loaded (what it reads otherwise than its writer most
+// likely meant), and the reasons why the track or a car cannot race.
+
+// Every warning about a loaded race in file order: those of the reader
+// (the tags' attributes, added by the loaders too), those of the probes and
+// those of the cars. Call after Race::PrepareTrack, which the probes' need.
+std::vector<FileWarning> RaceWarnings(const Race& race, const std::vector<FileWarning>& reader);
+
+// Why the track or a car cannot race, after Race::Run or Race::Check: the
+// track's reason first, then the lanes' from lane 1 upward, each a phrase
+// such as 'lane 2 "Brick House" cannot be set on the track: its weight is 0
+// oz'. Empty when every lane was set on the track and traced.
+std::vector<std::string> RaceReasons(const Race& race);
+
+// The line of a warning on standard error, without its line feed:
+// 'race: heat.xml:14:23: warning: ...'. `fileName` as messages show it.
+std::string WarningLine(const std::string& fileName, const FileWarning& warning);
+// The line of a reason or another finding about the whole file:
+// 'race: heat.xml: ...'.
+std::string FileLine(const std::string& fileName, const std::string& text);
+
+#endif  // RACE_APP_FINDINGS_H_

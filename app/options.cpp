@@ -14,14 +14,18 @@ enum OptionCode : int {
   kCheck,
   kNoWarnings,
   kExample,
+  kCsv,
+  kTrace,
 };
 
-constexpr std::array<option, 6> kLongOptions{{
+constexpr std::array<option, 8> kLongOptions{{
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"check", no_argument, nullptr, kCheck},
     {"no-warnings", no_argument, nullptr, kNoWarnings},
     {"example", no_argument, nullptr, kExample},
+    {"csv", required_argument, nullptr, kCsv},
+    {"trace", required_argument, nullptr, kTrace},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -46,8 +50,31 @@ std::string OffendingWord(const std::vector<std::string>& args, int letter) {
   return at < args.size() ? args[at] : std::string();
 }
 
+// The long name of an option code, as the user writes it.
+std::string OptionName(int code) {
+  for (const option& o : kLongOptions) {
+    if (o.name != nullptr && o.val == code) return std::string("--") + o.name;
+  }
+  return std::string("-") + static_cast<char>(code);
+}
+
 std::string UnknownOption(const std::string& word) {
   return "unknown option \"" + Printable(word) + "\"; see race --help";
+}
+
+// Options that cannot go together; empty when they can.
+std::string Conflicts(const Options& options) {
+  if (options.check && !options.outputs.empty()) {
+    return options.outputs.front().option + " writes a file, and --check writes none";
+  }
+  for (std::size_t i = 0; i < options.outputs.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (options.outputs[i].option == options.outputs[j].option) {
+        return options.outputs[i].option + " is given twice";
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -82,10 +109,21 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       case kExample:
         parsed.options.example = true;
         break;
+      case kCsv:
+      case kTrace:
+        parsed.options.outputs.push_back({OptionName(code), optarg});
+        break;
+      case ':':
+        parsed.error = "option \"" + OptionName(optopt) + "\" needs a file name; see race --help";
+        return parsed;
       default:
         parsed.error = UnknownOption(OffendingWord(args, optopt));
         return parsed;
     }
+  }
+  if (const std::string conflict = Conflicts(parsed.options); !conflict.empty()) {
+    parsed.error = conflict + "; see race --help";
+    return parsed;
   }
   const auto first = static_cast<std::size_t>(optind);
   if (first < args.size()) parsed.options.raceFile = args[first];
@@ -118,6 +156,13 @@ std::string UsageText() {
          "                     standard error)\n"
          "      --example      print a complete race file that uses every element and\n"
          "                     attribute, each explained, and exit\n"
+         "      --csv FILE     write every record of the report as CSV, one row each,\n"
+         "                     with the car's ideal time and efficiency at the finish\n"
+         "      --trace FILE   write the whole run of every car as CSV: a row for every\n"
+         "                     sample of its path, with its speed and energies\n"
+         "                     FILE \"-\" is standard output, when the report goes to a\n"
+         "                     file; the files are written only when the race ends in\n"
+         "                     a report\n"
          "  -h, --help         show this help and exit\n"
          "      --version      show the version and exit\n"
          "\n"

@@ -17,6 +17,13 @@ struct Options {
   // Print no warnings (the reasons why a car or the track cannot race, and
   // errors, still go to standard error).
   bool noWarnings = false;
+  // The outputs the options name, in the order given: the option ("--csv")
+  // and its file ("-" for standard output).
+  struct NamedOutput {
+    std::string option;
+    std::string file;
+  };
+  std::vector<NamedOutput> outputs;
   // The race file as named on the command line; "-" is standard input.
   // None when no file was named: "Race.xml", with the prompt when it cannot
   // be opened.

@@ -14,17 +14,24 @@
 #include "app/findings.h"
 #include "app/load_diagnosis.h"
 #include "app/options.h"
+#include "app/outputs.h"
 #include "app/progress_line.h"
 #include "app/race.h"
 #include "base/text.h"
 #include "racefile/element_reader.h"
 #include "report/example_race.h"
+#include "report/records_csv.h"
+#include "report/report_writer.h"
+#include "report/trace_csv.h"
 
 namespace {
 
 constexpr const char* kDefaultRaceFile = "Race.xml";
 // How the race file read from standard input is named in messages.
 constexpr const char* kStandardInputName = "(standard input)";
+// The options of the data files.
+constexpr const char* kCsvOption = "--csv";
+constexpr const char* kTraceOption = "--trace";
 // The command-line name of standard input.
 constexpr const char* kStandardInputWord = "-";
 
@@ -156,12 +163,22 @@ class Program {
     }
     if (options.check) return CheckRace(race, name, !warnings.empty());
 
+    RunOutputs outputs;
+    for (const Options::NamedOutput& o : options.outputs) outputs.Add(o.option, o.file);
+    if (const auto problem =
+            outputs.Check(race.Report().FileName(), name, Shown(name), settings_.inputDescriptor)) {
+      return Fail(problem->status, problem->line);
+    }
     std::unique_ptr<Output> reportFile;
     if (const int status = OpenReportFile(race, name, reportFile); status != kExitOk) return status;
+    if (const auto problem = outputs.Open(settings_.opener, out_)) {
+      return Fail(problem->status, problem->line);
+    }
 
-    RunWithProgress(race, false);
+    RunWithProgress(race, false, TraceWriter(race, outputs.Get(kTraceOption)));
     if (!race.Succeeded()) {
-      // The report file, if one was named, is left as it was.
+      // The report file and every other output, if named, are left as they
+      // were.
       race.WriteAccidentReport(out_);
       PrintReasons(race, name);
       return kExitOk;
@@ -180,12 +197,40 @@ class Program {
                                       (file.empty() ? "standard output" : Printable(file)) + ": " +
                                       target.Error());
     }
+    WriteDataFiles(race, outputs);
+    if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);
     return kExitOk;
+  }
+
+  // The rows of every car's whole run as it comes, when --trace asks for
+  // them.
+  static LaneTrace TraceWriter(const Race& race, Output* trace) {
+    if (trace == nullptr) return {};
+    const EnergyShares shares = SharesOf(*race.GetTrack());
+    std::string header;
+    AppendTraceHeader(header, shares);
+    trace->Write(header);
+    return [&race, trace, shares](std::size_t lane, const std::vector<TraceRow>& rows) {
+      std::string text;
+      AppendTraceRows(text, lane, race.Lanes().NodeAt(lane)->run->GetCar()->Name(), rows, shares);
+      trace->Write(text);
+    };
+  }
+
+  // The outputs written once the race has run: the records.
+  static void WriteDataFiles(const Race& race, RunOutputs& outputs) {
+    if (Output* csv = outputs.Get(kCsvOption)) {
+      OutputStreamBuf buffer(*csv);
+      std::ostream stream(&buffer);
+      WriteRecordsCsv(stream, *race.GetTrack(), race.Lanes(), race.Report().Probes(),
+                      race.IdealTimes());
+      stream.flush();
+    }
   }
 
   // Runs the race, or only checks it, showing the lane it is at on a
   // terminal.
-  void RunWithProgress(Race& race, bool checkOnly) {
+  void RunWithProgress(Race& race, bool checkOnly, const LaneTrace& trace = {}) {
     std::optional<ProgressLine> progress;
     if (settings_.progress) progress.emplace(err_);
     const LaneProgress show = [&progress](std::size_t lane, std::size_t lanes) {
@@ -194,7 +239,7 @@ class Program {
     if (checkOnly) {
       race.Check(show);
     } else {
-      race.Run(show);
+      race.Run(show, trace);
     }
   }
 

@@ -7,6 +7,7 @@
 #include "racefile/element_reader.h"
 #include "racefile/grammar.h"
 #include "report/accident_report.h"
+#include "sim/ideal_time.h"
 #include "track/catenary_track.h"
 
 namespace {
@@ -66,13 +67,13 @@ bool Race::PrepareTrack() {
   return trackReady_;
 }
 
-void Race::Run(const LaneProgress& progress) {
+void Race::Run(const LaneProgress& progress, const LaneTrace& trace) {
   if (!PrepareTrack()) {
     for (const std::string& message : trackProblems_) log_.Add(message);
     log_.Add("Track not ready.");
     return;
   }
-  RunLanes(progress);
+  RunLanes(progress, trace);
   report_.Probes().Add(Probe{track_->TrackLength(), kPositionProbe});
 }
 
@@ -86,7 +87,8 @@ void Race::Check(const LaneProgress& progress) {
   }
 }
 
-void Race::RunLanes(const LaneProgress& progress) {
+void Race::RunLanes(const LaneProgress& progress, const LaneTrace& trace) {
+  std::vector<TraceRow> rows;
   for (std::size_t i = 1; i <= lanes_.Count(); ++i) {
     if (progress) progress(i, lanes_.Count());
     std::string lane = IntToStr(static_cast<long long>(i));
@@ -97,9 +99,19 @@ void Race::RunLanes(const LaneProgress& progress) {
     } else {
       // A run that broke off (the car could not start or stopped short)
       // reaches the report with the records its run filled in.
-      lanes_.RunLane(*track_, i, report_.Probes());
+      lanes_.RunLane(*track_, i, report_.Probes(), trace ? &rows : nullptr);
+      if (trace) trace(i, rows);
     }
   }
+}
+
+std::vector<std::optional<double>> Race::IdealTimes() const {
+  std::vector<std::optional<double>> times;
+  times.reserve(lanes_.Count());
+  for (std::size_t i = 1; i <= lanes_.Count(); ++i) {
+    times.push_back(IdealFinishTime(*track_, *lanes_.NodeAt(i)->run->GetCar(), step_));
+  }
+  return times;
 }
 
 void Race::WriteReport(std::ostream& out, const std::string& specFileName) const {

@@ -18,6 +18,8 @@ class ElementReader;
 
 // Called before each lane runs with the lane's number and the lane count.
 using LaneProgress = std::function<void(std::size_t lane, std::size_t lanes)>;
+// Called after a lane has run with the rows of its car's whole run.
+using LaneTrace = std::function<void(std::size_t lane, const std::vector<TraceRow>& rows)>;
 
 // Everything a race consists of: the track, one lane per car and the report.
 // It sequences loading, running and reporting; it holds no physics itself.
@@ -39,7 +41,7 @@ class Race {
   // same answer. True when the track can be raced on.
   bool PrepareTrack();
   // Prepares the track and runs every lane; problems go to the message log.
-  void Run(const LaneProgress& progress = {});
+  void Run(const LaneProgress& progress = {}, const LaneTrace& trace = {});
   // Prepares the track and sets every lane on it and traces it, as Run
   // does, but runs nothing and logs nothing: each lane then tells how far
   // it came (LaneRun::Placed, LaneRun::LastTraceError).
@@ -55,6 +57,9 @@ class Race {
   const RaceReport& Report() const { return report_; }
   double Step() const { return step_; }
   const MessageLog& Log() const { return log_; }
+  // After Run: the finish time of each lane's ideal car (IdealFinishTime), by
+  // lane number - 1.
+  std::vector<std::optional<double>> IdealTimes() const;
   // After PrepareTrack: whether the track can be raced on, and when not the
   // messages its preparation gave, oldest first.
   bool TrackReady() const { return trackReady_; }
@@ -62,7 +67,7 @@ class Race {
 
  private:
   bool LoadChild(ElementReader& reader, std::unique_ptr<LaneRun>& candidate);
-  void RunLanes(const LaneProgress& progress);
+  void RunLanes(const LaneProgress& progress, const LaneTrace& trace);
 
   MessageLog log_;
   double step_ = grammar::kRaceStep.number;  // in of CM travel between trajectory samples

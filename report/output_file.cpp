@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -133,7 +135,61 @@ class FileOutput : public Output {
   std::string error_;
 };
 
+// Text kept in an unnamed temporary file until it is sent on.
+class DeferredOutput : public Output {
+ public:
+  DeferredOutput(std::FILE* file, std::ostream& out) : file_(file), out_(out) {}
+  DeferredOutput(const DeferredOutput&) = delete;
+  DeferredOutput& operator=(const DeferredOutput&) = delete;
+  ~DeferredOutput() override { std::fclose(file_); }
+
+  bool Write(std::string_view text) override {
+    if (!error_.empty()) return false;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) error_ = Reason(errno);
+    return error_.empty();
+  }
+
+  bool Commit() override {
+    if (!error_.empty()) return false;
+    if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
+      error_ = Reason(errno);
+      return false;
+    }
+    std::vector<char> block(kBlock);
+    for (;;) {
+      const std::size_t n = std::fread(block.data(), 1, block.size(), file_);
+      if (n == 0) break;
+      errno = 0;
+      out_.write(block.data(), static_cast<std::streamsize>(n));
+      if (!out_) {
+        error_ = errno != 0 ? Reason(errno) : "write error";
+        return false;
+      }
+    }
+    errno = 0;
+    out_.flush();
+    if (!out_) error_ = errno != 0 ? Reason(errno) : "write error";
+    return error_.empty();
+  }
+
+  const std::string& Error() const override { return error_; }
+
+ private:
+  std::FILE* file_;
+  std::ostream& out_;
+  std::string error_;
+};
+
 }  // namespace
+
+std::unique_ptr<Output> OpenDeferredOutput(std::ostream& out, std::string& error) {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) {
+    error = Reason(errno);
+    return nullptr;
+  }
+  return std::make_unique<DeferredOutput>(file, out);
+}
 
 std::unique_ptr<Output> OpenOutputFile(const std::string& name, std::string& error) {
   const std::string path = FinalPath(name);

@@ -51,6 +51,12 @@ class StreamOutput : public Output {
   std::string error_;
 };
 
+// An output into a stream such as standard output that may come to nothing:
+// its text waits in an unnamed temporary file and goes to the stream only at
+// Commit, so that a run that ends without it writes none of it. None, with
+// the reason in `error`, when no temporary file can be made.
+std::unique_ptr<Output> OpenDeferredOutput(std::ostream& out, std::string& error);
+
 // An output appended to a text that the caller keeps, for tests and the
 // fuzzers, which must not touch the disk. Text written before a failed or
 // missing Commit stays in the text, so a caller sees everything written.

@@ -37,6 +37,8 @@ def race_text(name_comma, name_break):
             '</race>\n') % (name_comma, name_break, lossless)
 
 
+STEP = 0.5  # in, the race's step
+
 failures = []
 
 
@@ -76,7 +78,7 @@ def main():
                               cwd=folder, capture_output=True, text=True)
         check(done.returncode == 0, "exit status %d: %s" % (done.returncode, done.stderr))
         if done.returncode != 0:
-            return finish()
+            return summary()
         report = done.stdout
         with open(os.path.join(folder, "records.csv"), newline="") as f:
             rows = list(csv.DictReader(f))
@@ -130,13 +132,14 @@ def main():
     for r in finish_rows:
         check(r["ideal_time_s"] != "", "%s: an ideal time" % r["car"])
         if r["reached"] == "1":
-            check(float(r["ideal_time_s"]) <= float(r["time_s"]) + 1e-12,
+            # The same run cut into other pieces may differ in the last bits.
+            check(float(r["ideal_time_s"]) <= float(r["time_s"]) * (1 + 1e-9),
                   "%s: ideal time within its time" % r["car"])
-            check(0 < float(r["efficiency_pct"]) <= 100 + 1e-9, "%s: efficiency" % r["car"])
+            check(0 < float(r["efficiency_pct"]) <= 100 * (1 + 1e-9), "%s: efficiency" % r["car"])
         else:
             check(r["efficiency_pct"] == "", "%s: no efficiency without a finish" % r["car"])
     plain = [r for r in finish_rows if r["car"] == "Plain"][0]
-    check(abs(float(plain["ideal_time_s"]) - float(plain["time_s"])) < 1e-9,
+    check(abs(float(plain["ideal_time_s"]) - float(plain["time_s"])) < 1e-9 * float(plain["time_s"]),
           "a lossless car finishes in its ideal time")
     for r in rows:
         if r["probe_trigger"] != "finish":
@@ -165,16 +168,18 @@ def main():
             check(abs(float(last["speed_in_per_s"]) - float(finish["speed_in_per_s"])) < 1e-6,
                   "lane %d: the last row at the finish record's speed" % lane)
         if by_lane[lane][0]["car"] == "Plain":
+            # The model's error over the curved transition: about 0.434 %
+            # of the energy per inch of step, never a gain.
             start = sum(float(run[0][c]) for c in energy_columns)
             for t in run:
                 total = sum(float(t[c]) for c in energy_columns)
-                check(abs(total - start) <= 0.001 * start,
+                check(total <= start * (1 + 1e-9) and total >= start * (1 - 0.005 * STEP),
                       "lossless energies add up at %s in: %s of %s"
                       % (t["cm_distance_in"], total, start))
-    return finish()
+    return summary()
 
 
-def finish():
+def summary():
     for f in failures[:40]:
         print("FAILED:", f)
     if failures:

@@ -1,0 +1,109 @@
+// The data files through the real program: how they go together with the
+// report, and that they are written only when the race ends in a report.
+// (What they hold is checked by csv_export_test.py with Python's CSV reader.)
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch.h"
+
+namespace {
+
+using scratch::Outcome;
+using scratch::ReadFile;
+using scratch::Scratch;
+using scratch::WriteFile;
+
+const std::string kCar = "<car name=\"Blue\"><wheel kit=\"AWANA\"></wheel></car>";
+
+std::string Race(const std::string& report = "<report></report>",
+                 const std::string& raceAttrs = "") {
+  return "<race" + raceAttrs + "><track><ramp /></track>" + kCar + report + "</race>\n";
+}
+
+TEST(DataFiles, GoTogetherWithTheReportOrAreRefused) {
+  struct Case {
+    const char* what;
+    std::string race;
+    const char* command;
+    int status;
+    const char* err;  // the one line on standard error
+  };
+  const Case cases[] = {
+      {"with --check", Race(), "$RACE --check --csv r.csv race.xml", 2,
+       "race: --csv writes a file, and --check writes none; see race --help\n"},
+      {"a missing file name", Race(), "$RACE --csv", 2,
+       "race: option \"--csv\" needs a file name; see race --help\n"},
+      {"the same option twice", Race(), "$RACE --csv a.csv --csv b.csv race.xml", 2,
+       "race: --csv is given twice; see race --help\n"},
+      {"standard output while the report goes there too", Race(), "$RACE --csv - race.xml", 2,
+       "race: --csv - writes to standard output, where the race report goes too; give the "
+       "report element a \"file\", or --csv a file name\n"},
+      {"two outputs on standard output", Race("<report file=\"r.txt\"></report>"),
+       "$RACE --csv - --trace - race.xml", 2,
+       "race: --trace and --csv both name \"-\"; at most one output may go to standard "
+       "output; see race --help\n"},
+      {"the race file", Race(), "$RACE --csv race.xml race.xml", 1,
+       "race: the file race.xml of --csv is the race file race.xml; nothing was written\n"},
+      {"the report file", Race("<report file=\"r.txt\"></report>"),
+       "$RACE --trace ./r.txt race.xml", 1,
+       "race: the file ./r.txt of --trace is the report file too; nothing was written\n"},
+      {"two outputs in one file", Race(), "$RACE --csv out.csv --trace out.csv race.xml", 1,
+       "race: the file out.csv of --trace is the file of --csv too; nothing was written\n"},
+      {"a folder that is not there", Race(), "$RACE --csv no/such/r.csv race.xml", 1,
+       "race: cannot create the file no/such/r.csv of --csv: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    WriteFile(s / "race.xml", c.race);
+    const Outcome o = s.Run(c.command);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(ReadFile(s / "race.xml"), c.race);
+  }
+}
+
+TEST(DataFiles, AreWrittenOnlyWhenTheRaceEndsInAReport) {
+  const std::string old = "last week's data\n";
+  struct Case {
+    const char* what;
+    std::string race;
+    int status;
+  };
+  const Case cases[] = {
+      {"a load that fails", "<race><track><ramp /></track><cra />", 2},
+      {"an accident", Race("<report></report>", " step=\"0\""), 0},
+      {"a limit exceeded", Race("<report></report>", " step=\"0.00001\""), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    WriteFile(s / "race.xml", c.race);
+    WriteFile(s / "r.csv", old);
+    WriteFile(s / "t.csv", old);
+    const Outcome o = s.Run("$RACE --csv r.csv --trace t.csv race.xml");
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_EQ(ReadFile(s / "r.csv"), old);
+    EXPECT_EQ(ReadFile(s / "t.csv"), old);
+    EXPECT_EQ(s.Names(), (std::vector<std::string>{"r.csv", "race.xml", "t.csv"}));
+  }
+}
+
+TEST(DataFiles, StandardOutputTakesOneOfThemWhenTheReportGoesToAFile) {
+  Scratch s;
+  WriteFile(s / "race.xml", Race("<report file=\"r.txt\"></report>"));
+  const Outcome o = s.Run("$RACE --csv - --trace t.csv race.xml");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.rfind("lane,car,record,probe,", 0), 0u) << o.out;
+  EXPECT_NE(ReadFile(s / "r.txt").find("Track Profile"), std::string::npos);
+  EXPECT_EQ(ReadFile(s / "t.csv").rfind("lane,car,cm_distance_in,", 0), 0u);
+  // The report itself is what it is without them.
+  const Outcome plain = s.Run("cp r.txt with.txt && $RACE race.xml && cmp r.txt with.txt");
+  EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
+}
+
+}  // namespace

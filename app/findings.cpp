@@ -237,14 +237,19 @@ std::vector<std::string> RaceReasons(const Race& race) {
   }
   for (std::size_t n = 1; n <= race.Lanes().Count(); ++n) {
     const LaneRun& run = *race.Lanes().NodeAt(n)->run;
-    if (!run.Placed()) {
-      reasons.push_back(LaneName(n, run) +
-                        " cannot be set on the track: " + SetOnTrackReason(race, run));
-    } else if (run.LastTraceError() != TraceError::kNone) {
-      reasons.push_back(LaneName(n, run) + " cannot be traced: " + TraceReason(race, run));
+    if (const std::optional<std::string> reason = LaneReason(race, run)) {
+      reasons.push_back(LaneName(n, run) + " " + *reason);
     }
   }
   return reasons;
+}
+
+std::optional<std::string> LaneReason(const Race& race, const LaneRun& run) {
+  if (!run.Placed()) return "cannot be set on the track: " + SetOnTrackReason(race, run);
+  if (run.LastTraceError() != TraceError::kNone) {
+    return "cannot be traced: " + TraceReason(race, run);
+  }
+  return std::nullopt;
 }
 
 std::string WarningLine(const std::string& fileName, const FileWarning& warning) {

@@ -1,11 +1,14 @@
 #ifndef RACE_APP_FINDINGS_H_
 #define RACE_APP_FINDINGS_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/race.h"
 #include "racefile/file_warning.h"
+
+class LaneRun;
 
 // What the program says about a race beyond its report: the warnings about
 // a race file that loaded (what it reads otherwise than its writer most
@@ -21,6 +24,11 @@ std::vector<FileWarning> RaceWarnings(const Race& race, const std::vector<FileWa
 // such as 'lane 2 "Brick House" cannot be set on the track: its weight is 0
 // oz'. Empty when every lane was set on the track and traced.
 std::vector<std::string> RaceReasons(const Race& race);
+
+// Why the car of a lane of this race's track, set on it and traced, cannot
+// race: "cannot be set on the track: its weight is 0 oz" or "cannot be
+// traced: ..."; none when it was set on the track and traced.
+std::optional<std::string> LaneReason(const Race& race, const LaneRun& run);
 
 // The line of a warning on standard error, without its line feed:
 // 'race: heat.xml:14:23: warning: ...'. `fileName` as messages show it.

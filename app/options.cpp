@@ -16,9 +16,13 @@ enum OptionCode : int {
   kExample,
   kCsv,
   kTrace,
+  kVary,
+  kCar,
+  kSensitivity,
+  kWriteRace,
 };
 
-constexpr std::array<option, 8> kLongOptions{{
+constexpr std::array<option, 12> kLongOptions{{
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"check", no_argument, nullptr, kCheck},
@@ -26,6 +30,10 @@ constexpr std::array<option, 8> kLongOptions{{
     {"example", no_argument, nullptr, kExample},
     {"csv", required_argument, nullptr, kCsv},
     {"trace", required_argument, nullptr, kTrace},
+    {"vary", required_argument, nullptr, kVary},
+    {"car", required_argument, nullptr, kCar},
+    {"sensitivity", no_argument, nullptr, kSensitivity},
+    {"write-race", required_argument, nullptr, kWriteRace},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -58,12 +66,67 @@ std::string OptionName(int code) {
   return std::string("-") + static_cast<char>(code);
 }
 
+// What an option's argument is, for the message that it is missing.
+std::string ArgumentName(int code) {
+  switch (code) {
+    case kVary:
+      return "ATTRIBUTE=FROM:TO:STEP";
+    case kCar:
+      return "a car's name";
+    default:
+      return "a file name";
+  }
+}
+
 std::string UnknownOption(const std::string& word) {
   return "unknown option \"" + Printable(word) + "\"; see race --help";
 }
 
+bool Names(const Options& options, std::string_view option) {
+  for (const Options::NamedOutput& o : options.outputs) {
+    if (o.option == option) return true;
+  }
+  return false;
+}
+
+// Two --vary options that change the same number of the car.
+std::string SameAttributeTwice(const std::vector<StudyAxis>& axes) {
+  for (std::size_t i = 0; i < axes.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const CarAttribute& a = axes[i].attribute;
+      const CarAttribute& b = axes[j].attribute;
+      if (a.property == b.property &&
+          (a.pairs == b.pairs || a.pairs == Pairs::kBoth || b.pairs == Pairs::kBoth)) {
+        if (a.pairs == b.pairs) return "--vary " + CarAttributeName(a) + " is given twice";
+        return "--vary " + CarAttributeName(a) + " changes what --vary " + CarAttributeName(b) +
+               " changes";
+      }
+    }
+  }
+  return {};
+}
+
+// Options that cannot go together in a study, or apart from one.
+std::string StudyConflicts(const Options& options) {
+  if (!options.vary.empty() && options.sensitivity) {
+    return "--vary and --sensitivity are two studies; give one at a time";
+  }
+  if (options.Study() && options.check) return "--check races nothing, and a study races";
+  if (options.Study() && Names(options, "--trace")) {
+    return "--trace writes the runs of a race's cars, not of a study's variants";
+  }
+  if (Names(options, "--write-race") && options.vary.empty()) {
+    return "--write-race writes the variants of --vary, which is not given";
+  }
+  if (options.car && !options.Study()) {
+    return "--car names the car of a study; give --vary or --sensitivity";
+  }
+  return SameAttributeTwice(options.vary);
+}
+
 // Options that cannot go together; empty when they can.
 std::string Conflicts(const Options& options) {
+  if (const std::string study = StudyConflicts(options); !study.empty()) return study;
   if (options.check && !options.outputs.empty()) {
     return options.outputs.front().option + " writes a file, and --check writes none";
   }
@@ -111,10 +174,33 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         break;
       case kCsv:
       case kTrace:
+      case kWriteRace:
         parsed.options.outputs.push_back({OptionName(code), optarg});
         break;
+      case kVary: {
+        std::string error;
+        std::optional<StudyAxis> axis = ParseStudyAxis(optarg, error);
+        if (!axis) {
+          parsed.error = "--vary: " + error + "; see race --help";
+          return parsed;
+        }
+        parsed.options.vary.push_back(std::move(*axis));
+        break;
+      }
+      case kCar:
+        if (parsed.options.car) {
+          parsed.error =
+              "--car is given twice; a study is about one car or every car; see race --help";
+          return parsed;
+        }
+        parsed.options.car = optarg;
+        break;
+      case kSensitivity:
+        parsed.options.sensitivity = true;
+        break;
       case ':':
-        parsed.error = "option \"" + OptionName(optopt) + "\" needs a file name; see race --help";
+        parsed.error = "option \"" + OptionName(optopt) + "\" needs " + ArgumentName(optopt) +
+                       "; see race --help";
         return parsed;
       default:
         parsed.error = UnknownOption(OffendingWord(args, optopt));
@@ -163,6 +249,26 @@ std::string UsageText() {
          "                     FILE \"-\" is standard output, when the report goes to a\n"
          "                     file; the files are written only when the race ends in\n"
          "                     a report\n"
+         "\n"
+         "A design study prints a table on standard output instead of the race report,\n"
+         "and writes no report file:\n"
+         "      --vary ATTRIBUTE=FROM:TO:STEP\n"
+         "                     race a copy of each car for every value FROM, FROM+STEP,\n"
+         "                     ... up to TO, with ATTRIBUTE changed; given again, every\n"
+         "                     combination of the values. ATTRIBUTE is weight,\n"
+         "                     body.nose, body.base, body.length, body.CMx, body.CMh,\n"
+         "                     shape.height, shape.aero, shape.cross, axle.friction,\n"
+         "                     axle.separation, wheel.weight, wheel.moment, geo.radius,\n"
+         "                     geo.bore, geo.width or friction.tread; the axle, wheel,\n"
+         "                     geo and friction ones change both pairs, or one with\n"
+         "                     \"front.\" or \"rear.\" before them (front.axle.friction)\n"
+         "      --sensitivity  for each car, how many ms each change a builder can make\n"
+         "                     gains or loses at the finish, best first\n"
+         "      --car NAME     study only the car of that name\n"
+         "      --write-race FILE\n"
+         "                     also write the variants of --vary as a race file\n"
+         "                     that races them to the same times\n"
+         "                     --csv FILE writes a study's table as CSV\n"
          "  -h, --help         show this help and exit\n"
          "      --version      show the version and exit\n"
          "\n"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/study_axis.h"
+
 // What the command line asks for.
 struct Options {
   bool help = false;
@@ -24,6 +26,16 @@ struct Options {
     std::string file;
   };
   std::vector<NamedOutput> outputs;
+  // A design study of the grid of these attributes' values (--vary), in
+  // the order given.
+  std::vector<StudyAxis> vary;
+  // The sensitivity of each car's finish time to the changes a builder can
+  // make (--sensitivity).
+  bool sensitivity = false;
+  // The car a study is about (--car); every car when none.
+  std::optional<std::string> car;
+  // True for a study: it prints a table instead of the race report.
+  bool Study() const { return !vary.empty() || sensitivity; }
   // The race file as named on the command line; "-" is standard input.
   // None when no file was named: "Race.xml", with the prompt when it cannot
   // be opened.

@@ -17,11 +17,15 @@
 #include "app/outputs.h"
 #include "app/progress_line.h"
 #include "app/race.h"
+#include "app/study.h"
+#include "base/limits.h"
 #include "base/text.h"
 #include "racefile/element_reader.h"
 #include "report/example_race.h"
+#include "report/race_file.h"
 #include "report/records_csv.h"
 #include "report/report_writer.h"
+#include "report/study_table.h"
 #include "report/trace_csv.h"
 
 namespace {
@@ -32,8 +36,11 @@ constexpr const char* kStandardInputName = "(standard input)";
 // The options of the data files.
 constexpr const char* kCsvOption = "--csv";
 constexpr const char* kTraceOption = "--trace";
-// The command-line name of standard input.
+constexpr const char* kWriteRaceOption = "--write-race";
+// The command-line name of standard input, and of standard output for an
+// output.
 constexpr const char* kStandardInputWord = "-";
+constexpr const char* kStandardOutputWord = "-";
 
 enum class OpenResult { kOpened, kQuit, kNoAnswer };
 
@@ -162,6 +169,7 @@ class Program {
       for (const FileWarning& warning : warnings) err_ << WarningLine(Shown(name), warning) << '\n';
     }
     if (options.check) return CheckRace(race, name, !warnings.empty());
+    if (options.Study()) return StudyRace(race, name, options);
 
     RunOutputs outputs;
     for (const Options::NamedOutput& o : options.outputs) outputs.Add(o.option, o.file);
@@ -202,6 +210,88 @@ class Program {
     return kExitOk;
   }
 
+  // A design study: the table instead of the race report, and the files
+  // its options name.
+  int StudyRace(Race& race, const std::string& name, const Options& options) {
+    std::string error;
+    const std::optional<std::vector<std::size_t>> lanes = StudyLanes(race, options.car, error);
+    if (!lanes) return Fail(kExitLoadFailed, "--car: " + Shown(name) + ": " + error);
+    const std::size_t count = options.sensitivity ? SensitivityLaneCount(lanes->size())
+                                                  : StudyLaneCount(lanes->size(), options.vary);
+    if (count > kMaxLanes) {
+      return Fail(kExitLoadFailed, Shown(name) + ": the study races more than " +
+                                       IntToStr(static_cast<long long>(kMaxLanes)) +
+                                       " cars and variants; a race has at most that many lanes");
+    }
+    if (const std::optional<std::string> limit = race.LimitExceeded(count)) {
+      return Fail(kExitLoadFailed,
+                  Shown(name) + ": the study's cars and variants as lanes: " + *limit);
+    }
+    RunOutputs outputs;
+    for (const Options::NamedOutput& o : options.outputs) {
+      if (o.file == kStandardOutputWord) {
+        return Fail(kExitLoadFailed, o.option +
+                                         " - writes to standard output, where the study's table "
+                                         "goes; give " +
+                                         o.option + " a file name");
+      }
+      outputs.Add(o.option, o.file);
+    }
+    if (const auto problem = outputs.Check("", name, Shown(name), settings_.inputDescriptor)) {
+      return Fail(problem->status, problem->line);
+    }
+    if (const auto problem = outputs.Open(settings_.opener, out_)) {
+      return Fail(problem->status, problem->line);
+    }
+    if (!race.TrackReady()) {
+      // As a race would: the accident report, and the files left as they were.
+      race.Run();
+      race.WriteAccidentReport(out_);
+      PrintReasons(race, name);
+      return kExitOk;
+    }
+    std::optional<ProgressLine> progress;
+    const LaneProgress show = ShowProgress(progress);
+    if (options.sensitivity) {
+      const SensitivityTable table = RunSensitivity(race, *lanes, show);
+      progress.reset();
+      WriteSensitivityTable(out_, table);
+      WriteTo(outputs.Get(kCsvOption), [&](std::ostream& o) { WriteSensitivityCsv(o, table); });
+    } else {
+      const StudyTable table = RunStudy(race, *lanes, options.vary, show);
+      progress.reset();
+      WriteStudyTable(out_, table);
+      WriteTo(outputs.Get(kCsvOption), [&](std::ostream& o) { WriteStudyCsv(o, table); });
+      WriteTo(outputs.Get(kWriteRaceOption), [&](std::ostream& o) {
+        WriteRaceFile(o, StudyRaceFrame(race), StudyCars(race, *lanes, options.vary));
+      });
+    }
+    if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);
+    return kExitOk;
+  }
+
+  // What a race file of the study's variants keeps of the race: the track,
+  // the step, the title and the probes; the report goes to standard output.
+  static RaceFileFrame StudyRaceFrame(const Race& race) {
+    RaceFileFrame frame;
+    frame.step = race.Step();
+    frame.trackKind = race.TrackKind();
+    frame.track = race.GetTrack();
+    frame.title = race.Report().Title();
+    frame.probes = &race.Report().Probes();
+    return frame;
+  }
+
+  // Writes to an output through a stream, when the output is named.
+  template <typename Writer>
+  static void WriteTo(Output* output, const Writer& write) {
+    if (output == nullptr) return;
+    OutputStreamBuf buffer(*output);
+    std::ostream stream(&buffer);
+    write(stream);
+    stream.flush();
+  }
+
   // The rows of every car's whole run as it comes, when --trace asks for
   // them.
   static LaneTrace TraceWriter(const Race& race, Output* trace) {
@@ -228,14 +318,20 @@ class Program {
     }
   }
 
+  // Shows the lane a race or study is at on the progress line, which is
+  // made here when standard error is a terminal; resetting `line` clears it.
+  LaneProgress ShowProgress(std::optional<ProgressLine>& line) {
+    if (settings_.progress) line.emplace(err_);
+    return [&line](std::size_t lane, std::size_t lanes) {
+      if (line) line->Show(lane, lanes);
+    };
+  }
+
   // Runs the race, or only checks it, showing the lane it is at on a
   // terminal.
   void RunWithProgress(Race& race, bool checkOnly, const LaneTrace& trace = {}) {
     std::optional<ProgressLine> progress;
-    if (settings_.progress) progress.emplace(err_);
-    const LaneProgress show = [&progress](std::size_t lane, std::size_t lanes) {
-      if (progress) progress->Show(lane, lanes);
-    };
+    const LaneProgress show = ShowProgress(progress);
     if (checkOnly) {
       race.Check(show);
     } else {

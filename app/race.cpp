@@ -39,7 +39,8 @@ bool Race::Load(ElementReader& reader) {
   if (attrs.empty()) return false;
   step_ = RealAttr(attrs, grammar::kRaceStep);
   // Only the exact word makes a catenary; every other kind is a straight ramp.
-  if (StrAttr(attrs, grammar::kRaceTrack) == grammar::kRaceTrack.text) {
+  trackKind_ = StrAttr(attrs, grammar::kRaceTrack);
+  if (trackKind_ == grammar::kRaceTrack.text) {
     track_ = std::make_unique<CatenaryTrack>();
   } else {
     track_ = std::make_unique<Track>();
@@ -129,6 +130,10 @@ std::optional<std::string> Race::LimitExceeded() const {
     return "more than " + IntToStr(static_cast<long long>(kMaxLanes)) +
            " cars; a race has at most that many lanes";
   }
+  return LimitExceeded(lanes_.Count());
+}
+
+std::optional<std::string> Race::LimitExceeded(std::size_t lanes) const {
   // The path of every lane is sampled at every step along the track. A step
   // of 0 or less samples nothing: no car can be set on the track then.
   const double samples = track_ && step_ > 0 ? track_->TrackLength() / step_ : 0;
@@ -144,10 +149,9 @@ std::optional<std::string> Race::LimitExceeded() const {
   for (std::size_t n = 1; n <= probes.Count(); ++n) {
     if (probes.Item(n)->kind == kPositionProbe) ++positionProbes;
   }
-  const double records =
-      static_cast<double>(lanes_.Count()) * static_cast<double>(positionProbes + 1);
+  const double records = static_cast<double>(lanes) * static_cast<double>(positionProbes + 1);
   if (records > static_cast<double>(kMaxRaceRecords)) {
-    return IntToStr(static_cast<long long>(lanes_.Count())) + " lanes with " +
+    return IntToStr(static_cast<long long>(lanes)) + " lanes with " +
            IntToStr(static_cast<long long>(positionProbes + 1)) + " records each make " +
            CountStr(records) + " records; at most " +
            IntToStr(static_cast<long long>(kMaxRaceRecords)) + " are allowed";

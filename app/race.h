@@ -37,6 +37,10 @@ class Race {
   // step for the track's length, too many records. None for a race that
   // may run.
   std::optional<std::string> LimitExceeded() const;
+  // The same for `lanes` lanes on this track with these probes, as a design
+  // study races its cars and their variants; none also for more lanes than
+  // the limit, which the caller says.
+  std::optional<std::string> LimitExceeded(std::size_t lanes) const;
   // Prepares the track once, remembering the outcome: later calls give the
   // same answer. True when the track can be raced on.
   bool PrepareTrack();
@@ -56,6 +60,8 @@ class Race {
   const LaneList& Lanes() const { return lanes_; }
   const RaceReport& Report() const { return report_; }
   double Step() const { return step_; }
+  // The race element's "track" keyword, as the file gives it.
+  const std::string& TrackKind() const { return trackKind_; }
   const MessageLog& Log() const { return log_; }
   // After Run: the finish time of each lane's ideal car (IdealFinishTime), by
   // lane number - 1.
@@ -71,6 +77,7 @@ class Race {
 
   MessageLog log_;
   double step_ = grammar::kRaceStep.number;  // in of CM travel between trajectory samples
+  std::string trackKind_{grammar::kRaceTrack.text};
   std::unique_ptr<Track> track_;
   LaneList lanes_;
   RaceReport report_;

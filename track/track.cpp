@@ -30,6 +30,8 @@ bool Track::Load(ElementReader& reader) {
     if (flat.empty()) break;
     flatLength_ = RealAttr(flat, grammar::kFlatLength);
   }
+  loadedRamp_ = GetRampRecord();
+  loadedFlatLength_ = flatLength_;
   return reader.Close(Element::kTrack);
 }
 

@@ -64,6 +64,10 @@ class Track {
 
   double TrackLength() const { return length_; }
   RampRecord GetRampRecord() const { return {rampHeight_, rampLength_, drop_, rampAngle_}; }
+  // The ramp and the flat's length as the "track" element gave them, before
+  // Prepare derived the geometry from them.
+  RampRecord LoadedRamp() const { return loadedRamp_; }
+  double LoadedFlatLength() const { return loadedFlatLength_; }
   double FlatLength() const { return flatLength_; }
   // Empty when no "track" element has been read.
   const std::string& Name() const { return name_; }
@@ -81,6 +85,8 @@ class Track {
   double drop_ = 0;        // in, height where the straight ramp ends
   double rampAngle_ = 0;   // rad, negative for a falling ramp
   double flatLength_ = 0;  // in
+  RampRecord loadedRamp_;
+  double loadedFlatLength_ = 0;
   // False after a "ramp" element whose angle could not be computed.
   bool rampAngleDefined_ = true;
 };

@@ -1,0 +1,261 @@
+#include "app/study.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "app/findings.h"
+#include "base/text.h"
+#include "lane/lane_run.h"
+#include "sim/ideal_time.h"
+#include "sim/probe_list.h"
+#include "sim/run_simulation.h"
+
+namespace {
+
+// A change a builder can make to a car, for the sensitivity: by `amount`
+// in the attribute's unit, or by that fraction of its value when
+// `relative`. A change of an axle or wheel property is made to each pair
+// from its own value.
+struct Change {
+  const char* label;
+  CarProperty property;
+  double amount;
+  bool relative;
+};
+
+// CMx is measured forward from the rear axle: toward the rear is less.
+constexpr Change kChanges[] = {
+    {"weight +0.1 oz", CarProperty::kWeight, 0.1, false},
+    {"CMx 0.1 in toward the rear", CarProperty::kCMx, -0.1, false},
+    {"CMh +0.1 in", CarProperty::kCMh, 0.1, false},
+    {"axle friction -0.01 (both axles)", CarProperty::kAxleFriction, -0.01, false},
+    {"tread -0.001 (all wheels)", CarProperty::kTread, -0.001, false},
+    {"aero -0.05", CarProperty::kAero, -0.05, false},
+    {"wheel moment -10 %", CarProperty::kWheelMoment, -0.10, true},
+    {"cross-section -10 %", CarProperty::kCross, -0.10, true},
+};
+constexpr std::size_t kChangeCount = sizeof kChanges / sizeof kChanges[0];
+// A central difference races the car with the change made and made the
+// other way.
+constexpr std::size_t kSidesPerChange = 2;
+constexpr double kMillisecondsPerSecond = 1000;
+
+// How one car did on the race's track.
+struct Outcome {
+  std::optional<std::string> notRaced;
+  std::optional<double> time;   // s at the finish
+  std::optional<double> speed;  // in/s at the finish
+};
+
+// Races `car` alone on the race's prepared track, with the race's step and
+// probes, as a lane of the race would run.
+Outcome RaceCar(const Race& race, const Car& car) {
+  if (std::optional<std::string> why = car.WhyNotRaceable()) return {why, {}, {}};
+  LaneRun lane(race.GetTrack());
+  lane.SetCar(std::make_unique<Car>(car));
+  lane.SetStep(race.Step());
+  lane.SetOnTrack() && lane.Trace();
+  if (std::optional<std::string> why = LaneReason(race, lane)) return {why, {}, {}};
+  const ProbeList& probes = race.Report().Probes();
+  std::vector<ProbeResult> results;
+  RunSimulation run(*race.GetTrack(), lane, results, probes);
+  const std::size_t count = run.Run();
+  // The finish answers the probe after the file's own.
+  if (run.Failed() || count == 0 || results[count].probe != probes.Count() + 1) return {};
+  return {std::nullopt, results[count].time, results[count].speed};
+}
+
+// The value of one point of the grid, the last axis turning fastest.
+std::vector<double> GridValues(const std::vector<StudyAxis>& axes, std::size_t point) {
+  std::vector<double> values(axes.size());
+  for (std::size_t a = axes.size(); a-- > 0;) {
+    values[a] = axes[a].values[point % axes[a].values.size()];
+    point /= axes[a].values.size();
+  }
+  return values;
+}
+
+std::size_t GridSize(const std::vector<StudyAxis>& axes) {
+  std::size_t size = 1;
+  for (const StudyAxis& axis : axes) size *= axis.values.size();
+  return size;
+}
+
+Car Variant(const Car& car, const std::vector<StudyAxis>& axes, const std::vector<double>& values) {
+  Car variant = car;
+  for (std::size_t a = 0; a < axes.size(); ++a) variant.Set(axes[a].attribute, values[a]);
+  return variant;
+}
+
+// "Blue Lightning, body.CMx=1.5, weight=5".
+std::string VariantName(const Car& car, const std::vector<StudyAxis>& axes,
+                        const std::vector<double>& values) {
+  std::string name = car.Name();
+  for (std::size_t a = 0; a < axes.size(); ++a) {
+    name += ", " + CarAttributeName(axes[a].attribute) + "=" + ReadableStr(values[a]);
+  }
+  return name;
+}
+
+const Car& CarAt(const Race& race, std::size_t lane) {
+  return *race.Lanes().NodeAt(lane)->run->GetCar();
+}
+
+StudyRow RowFor(const Race& race, std::size_t lane, const Car& car, bool own,
+                std::vector<double> values) {
+  StudyRow row;
+  row.lane = lane;
+  row.car = CarAt(race, lane).Name();
+  row.own = own;
+  row.values = std::move(values);
+  const Outcome outcome = RaceCar(race, car);
+  row.notRaced = outcome.notRaced;
+  row.time = outcome.time;
+  row.speed = outcome.speed;
+  if (row.time) row.ideal = IdealFinishTime(*race.GetTrack(), car, race.Step());
+  return row;
+}
+
+// The car with the change made `sign` times (1 or -1); none when that
+// makes a value the car cannot have (a negative friction).
+Car Changed(const Car& car, const Change& change, double sign) {
+  Car changed = car;
+  const auto apply = [&](Pairs pairs) {
+    const CarAttribute attribute{change.property, pairs};
+    const double value = car.Get(attribute);
+    changed.Set(attribute, change.relative ? value * (1 + sign * change.amount)
+                                           : value + sign * change.amount);
+  };
+  if (CarAttribute{change.property}.PerPair()) {
+    apply(Pairs::kFront);
+    apply(Pairs::kRear);
+  } else {
+    apply(Pairs::kBoth);
+  }
+  return changed;
+}
+
+SensitivityRow RowOfChange(const Race& race, const Car& car, double time, const Change& change) {
+  SensitivityRow row;
+  row.change = change.label;
+  const Outcome made = RaceCar(race, Changed(car, change, 1));
+  const Outcome reversed = RaceCar(race, Changed(car, change, -1));
+  if (made.time && reversed.time) {
+    row.effect = (*made.time - *reversed.time) / 2 * kMillisecondsPerSecond;
+  } else if (made.time) {
+    row.effect = (*made.time - time) * kMillisecondsPerSecond;
+    row.oneSided = true;
+  } else if (reversed.time) {
+    row.effect = (time - *reversed.time) * kMillisecondsPerSecond;
+    row.oneSided = true;
+  }
+  return row;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::size_t>> StudyLanes(const Race& race,
+                                                   const std::optional<std::string>& car,
+                                                   std::string& error) {
+  std::vector<std::size_t> lanes;
+  std::string names;
+  for (std::size_t n = 1; n <= race.Lanes().Count(); ++n) {
+    const std::string name = CarAt(race, n).Name();
+    if (!car || name == *car) lanes.push_back(n);
+    names += (names.empty() ? "\"" : ", \"") + Printable(name) + "\"";
+  }
+  if (car && lanes.empty()) {
+    error = "no car is named \"" + Printable(*car) + "\"; the cars are " +
+            (names.empty() ? std::string("none") : names);
+    return std::nullopt;
+  }
+  return lanes;
+}
+
+std::size_t StudyLaneCount(std::size_t cars, const std::vector<StudyAxis>& axes) {
+  // Counted in floating point: a grid of large axes must not wrap around.
+  double variants = 1;
+  for (const StudyAxis& axis : axes) variants *= static_cast<double>(axis.values.size());
+  const double lanes = static_cast<double>(cars) * (1 + variants);
+  return lanes >= static_cast<double>(kMaxLanes) ? kMaxLanes + 1 : static_cast<std::size_t>(lanes);
+}
+
+std::size_t SensitivityLaneCount(std::size_t cars) {
+  return cars * (1 + kChangeCount * kSidesPerChange);
+}
+
+StudyTable RunStudy(const Race& race, const std::vector<std::size_t>& lanes,
+                    const std::vector<StudyAxis>& axes, const LaneProgress& progress) {
+  StudyTable table;
+  for (const StudyAxis& axis : axes) {
+    table.attributes.push_back(CarAttributeName(axis.attribute));
+    table.units.emplace_back(CarAttributeUnit(axis.attribute.property));
+  }
+  const std::size_t grid = GridSize(axes);
+  const std::size_t total = lanes.size() * (1 + grid);
+  std::size_t done = 0;
+  for (const std::size_t lane : lanes) {
+    const Car& car = CarAt(race, lane);
+    std::vector<double> own;
+    for (const StudyAxis& axis : axes) own.push_back(car.Get(axis.attribute));
+    if (progress) progress(++done, total);
+    table.rows.push_back(RowFor(race, lane, car, true, std::move(own)));
+    const std::optional<double> ownTime = table.rows.back().time;
+    table.rows.back().ownTime = ownTime;
+    for (std::size_t point = 0; point < grid; ++point) {
+      if (progress) progress(++done, total);
+      std::vector<double> values = GridValues(axes, point);
+      const Car variant = Variant(car, axes, values);
+      table.rows.push_back(RowFor(race, lane, variant, false, std::move(values)));
+      table.rows.back().ownTime = ownTime;
+    }
+  }
+  return table;
+}
+
+std::vector<Car> StudyCars(const Race& race, const std::vector<std::size_t>& lanes,
+                           const std::vector<StudyAxis>& axes) {
+  std::vector<Car> cars;
+  const std::size_t grid = GridSize(axes);
+  for (const std::size_t lane : lanes) {
+    const Car& car = CarAt(race, lane);
+    for (std::size_t point = 0; point < grid; ++point) {
+      const std::vector<double> values = GridValues(axes, point);
+      cars.push_back(Variant(car, axes, values));
+      cars.back().SetName(VariantName(car, axes, values));
+    }
+  }
+  return cars;
+}
+
+SensitivityTable RunSensitivity(const Race& race, const std::vector<std::size_t>& lanes,
+                                const LaneProgress& progress) {
+  SensitivityTable table;
+  std::size_t done = 0;
+  for (const std::size_t lane : lanes) {
+    if (progress) progress(++done, lanes.size());
+    const Car& car = CarAt(race, lane);
+    SensitivityCar entry;
+    entry.lane = lane;
+    entry.car = car.Name();
+    const Outcome outcome = RaceCar(race, car);
+    entry.notRaced = outcome.notRaced;
+    entry.time = outcome.time;
+    if (entry.time) {
+      for (const Change& change : kChanges) {
+        entry.rows.push_back(RowOfChange(race, car, *entry.time, change));
+      }
+      // The biggest gain (the most negative effect) first; changes that
+      // cannot be had last.
+      std::stable_sort(entry.rows.begin(), entry.rows.end(),
+                       [](const SensitivityRow& a, const SensitivityRow& b) {
+                         if (a.effect.has_value() != b.effect.has_value())
+                           return a.effect.has_value();
+                         return a.effect && *a.effect < *b.effect;
+                       });
+    }
+    table.cars.push_back(std::move(entry));
+  }
+  return table;
+}

@@ -1,0 +1,105 @@
+#include "app/study_axis.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "base/text.h"
+
+namespace {
+
+// The number that the whole of `text` is; none for anything else.
+std::optional<double> WholeNumber(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// `value` with kStudyValueDigits significant digits.
+double Rounded(double value) {
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                     std::chars_format::general, kStudyValueDigits);
+  double rounded = value;
+  std::from_chars(buffer, written.ptr, rounded);
+  return rounded;
+}
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t at = text.find(separator);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
+}
+
+std::string AcceptedAttributes() {
+  std::string list;
+  for (const std::string& name : CarAttributeNames()) {
+    if (!list.empty()) list += ", ";
+    list += name;
+  }
+  return list +
+         " (the axle., wheel., geo. and friction. ones with front. or rear. before them "
+         "for one pair)";
+}
+
+}  // namespace
+
+std::optional<StudyAxis> ParseStudyAxis(std::string_view text, std::string& error) {
+  const std::string shown = "\"" + Printable(text) + "\"";
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) {
+    error = shown + " is not ATTRIBUTE=FROM:TO:STEP, as in body.CMx=0.5:3:0.25";
+    return std::nullopt;
+  }
+  const std::string_view name = text.substr(0, equals);
+  const std::optional<CarAttribute> attribute = ParseCarAttribute(name);
+  if (!attribute) {
+    error = "unknown attribute \"" + Printable(name) + "\" in " + shown + "; one of " +
+            AcceptedAttributes();
+    return std::nullopt;
+  }
+  const std::vector<std::string_view> parts = Split(text.substr(equals + 1), ':');
+  std::vector<double> numbers;
+  for (const std::string_view part : parts) {
+    if (const std::optional<double> number = WholeNumber(part)) numbers.push_back(*number);
+  }
+  if (parts.size() != 3 || numbers.size() != 3) {
+    error = "the range of " + shown + " is not FROM:TO:STEP with three finite numbers";
+    return std::nullopt;
+  }
+  const double from = numbers[0];
+  const double to = numbers[1];
+  const double step = numbers[2];
+  if (!(step > 0)) {
+    error = "the step of " + shown + " is " + ReadableStr(step) + "; it must be more than 0";
+    return std::nullopt;
+  }
+  // The thousandth of a step lets TO itself be reached through the rounding
+  // of FROM + i * STEP.
+  const double end = to + step / 1000;
+  if (from > end) {
+    error = "the range of " + shown + " has no values: FROM is more than TO";
+    return std::nullopt;
+  }
+  const double count = std::floor((end - from) / step) + 1;
+  if (!(count <= static_cast<double>(kMaxStudyValues))) {
+    error = "the range of " + shown + " has more than " +
+            IntToStr(static_cast<long long>(kMaxStudyValues)) + " values";
+    return std::nullopt;
+  }
+  StudyAxis axis{*attribute, {}};
+  for (std::size_t i = 0;; ++i) {
+    const double value = from + static_cast<double>(i) * step;
+    if (value > end) break;
+    axis.values.push_back(Rounded(value));
+  }
+  return axis;
+}

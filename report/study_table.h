@@ -1,0 +1,62 @@
+#ifndef RACE_REPORT_STUDY_TABLE_H_
+#define RACE_REPORT_STUDY_TABLE_H_
+
+#include <cstddef>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One row of a design study: a variant of a car, or the car as the race
+// file has it, and how it did.
+struct StudyRow {
+  std::size_t lane = 0;                 // of the file's car, from 1
+  std::string car;                      // its name
+  bool own = false;                     // the car as the file has it, which the others compare to
+  std::vector<double> values;           // of the study's attributes, in their order
+  std::optional<std::string> notRaced;  // why the variant cannot race
+  std::optional<double> time;           // s at the finish; none when it did not finish
+  std::optional<double> speed;          // in/s at the finish
+  std::optional<double> ideal;          // s, the ideal car's finish time
+  std::optional<double> ownTime;        // s, the file's car's finish time
+};
+
+struct StudyTable {
+  std::vector<std::string> attributes;  // "body.CMx", ...
+  std::vector<std::string> units;       // "in", ... ("" for a coefficient)
+  std::vector<StudyRow> rows;
+};
+
+// The study's table for people: one row per variant with the values, the
+// finish time, the difference to the car as the file has it (ms, the
+// variant's minus the car's), the finish speed, the efficiency and the
+// place among all rows that finished.
+void WriteStudyTable(std::ostream& out, const StudyTable& table);
+// The same as CSV.
+void WriteStudyCsv(std::ostream& out, const StudyTable& table);
+
+// What one change is worth to one car.
+struct SensitivityRow {
+  std::string change;            // "weight +0.1 oz"
+  std::optional<double> effect;  // ms of finish time the change makes; none when it cannot be had
+  bool oneSided = false;         // only one side of the car's value could race
+};
+
+struct SensitivityCar {
+  std::size_t lane = 0;
+  std::string car;
+  std::optional<double> time;  // s, as the file has it
+  std::optional<std::string> notRaced;
+  std::vector<SensitivityRow> rows;  // ranked: the biggest gain first
+};
+
+struct SensitivityTable {
+  std::vector<SensitivityCar> cars;
+};
+
+// The sensitivity table for people: for every car, the changes ranked by
+// what they gain, with the sign convention and the method said.
+void WriteSensitivityTable(std::ostream& out, const SensitivityTable& table);
+void WriteSensitivityCsv(std::ostream& out, const SensitivityTable& table);
+
+#endif  // RACE_REPORT_STUDY_TABLE_H_

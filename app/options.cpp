@@ -272,11 +272,11 @@ std::string UsageText() {
          "  -h, --help         show this help and exit\n"
          "      --version      show the version and exit\n"
          "\n"
-         "Exit status: 0 a race report or an accident report was written, --check\n"
-         "found nothing, --help, --version or --example, or the user quit at the\n"
-         "prompt; 1 an input/output failure, out of memory, or an output that would\n"
-         "overwrite the race file; 2 a usage error, a race file that does not load, or\n"
-         "a race beyond the program's limits; 3 --check found warnings (also under\n"
-         "--no-warnings), a car or the track that cannot race, or a report file that is\n"
-         "the race file.\n";
+         "Exit status: 0 a race report, a study's table or an accident report was\n"
+         "written, --check found nothing, --help, --version or --example, or the user\n"
+         "quit at the prompt; 1 an input/output failure, out of memory, or an output\n"
+         "that would overwrite the race file; 2 a usage error, a race file that does\n"
+         "not load, or a race or study beyond the program's limits; 3 --check found\n"
+         "warnings (also under --no-warnings), a car or the track that cannot race, or\n"
+         "a report file that is the race file.\n";
 }

@@ -160,6 +160,12 @@ class Program {
       err_ << DescribeLoadFailure(*reader, name) << '\n';
       return kExitLoadFailed;
     }
+    std::vector<std::size_t> studied;
+    if (options.Study()) {
+      if (const int status = PlanStudy(race, name, options, studied); status != kExitOk) {
+        return status;
+      }
+    }
     // The warnings come before the race runs, so that they are read first;
     // the probes' depend on the prepared track.
     race.PrepareTrack();
@@ -169,7 +175,7 @@ class Program {
       for (const FileWarning& warning : warnings) err_ << WarningLine(Shown(name), warning) << '\n';
     }
     if (options.check) return CheckRace(race, name, !warnings.empty());
-    if (options.Study()) return StudyRace(race, name, options);
+    if (options.Study()) return StudyRace(race, name, options, studied);
 
     RunOutputs outputs;
     for (const Options::NamedOutput& o : options.outputs) outputs.Add(o.option, o.file);
@@ -210,12 +216,14 @@ class Program {
     return kExitOk;
   }
 
-  // A design study: the table instead of the race report, and the files
-  // its options name.
-  int StudyRace(Race& race, const std::string& name, const Options& options) {
+  // The lanes of the cars a study is about, and whether the study keeps
+  // within the limits: checked before anything else is said or done.
+  int PlanStudy(const Race& race, const std::string& name, const Options& options,
+                std::vector<std::size_t>& studied) {
     std::string error;
     const std::optional<std::vector<std::size_t>> lanes = StudyLanes(race, options.car, error);
     if (!lanes) return Fail(kExitLoadFailed, "--car: " + Shown(name) + ": " + error);
+    studied = *lanes;
     const std::size_t count = options.sensitivity ? SensitivityLaneCount(lanes->size())
                                                   : StudyLaneCount(lanes->size(), options.vary);
     if (count > kMaxLanes) {
@@ -227,6 +235,13 @@ class Program {
       return Fail(kExitLoadFailed,
                   Shown(name) + ": the study's cars and variants as lanes: " + *limit);
     }
+    return kExitOk;
+  }
+
+  // A design study of the cars at `lanes`: the table instead of the race
+  // report, and the files its options name.
+  int StudyRace(Race& race, const std::string& name, const Options& options,
+                const std::vector<std::size_t>& lanes) {
     RunOutputs outputs;
     for (const Options::NamedOutput& o : options.outputs) {
       if (o.file == kStandardOutputWord) {
@@ -253,17 +268,17 @@ class Program {
     std::optional<ProgressLine> progress;
     const LaneProgress show = ShowProgress(progress);
     if (options.sensitivity) {
-      const SensitivityTable table = RunSensitivity(race, *lanes, show);
+      const SensitivityTable table = RunSensitivity(race, lanes, show);
       progress.reset();
       WriteSensitivityTable(out_, table);
       WriteTo(outputs.Get(kCsvOption), [&](std::ostream& o) { WriteSensitivityCsv(o, table); });
     } else {
-      const StudyTable table = RunStudy(race, *lanes, options.vary, show);
+      const StudyTable table = RunStudy(race, lanes, options.vary, show);
       progress.reset();
       WriteStudyTable(out_, table);
       WriteTo(outputs.Get(kCsvOption), [&](std::ostream& o) { WriteStudyCsv(o, table); });
       WriteTo(outputs.Get(kWriteRaceOption), [&](std::ostream& o) {
-        WriteRaceFile(o, StudyRaceFrame(race), StudyCars(race, *lanes, options.vary));
+        WriteRaceFile(o, StudyRaceFrame(race), StudyCars(race, lanes, options.vary));
       });
     }
     if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);

@@ -1,0 +1,72 @@
+#include "report/study_table.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+StudyRow Row(bool own, double value, std::optional<double> time) {
+  StudyRow row;
+  row.lane = 1;
+  row.car = "Kit";
+  row.own = own;
+  row.values = {value};
+  row.time = time;
+  row.speed = time ? std::optional<double>(150) : std::nullopt;
+  row.ideal = 2.7;
+  row.ownTime = 3.0;
+  return row;
+}
+
+}  // namespace
+
+TEST(StudyTable, ShowsEveryRowWithEqualTimesSharingAPlace) {
+  StudyTable table{{"body.CMx"}, {"in"}, {}};
+  table.rows = {Row(true, 1.25, 3.0), Row(false, 0.5, 2.5), Row(false, 1.25, 3.0),
+                Row(false, 2, std::nullopt), Row(false, -1, std::nullopt)};
+  table.rows[1].ideal = 2.25;
+  table.rows[4].notRaced = "its weight is 0 oz";
+  std::ostringstream text;
+  WriteStudyTable(text, table);
+  const std::string expected =
+      "Car                   body.CMx (in)      Time  vs file (ms)   Speed  Efficiency  Place\n"
+      "Kit (as in the file)           1.25    3.0000          +0.0  150.00       90.00      2\n"
+      "Kit                             0.5    2.5000        -500.0  150.00       90.00      1\n"
+      "Kit                            1.25    3.0000          +0.0  150.00       90.00      2\n"
+      "Kit                               2  did not finish\n"
+      "Kit                              -1  not raced: its weight is 0 oz\n";
+  EXPECT_NE(text.str().find(expected), std::string::npos) << text.str();
+
+  std::ostringstream csv;
+  WriteStudyCsv(csv, table);
+  EXPECT_EQ(csv.str(),
+            "lane,car,variant,body.CMx_in,time_s,vs_file_ms,speed_in_per_s,efficiency_pct,place,"
+            "raced,reason\r\n"
+            "1,Kit,file,1.25,3,0,150,90,2,1,\r\n"
+            "1,Kit,variant,0.5,2.5,-500,150,90,1,1,\r\n"
+            "1,Kit,variant,1.25,3,0,150,90,2,1,\r\n"
+            "1,Kit,variant,2,,,,,,1,did not finish\r\n"
+            "1,Kit,variant,-1,,,,,,0,its weight is 0 oz\r\n");
+}
+
+TEST(SensitivityTable, RanksWhatCanBeHadAndMarksOneSidedDifferences) {
+  SensitivityTable table;
+  SensitivityCar car;
+  car.lane = 2;
+  car.car = "Wedge";
+  car.time = 2.9473;
+  car.rows = {{"tread -0.001 (all wheels)", -8.22, false},
+              {"axle friction -0.01 (both axles)", -7.5, true},
+              {"CMh +0.1 in", std::nullopt, false}};
+  table.cars = {car, SensitivityCar{3, "Nil", std::nullopt, "its weight is 0 oz", {}}};
+  std::ostringstream text;
+  WriteSensitivityTable(text, table);
+  EXPECT_NE(text.str().find("Lane 2 \"Wedge\", finish 2.9473 s\n"
+                            "    1.  tread -0.001 (all wheels)             -8.22 ms\n"
+                            "    2.  axle friction -0.01 (both axles)      -7.50 ms  (one-sided)\n"
+                            "        CMh +0.1 in                        cannot be had\n"
+                            "\nLane 3 \"Nil\": not raced: its weight is 0 oz\n"),
+            std::string::npos)
+      << text.str();
+}

@@ -276,7 +276,7 @@ std::string UsageText() {
          "written, --check found nothing, --help, --version or --example, or the user\n"
          "quit at the prompt; 1 an input/output failure, out of memory, or an output\n"
          "that would overwrite the race file; 2 a usage error, a race file that does\n"
-         "not load, or a race or study beyond the program's limits; 3 --check found\n"
-         "warnings (also under --no-warnings), a car or the track that cannot race, or\n"
-         "a report file that is the race file.\n";
+         "not load, or a race or study beyond the program's limits;\n"
+         "3 --check found warnings (also under --no-warnings), a car or the track that\n"
+         "cannot race, or a report file that is the race file.\n";
 }

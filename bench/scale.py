@@ -7,7 +7,8 @@ default catenary track. Each series varies one of those three dimensions and
 keeps the other two at the base. A last series reads large race files (long
 comments between many cars, and one very long comment) to show that reading
 costs memory bounded by a small multiple of the file's size and time linear
-in it.
+in it. Then the cost of the data files (--csv, --trace) beside the report,
+and a study of 1000 variants against a race of 1000 cars.
 
 For every race the program runs --repeat times with the report going to
 /dev/null, under GNU time (/usr/bin/time) for its peak memory. The table
@@ -68,13 +69,13 @@ def write_race(path, cars, probes, step, comment_per_car=0, leading_comment=0):
         f.write("  </report>\n</race>\n")
 
 
-def run_once(race, path, work):
+def run_once(race, path, work, options=()):
     """Runs the program on the race file; returns (seconds, peak KiB)."""
     # The peak resident set size comes from GNU time: a child forked from
     # this script would count the script's own memory in its peak.
     usage_file = os.path.join(work, "usage.txt")
     start = time.perf_counter()
-    child = subprocess.run([TIME, "-f", "%M", "-o", usage_file, race, path],
+    child = subprocess.run([TIME, "-f", "%M", "-o", usage_file, race, *options, path],
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                            stdin=subprocess.DEVNULL)
     seconds = time.perf_counter() - start
@@ -86,8 +87,8 @@ def run_once(race, path, work):
     return seconds, kib
 
 
-def measure(race, path, repeat, work):
-    runs = [run_once(race, path, work) for _ in range(repeat)]
+def measure(race, path, repeat, work, options=()):
+    runs = [run_once(race, path, work, options) for _ in range(repeat)]
     return min(r[0] for r in runs), max(r[1] for r in runs)
 
 
@@ -116,6 +117,54 @@ def series(args, work, title, label, rows, per_file=False):
         sys.stdout.flush()
         before = (seconds, mb)
         os.remove(path)
+
+
+def rows_of(path):
+    """The data rows of a CSV file: its lines less the header."""
+    with open(path, "rb") as f:
+        return sum(1 for _ in f) - 1
+
+
+def output_series(args, work, sample):
+    """What the data files cost beside the report: the time of the race with
+    each, and the time per row they add, which stays the same from the
+    sample's 4 cars to 1000."""
+    print("\nData files (step %s; the extra time over the report alone, per row)\n" % BASE_STEP)
+    print("| race | output | rows | time s | peak MB | extra us / row |")
+    print("|---|---|---:|---:|---:|---:|")
+    big = os.path.join(work, "big.xml")
+    write_race(big, BASE_CARS, BASE_PROBES, BASE_STEP)
+    data = os.path.join(work, "data.csv")
+    for name, path in (("sample (4 cars)", sample), ("%d cars" % BASE_CARS, big)):
+        alone, _ = measure(args.race, path, args.repeat, work)
+        for option in ("", "--csv", "--trace"):
+            options = (option, data) if option else ()
+            seconds, kib = measure(args.race, path, args.repeat, work, options)
+            rows = rows_of(data) if option else 0
+            per_row = "%.2f" % ((seconds - alone) / rows * 1e6) if rows else ""
+            print("| %s | %s | %d | %.3f | %.1f | %s |" % (
+                name, option or "report alone", rows, seconds, kib / 1024, per_row))
+            sys.stdout.flush()
+    os.remove(big)
+
+
+def study_series(args, work):
+    """A study of many variants against a race of as many cars: the variants
+    are raced as the cars are."""
+    print("\nA study against a race (step %s, %d probes)\n" % (BASE_STEP, BASE_PROBES))
+    print("| run | lanes | time s | peak MB |")
+    print("|---|---:|---:|---:|")
+    path = os.path.join(work, "race.xml")
+    write_race(path, BASE_CARS, BASE_PROBES, BASE_STEP)
+    seconds, kib = measure(args.race, path, args.repeat, work)
+    print("| race of %d cars | %d | %.3f | %.1f |" % (BASE_CARS, BASE_CARS, seconds, kib / 1024))
+    write_race(path, 1, BASE_PROBES, BASE_STEP)
+    # 1000 weights from 4 to 5.998 oz: with the car itself, 1001 lanes.
+    vary = ("--vary", "weight=4:5.998:0.002")
+    seconds, kib = measure(args.race, path, args.repeat, work, vary)
+    print("| study of %d variants | %d | %.3f | %.1f |" % (
+        BASE_CARS, BASE_CARS + 1, seconds, kib / 1024))
+    os.remove(path)
 
 
 def main():
@@ -148,6 +197,8 @@ def main():
         series(args, work, "Large race files: one long comment, 10 cars", "comment MB",
                [(mb, 10, BASE_PROBES, BASE_STEP, {"leading_comment": mb * 1000000})
                 for mb in (10, 20, 40)][:last], per_file=True)
+        output_series(args, work, os.path.join(here, "..", "Race.xml"))
+        study_series(args, work)
 
 
 if __name__ == "__main__":

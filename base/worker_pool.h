@@ -1,0 +1,52 @@
+#ifndef RACE_BASE_WORKER_POOL_H_
+#define RACE_BASE_WORKER_POOL_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Most threads a run may use; more would only add switching.
+inline constexpr std::size_t kMaxJobs = 1024;
+
+// Threads that do the independent pieces of a job together: the lanes of a
+// race, the cars' sections of a report, the variants of a study. The
+// calling thread works too, so a pool of one job runs everything on it,
+// in order, with no other thread.
+class WorkerPool {
+ public:
+  // `jobs` from 1 to kMaxJobs threads, the caller's included.
+  explicit WorkerPool(std::size_t jobs);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  std::size_t Jobs() const { return threads_.size() + 1; }
+
+  // Calls work(i) once for every i below `count`, on any of the threads, and
+  // returns when every call has returned. When a call throws, the pieces
+  // not yet begun are skipped and the first exception is thrown here.
+  void Run(std::size_t count, const std::function<void(std::size_t)>& work);
+
+ private:
+  void Serve();
+  // Takes pieces until none is left; false once a piece has thrown.
+  void Work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;      // a new job, or the end
+  std::condition_variable finished_;  // the last worker has left the job
+  const std::function<void(std::size_t)>* work_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t next_ = 0;          // the next piece to take
+  std::size_t busy_ = 0;          // workers still in the job
+  std::size_t generation_ = 0;    // of the job, so that a worker takes each once
+  std::exception_ptr failure_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+#endif  // RACE_BASE_WORKER_POOL_H_

@@ -1,0 +1,47 @@
+#include "base/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+TEST(WorkerPool, DoesEveryPieceOnceJobAfterJob) {
+  for (const std::size_t jobs : {1u, 2u, 7u}) {
+    WorkerPool pool(jobs);
+    EXPECT_EQ(pool.Jobs(), jobs);
+    // Jobs of every size, one after the other, on the same threads.
+    for (const std::size_t count : {0u, 1u, 3u, 1000u, 5u}) {
+      std::vector<std::atomic<int>> calls(count);
+      pool.Run(count, [&](std::size_t i) { ++calls[i]; });
+      for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(calls[i], 1) << jobs << " " << i;
+    }
+  }
+}
+
+TEST(WorkerPool, OfOneJobRunsInOrderOnTheCallersThread) {
+  WorkerPool pool(1);
+  std::vector<std::size_t> order;
+  const std::thread::id caller = std::this_thread::get_id();
+  pool.Run(5, [&](std::size_t i) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    order.push_back(i);
+  });
+  EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+}
+
+TEST(WorkerPool, HandsAFailureToTheCallerAndStaysUsable) {
+  WorkerPool pool(4);
+  std::atomic<std::size_t> done{0};
+  EXPECT_THROW(pool.Run(100000,
+                        [&](std::size_t i) {
+                          if (i == 10) throw std::runtime_error("piece 10");
+                          ++done;
+                        }),
+               std::runtime_error);
+  EXPECT_LT(done, 100000u - 1);  // the pieces after the failure were skipped
+  std::atomic<std::size_t> again{0};
+  pool.Run(50, [&](std::size_t) { ++again; });
+  EXPECT_EQ(again, 50u);
+}

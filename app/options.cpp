@@ -3,8 +3,13 @@
 #include <getopt.h>
 
 #include <array>
+#include <cctype>
+#include <charconv>
+#include <string>
+#include <system_error>
 
 #include "base/text.h"
+#include "base/worker_pool.h"
 
 namespace {
 
@@ -20,9 +25,10 @@ enum OptionCode : int {
   kCar,
   kSensitivity,
   kWriteRace,
+  kJobs,
 };
 
-constexpr std::array<option, 12> kLongOptions{{
+constexpr std::array<option, 13> kLongOptions{{
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"check", no_argument, nullptr, kCheck},
@@ -34,6 +40,7 @@ constexpr std::array<option, 12> kLongOptions{{
     {"car", required_argument, nullptr, kCar},
     {"sensitivity", no_argument, nullptr, kSensitivity},
     {"write-race", required_argument, nullptr, kWriteRace},
+    {"jobs", required_argument, nullptr, kJobs},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -66,6 +73,17 @@ std::string OptionName(int code) {
   return std::string("-") + static_cast<char>(code);
 }
 
+// The number of threads --jobs names: digits only, 1 to kMaxJobs.
+std::optional<std::size_t> JobCount(std::string_view text) {
+  std::size_t jobs = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty() ||
+      !std::isdigit(static_cast<unsigned char>(text.front())) || jobs < 1 || jobs > kMaxJobs) {
+    return std::nullopt;
+  }
+  return jobs;
+}
+
 // What an option's argument is, for the message that it is missing.
 std::string ArgumentName(int code) {
   switch (code) {
@@ -73,6 +91,8 @@ std::string ArgumentName(int code) {
       return "ATTRIBUTE=FROM:TO:STEP";
     case kCar:
       return "a car's name";
+    case kJobs:
+      return "a number of threads";
     default:
       return "a file name";
   }
@@ -198,6 +218,15 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       case kSensitivity:
         parsed.options.sensitivity = true;
         break;
+      case kJobs:
+        parsed.options.jobs = JobCount(optarg);
+        if (!parsed.options.jobs) {
+          parsed.error = "--jobs takes a whole number of threads from 1 to " +
+                         std::to_string(kMaxJobs) + ", not \"" + Printable(optarg) +
+                         "\"; see race --help";
+          return parsed;
+        }
+        break;
       case ':':
         parsed.error = "option \"" + OptionName(optopt) + "\" needs " + ArgumentName(optopt) +
                        "; see race --help";
@@ -269,6 +298,8 @@ std::string UsageText() {
          "                     also write the variants of --vary as a race file\n"
          "                     that races them to the same times\n"
          "                     --csv FILE writes a study's table as CSV\n"
+         "      --jobs N       race on N threads (default: one for each core); the\n"
+         "                     output is the same for every N\n"
          "  -h, --help         show this help and exit\n"
          "      --version      show the version and exit\n"
          "\n"

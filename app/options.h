@@ -1,6 +1,7 @@
 #ifndef RACE_APP_OPTIONS_H_
 #define RACE_APP_OPTIONS_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ struct Options {
   // The sensitivity of each car's finish time to the changes a builder can
   // make (--sensitivity).
   bool sensitivity = false;
+  // Threads to race on (--jobs); none: one for each of the machine's cores.
+  std::optional<std::size_t> jobs;
   // The car a study is about (--car); every car when none.
   std::optional<std::string> car;
   // True for a study: it prints a table instead of the race report.

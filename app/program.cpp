@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <thread>
 
 #include "app/findings.h"
 #include "app/load_diagnosis.h"
@@ -20,6 +22,7 @@
 #include "app/study.h"
 #include "base/limits.h"
 #include "base/text.h"
+#include "base/worker_pool.h"
 #include "racefile/element_reader.h"
 #include "report/example_race.h"
 #include "report/race_file.h"
@@ -174,6 +177,10 @@ class Program {
     if (!options.noWarnings) {
       for (const FileWarning& warning : warnings) err_ << WarningLine(Shown(name), warning) << '\n';
     }
+    const std::size_t pieces = options.sensitivity ? SensitivityLaneCount(studied.size())
+                               : options.Study()   ? StudyLaneCount(studied.size(), options.vary)
+                                                   : race.Lanes().Count();
+    pool_ = std::make_unique<WorkerPool>(JobsFor(options, pieces));
     if (options.check) return CheckRace(race, name, !warnings.empty());
     if (options.Study()) return StudyRace(race, name, options, studied);
 
@@ -202,7 +209,7 @@ class Program {
     {
       OutputStreamBuf buffer(target);
       std::ostream stream(&buffer);
-      race.WriteReport(stream, name);
+      race.WriteReport(stream, name, pool_.get());
       stream.flush();
     }
     if (!target.Commit()) {
@@ -260,7 +267,7 @@ class Program {
     }
     if (!race.TrackReady()) {
       // As a race would: the accident report, and the files left as they were.
-      race.Run();
+      race.Run({}, {}, pool_.get());
       race.WriteAccidentReport(out_);
       PrintReasons(race, name);
       return kExitOk;
@@ -268,12 +275,12 @@ class Program {
     std::optional<ProgressLine> progress;
     const LaneProgress show = ShowProgress(progress);
     if (options.sensitivity) {
-      const SensitivityTable table = RunSensitivity(race, lanes, show);
+      const SensitivityTable table = RunSensitivity(race, lanes, show, pool_.get());
       progress.reset();
       WriteSensitivityTable(out_, table);
       WriteTo(outputs.Get(kCsvOption), [&](std::ostream& o) { WriteSensitivityCsv(o, table); });
     } else {
-      const StudyTable table = RunStudy(race, lanes, options.vary, show);
+      const StudyTable table = RunStudy(race, lanes, options.vary, show, pool_.get());
       progress.reset();
       WriteStudyTable(out_, table);
       WriteTo(outputs.Get(kCsvOption), [&](std::ostream& o) { WriteStudyCsv(o, table); });
@@ -323,12 +330,12 @@ class Program {
   }
 
   // The outputs written once the race has run: the records.
-  static void WriteDataFiles(const Race& race, RunOutputs& outputs) {
+  void WriteDataFiles(const Race& race, RunOutputs& outputs) {
     if (Output* csv = outputs.Get(kCsvOption)) {
       OutputStreamBuf buffer(*csv);
       std::ostream stream(&buffer);
       WriteRecordsCsv(stream, *race.GetTrack(), race.Lanes(), race.Report().Probes(),
-                      race.IdealTimes());
+                      race.IdealTimes(pool_.get()));
       stream.flush();
     }
   }
@@ -348,9 +355,9 @@ class Program {
     std::optional<ProgressLine> progress;
     const LaneProgress show = ShowProgress(progress);
     if (checkOnly) {
-      race.Check(show);
+      race.Check(show, pool_.get());
     } else {
-      race.Run(show, trace);
+      race.Run(show, trace, pool_.get());
     }
   }
 
@@ -397,10 +404,19 @@ class Program {
     return kExitOk;
   }
 
+  // Threads for `pieces` independent pieces of work (lanes, variants): as
+  // --jobs says or one for each core, and never more than the pieces.
+  static std::size_t JobsFor(const Options& options, std::size_t pieces) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(std::min(options.jobs.value_or(cores), pieces), 1, kMaxJobs);
+  }
+
   std::istream& in_;
   std::ostream& out_;
   std::ostream& err_;
   const ProgramSettings& settings_;
+  // The threads the race runs on, once the race has loaded.
+  std::unique_ptr<WorkerPool> pool_;
 };
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "app/race.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "base/limits.h"
 #include "base/text.h"
+#include "base/worker_pool.h"
 #include "racefile/element_reader.h"
 #include "racefile/grammar.h"
 #include "report/accident_report.h"
@@ -11,6 +13,11 @@
 #include "track/catenary_track.h"
 
 namespace {
+
+// Lanes each thread takes in one batch of a race: enough that the threads
+// rarely wait for each other between batches, few enough that what waits
+// for its turn to be written (a lane's trace) stays small.
+constexpr std::size_t kLanesPerJob = 16;
 
 // A count held in a double, in whole numbers while they read well.
 std::string CountStr(double count) {
@@ -68,55 +75,81 @@ bool Race::PrepareTrack() {
   return trackReady_;
 }
 
-void Race::Run(const LaneProgress& progress, const LaneTrace& trace) {
+void Race::Run(const LaneProgress& progress, const LaneTrace& trace, WorkerPool* pool) {
   if (!PrepareTrack()) {
     for (const std::string& message : trackProblems_) log_.Add(message);
     log_.Add("Track not ready.");
     return;
   }
-  RunLanes(progress, trace);
+  WorkerPool alone(1);
+  RunLanes(progress, trace, pool ? *pool : alone);
   report_.Probes().Add(Probe{track_->TrackLength(), kPositionProbe});
 }
 
-void Race::Check(const LaneProgress& progress) {
+void Race::Check(const LaneProgress& progress, WorkerPool* pool) {
   if (!PrepareTrack()) return;
-  for (std::size_t i = 1; i <= lanes_.Count(); ++i) {
-    if (progress) progress(i, lanes_.Count());
-    // A path is not needed once it is traced: the memory of a check grows
-    // with the cars, not with cars times samples.
-    if (lanes_.SetOnTrack(i) && lanes_.Trace(i)) lanes_.ReleasePath(i);
+  WorkerPool alone(1);
+  WorkerPool& workers = pool ? *pool : alone;
+  const std::size_t count = lanes_.Count();
+  const std::size_t batch = workers.Jobs() * kLanesPerJob;
+  for (std::size_t first = 1; first <= count; first += batch) {
+    if (progress) progress(first, count);
+    workers.Run(std::min(batch, count - first + 1), [&](std::size_t k) {
+      // A path is not needed once it is traced: the memory of a check grows
+      // with the cars, not with cars times samples.
+      const std::size_t i = first + k;
+      if (lanes_.SetOnTrack(i) && lanes_.Trace(i)) lanes_.ReleasePath(i);
+    });
   }
 }
 
-void Race::RunLanes(const LaneProgress& progress, const LaneTrace& trace) {
-  std::vector<TraceRow> rows;
-  for (std::size_t i = 1; i <= lanes_.Count(); ++i) {
-    if (progress) progress(i, lanes_.Count());
-    std::string lane = IntToStr(static_cast<long long>(i));
-    if (!lanes_.SetOnTrack(i)) {
-      log_.Add("Car on lane " + lane + " could not be set on the track.");
-    } else if (!lanes_.Trace(i)) {
-      log_.Add("Trajectory for Car on lane " + lane + " could not be traced.");
-    } else {
-      // A run that broke off (the car could not start or stopped short)
-      // reaches the report with the records its run filled in.
-      lanes_.RunLane(*track_, i, report_.Probes(), trace ? &rows : nullptr);
-      if (trace) trace(i, rows);
+Race::LaneOutcome Race::RunLane(std::size_t lane, std::vector<TraceRow>* trace) {
+  if (!lanes_.SetOnTrack(lane)) return LaneOutcome::kNotPlaced;
+  if (!lanes_.Trace(lane)) return LaneOutcome::kNotTraced;
+  // A run that broke off (the car could not start or stopped short) reaches
+  // the report with the records its run filled in.
+  lanes_.RunLane(*track_, lane, report_.Probes(), trace);
+  return LaneOutcome::kRan;
+}
+
+void Race::RunLanes(const LaneProgress& progress, const LaneTrace& trace, WorkerPool& pool) {
+  const std::size_t count = lanes_.Count();
+  // The lanes go in batches: the rows of a batch's traces wait until every
+  // lane before them is written, and so are bounded by the batch.
+  const std::size_t batch = pool.Jobs() * kLanesPerJob;
+  std::vector<LaneOutcome> outcomes(std::min(batch, count));
+  std::vector<std::vector<TraceRow>> rows(trace ? outcomes.size() : 0);
+  for (std::size_t first = 1; first <= count; first += batch) {
+    const std::size_t n = std::min(batch, count - first + 1);
+    if (progress) progress(first, count);
+    pool.Run(n,
+             [&](std::size_t k) { outcomes[k] = RunLane(first + k, trace ? &rows[k] : nullptr); });
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t i = first + k;
+      const std::string lane = IntToStr(static_cast<long long>(i));
+      if (outcomes[k] == LaneOutcome::kNotPlaced) {
+        log_.Add("Car on lane " + lane + " could not be set on the track.");
+      } else if (outcomes[k] == LaneOutcome::kNotTraced) {
+        log_.Add("Trajectory for Car on lane " + lane + " could not be traced.");
+      } else if (trace) {
+        trace(i, rows[k]);
+        rows[k] = {};
+      }
     }
   }
 }
 
-std::vector<std::optional<double>> Race::IdealTimes() const {
-  std::vector<std::optional<double>> times;
-  times.reserve(lanes_.Count());
-  for (std::size_t i = 1; i <= lanes_.Count(); ++i) {
-    times.push_back(IdealFinishTime(*track_, *lanes_.NodeAt(i)->run->GetCar(), step_));
-  }
+std::vector<std::optional<double>> Race::IdealTimes(WorkerPool* pool) const {
+  std::vector<std::optional<double>> times(lanes_.Count());
+  WorkerPool alone(1);
+  (pool ? *pool : alone).Run(times.size(), [&](std::size_t k) {
+    times[k] = IdealFinishTime(*track_, *lanes_.NodeAt(k + 1)->run->GetCar(), step_);
+  });
   return times;
 }
 
-void Race::WriteReport(std::ostream& out, const std::string& specFileName) const {
-  report_.WriteReport(out, *track_, lanes_, specFileName);
+void Race::WriteReport(std::ostream& out, const std::string& specFileName, WorkerPool* pool) const {
+  report_.WriteReport(out, *track_, lanes_, specFileName, pool);
 }
 
 void Race::WriteAccidentReport(std::ostream& out) const {

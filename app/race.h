@@ -15,6 +15,7 @@
 #include "track/track.h"
 
 class ElementReader;
+class WorkerPool;
 
 // Called before each lane runs with the lane's number and the lane count.
 using LaneProgress = std::function<void(std::size_t lane, std::size_t lanes)>;
@@ -45,14 +46,21 @@ class Race {
   // same answer. True when the track can be raced on.
   bool PrepareTrack();
   // Prepares the track and runs every lane; problems go to the message log.
-  void Run(const LaneProgress& progress = {}, const LaneTrace& trace = {});
+  // The lanes run side by side on the pool's threads (on this one alone
+  // without a pool); the log, the trace and `progress` are told of them in
+  // lane order, as one thread would tell them.
+  void Run(const LaneProgress& progress = {}, const LaneTrace& trace = {},
+           WorkerPool* pool = nullptr);
   // Prepares the track and sets every lane on it and traces it, as Run
   // does, but runs nothing and logs nothing: each lane then tells how far
   // it came (LaneRun::Placed, LaneRun::LastTraceError).
-  void Check(const LaneProgress& progress = {});
+  void Check(const LaneProgress& progress = {}, WorkerPool* pool = nullptr);
   // True when the message log holds no message.
   bool Succeeded() const { return log_.Count() == 0; }
-  void WriteReport(std::ostream& out, const std::string& specFileName) const;
+  // The cars' sections are made side by side on the pool's threads and
+  // written in lane order.
+  void WriteReport(std::ostream& out, const std::string& specFileName,
+                   WorkerPool* pool = nullptr) const;
   // "Race Accident Report", then the logged messages, newest first.
   void WriteAccidentReport(std::ostream& out) const;
 
@@ -65,7 +73,7 @@ class Race {
   const MessageLog& Log() const { return log_; }
   // After Run: the finish time of each lane's ideal car (IdealFinishTime), by
   // lane number - 1.
-  std::vector<std::optional<double>> IdealTimes() const;
+  std::vector<std::optional<double>> IdealTimes(WorkerPool* pool = nullptr) const;
   // After PrepareTrack: whether the track can be raced on, and when not the
   // messages its preparation gave, oldest first.
   bool TrackReady() const { return trackReady_; }
@@ -73,7 +81,10 @@ class Race {
 
  private:
   bool LoadChild(ElementReader& reader, std::unique_ptr<LaneRun>& candidate);
-  void RunLanes(const LaneProgress& progress, const LaneTrace& trace);
+  void RunLanes(const LaneProgress& progress, const LaneTrace& trace, WorkerPool& pool);
+  // What became of one lane's car.
+  enum class LaneOutcome { kNotPlaced, kNotTraced, kRan };
+  LaneOutcome RunLane(std::size_t lane, std::vector<TraceRow>* trace);
 
   MessageLog log_;
   double step_ = grammar::kRaceStep.number;  // in of CM travel between trajectory samples

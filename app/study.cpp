@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "app/findings.h"
 #include "base/text.h"
+#include "base/worker_pool.h"
 #include "lane/lane_run.h"
 #include "sim/ideal_time.h"
 #include "sim/probe_list.h"
@@ -40,6 +42,9 @@ constexpr std::size_t kChangeCount = sizeof kChanges / sizeof kChanges[0];
 // other way.
 constexpr std::size_t kSidesPerChange = 2;
 constexpr double kMillisecondsPerSecond = 1000;
+// Cars each thread races in one batch of a study, between which the
+// progress line is told where the study is.
+constexpr std::size_t kPiecesPerJob = 16;
 
 // How one car did on the race's track.
 struct Outcome {
@@ -153,6 +158,19 @@ SensitivityRow RowOfChange(const Race& race, const Car& car, double time, const 
   return row;
 }
 
+// Calls work(i) for every i below `count` on the pool's threads (on this
+// one without a pool), a batch at a time, telling `progress` where it is.
+void ForEachInBatches(std::size_t count, WorkerPool* pool, const LaneProgress& progress,
+                      const std::function<void(std::size_t)>& work) {
+  WorkerPool alone(1);
+  WorkerPool& workers = pool ? *pool : alone;
+  const std::size_t batch = workers.Jobs() * kPiecesPerJob;
+  for (std::size_t first = 0; first < count; first += batch) {
+    if (progress) progress(first + 1, count);
+    workers.Run(std::min(batch, count - first), [&](std::size_t k) { work(first + k); });
+  }
+}
+
 }  // namespace
 
 std::optional<std::vector<std::size_t>> StudyLanes(const Race& race,
@@ -186,30 +204,34 @@ std::size_t SensitivityLaneCount(std::size_t cars) {
 }
 
 StudyTable RunStudy(const Race& race, const std::vector<std::size_t>& lanes,
-                    const std::vector<StudyAxis>& axes, const LaneProgress& progress) {
+                    const std::vector<StudyAxis>& axes, const LaneProgress& progress,
+                    WorkerPool* pool) {
   StudyTable table;
   for (const StudyAxis& axis : axes) {
     table.attributes.push_back(CarAttributeName(axis.attribute));
     table.units.emplace_back(CarAttributeUnit(axis.attribute.property));
   }
+  // Each car as the file has it, then its variants: point 0 of a car is
+  // the car itself, point p its grid point p - 1.
   const std::size_t grid = GridSize(axes);
-  const std::size_t total = lanes.size() * (1 + grid);
-  std::size_t done = 0;
-  for (const std::size_t lane : lanes) {
+  const std::size_t perCar = 1 + grid;
+  table.rows.resize(lanes.size() * perCar);
+  ForEachInBatches(table.rows.size(), pool, progress, [&](std::size_t row) {
+    const std::size_t lane = lanes[row / perCar];
+    const std::size_t point = row % perCar;
     const Car& car = CarAt(race, lane);
-    std::vector<double> own;
-    for (const StudyAxis& axis : axes) own.push_back(car.Get(axis.attribute));
-    if (progress) progress(++done, total);
-    table.rows.push_back(RowFor(race, lane, car, true, std::move(own)));
-    const std::optional<double> ownTime = table.rows.back().time;
-    table.rows.back().ownTime = ownTime;
-    for (std::size_t point = 0; point < grid; ++point) {
-      if (progress) progress(++done, total);
-      std::vector<double> values = GridValues(axes, point);
-      const Car variant = Variant(car, axes, values);
-      table.rows.push_back(RowFor(race, lane, variant, false, std::move(values)));
-      table.rows.back().ownTime = ownTime;
+    if (point == 0) {
+      std::vector<double> own;
+      for (const StudyAxis& axis : axes) own.push_back(car.Get(axis.attribute));
+      table.rows[row] = RowFor(race, lane, car, true, std::move(own));
+      return;
     }
+    std::vector<double> values = GridValues(axes, point - 1);
+    const Car variant = Variant(car, axes, values);
+    table.rows[row] = RowFor(race, lane, variant, false, std::move(values));
+  });
+  for (std::size_t row = 0; row < table.rows.size(); ++row) {
+    table.rows[row].ownTime = table.rows[row - row % perCar].time;
   }
   return table;
 }
@@ -230,32 +252,36 @@ std::vector<Car> StudyCars(const Race& race, const std::vector<std::size_t>& lan
 }
 
 SensitivityTable RunSensitivity(const Race& race, const std::vector<std::size_t>& lanes,
-                                const LaneProgress& progress) {
+                                const LaneProgress& progress, WorkerPool* pool) {
   SensitivityTable table;
-  std::size_t done = 0;
-  for (const std::size_t lane : lanes) {
-    if (progress) progress(++done, lanes.size());
-    const Car& car = CarAt(race, lane);
-    SensitivityCar entry;
-    entry.lane = lane;
+  table.cars.resize(lanes.size());
+  ForEachInBatches(lanes.size(), pool, {}, [&](std::size_t k) {
+    const Car& car = CarAt(race, lanes[k]);
+    SensitivityCar& entry = table.cars[k];
+    entry.lane = lanes[k];
     entry.car = car.Name();
     const Outcome outcome = RaceCar(race, car);
     entry.notRaced = outcome.notRaced;
     entry.time = outcome.time;
-    if (entry.time) {
-      for (const Change& change : kChanges) {
-        entry.rows.push_back(RowOfChange(race, car, *entry.time, change));
-      }
-      // The biggest gain (the most negative effect) first; changes that
-      // cannot be had last.
-      std::stable_sort(entry.rows.begin(), entry.rows.end(),
-                       [](const SensitivityRow& a, const SensitivityRow& b) {
-                         if (a.effect.has_value() != b.effect.has_value())
-                           return a.effect.has_value();
-                         return a.effect && *a.effect < *b.effect;
-                       });
-    }
-    table.cars.push_back(std::move(entry));
+    if (entry.time) entry.rows.resize(kChangeCount);
+  });
+  // Every change of every car that raced, side by side.
+  ForEachInBatches(lanes.size() * kChangeCount, pool, progress, [&](std::size_t piece) {
+    SensitivityCar& entry = table.cars[piece / kChangeCount];
+    if (!entry.time) return;
+    const Car& car = CarAt(race, entry.lane);
+    entry.rows[piece % kChangeCount] =
+        RowOfChange(race, car, *entry.time, kChanges[piece % kChangeCount]);
+  });
+  for (SensitivityCar& entry : table.cars) {
+    // The biggest gain (the most negative effect) first; changes that
+    // cannot be had last.
+    std::stable_sort(entry.rows.begin(), entry.rows.end(),
+                     [](const SensitivityRow& a, const SensitivityRow& b) {
+                       if (a.effect.has_value() != b.effect.has_value())
+                         return a.effect.has_value();
+                       return a.effect && *a.effect < *b.effect;
+                     });
   }
   return table;
 }

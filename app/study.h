@@ -12,6 +12,8 @@
 #include "car/car.h"
 #include "report/study_table.h"
 
+class WorkerPool;
+
 // The cars of the race a study is about: the one named, or every car.
 // Lane numbers from 1; none, with the reason in `error`, when no car has
 // the name.
@@ -27,12 +29,16 @@ std::size_t StudyLaneCount(std::size_t cars, const std::vector<StudyAxis>& axes)
 // and each change made both ways.
 std::size_t SensitivityLaneCount(std::size_t cars);
 
+// Studies race their variants side by side on the pool's threads, when
+// there is a pool; the tables are the same.
+
 // Races every variant of the cars at these lanes on the race's prepared
 // track: for each car, the car as the file has it, then its variants in the
 // order of the grid (the last axis turning fastest). `progress` is told of
 // each lane as it runs.
 StudyTable RunStudy(const Race& race, const std::vector<std::size_t>& lanes,
-                    const std::vector<StudyAxis>& axes, const LaneProgress& progress = {});
+                    const std::vector<StudyAxis>& axes, const LaneProgress& progress = {},
+                    WorkerPool* pool = nullptr);
 
 // The variants of a study as cars, named after their values, for a race
 // file that races them the same.
@@ -43,6 +49,6 @@ std::vector<Car> StudyCars(const Race& race, const std::vector<std::size_t>& lan
 // lanes, by central differences (one-sided where the other side is not a car
 // that can race), ranked by what it gains.
 SensitivityTable RunSensitivity(const Race& race, const std::vector<std::size_t>& lanes,
-                                const LaneProgress& progress = {});
+                                const LaneProgress& progress = {}, WorkerPool* pool = nullptr);
 
 #endif  // RACE_APP_STUDY_H_

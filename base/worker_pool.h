@@ -41,9 +41,9 @@ class WorkerPool {
   std::condition_variable finished_;  // the last worker has left the job
   const std::function<void(std::size_t)>* work_ = nullptr;
   std::size_t count_ = 0;
-  std::size_t next_ = 0;          // the next piece to take
-  std::size_t busy_ = 0;          // workers still in the job
-  std::size_t generation_ = 0;    // of the job, so that a worker takes each once
+  std::size_t next_ = 0;        // the next piece to take
+  std::size_t busy_ = 0;        // workers still in the job
+  std::size_t generation_ = 0;  // of the job, so that a worker takes each once
   std::exception_ptr failure_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;

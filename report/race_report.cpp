@@ -55,6 +55,6 @@ bool RaceReport::Load(ElementReader& reader) {
 }
 
 void RaceReport::WriteReport(std::ostream& out, const Track& track, const LaneList& lanes,
-                             const std::string& specFileName) const {
-  WriteRaceReport(out, title_, track, lanes, probes_, specFileName);
+                             const std::string& specFileName, WorkerPool* pool) const {
+  WriteRaceReport(out, title_, track, lanes, probes_, specFileName, pool);
 }

@@ -25,6 +25,8 @@ struct ProbeSource {
 
 // What the race file says about the report: its title, where it goes and
 // its probes.
+class WorkerPool;
+
 class RaceReport {
  public:
   // Reads the next "report" element with its "probe" children; true when
@@ -44,8 +46,9 @@ class RaceReport {
 
   // Writes the race report (standings, track profile, every car with its
   // records) to `out`.
+  // The cars' sections are made on the pool's threads, when there is one.
   void WriteReport(std::ostream& out, const Track& track, const LaneList& lanes,
-                   const std::string& specFileName) const;
+                   const std::string& specFileName, WorkerPool* pool = nullptr) const;
 
  private:
   std::string title_{grammar::kReportTitle.text};

@@ -10,6 +10,7 @@
 
 #include "base/text.h"
 #include "base/units.h"
+#include "base/worker_pool.h"
 #include "car/car.h"
 #include "report/car_profile.h"
 #include "report/standings.h"
@@ -52,17 +53,13 @@ class ReportBuffer {
   std::string text_;
 };
 
-// `names` holds the car names by lane number - 1.
-void AppendStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& entries,
-                     const std::vector<std::string>& names, double probeValue) {
-  std::string& line = buffer.Text();
-  line += "---------------------------- Probe ";
-  AppendFixed(line, probeValue, 6, 2);
-  line += " Summary ----------------------------\n";
-  buffer.Done();
-  const double leaderTime = LeaderTime(entries);
-  std::size_t place = 0;
-  for (const StandingsEntry& e : entries) {
+// The lines of the standings entries [first, last) of a block, placed from
+// first + 1 on.
+void AppendStandingsLines(std::string& line, const std::vector<StandingsEntry>& entries,
+                          std::size_t first, std::size_t last,
+                          const std::vector<std::string>& names, double leaderTime) {
+  for (std::size_t n = first; n < last; ++n) {
+    const StandingsEntry& e = entries[n];
     AppendRightAligned(line, names[e.lane - 1], 26);
     AppendFixed(line, e.time, 6, 3);
     if (!e.reached) {
@@ -78,16 +75,103 @@ void AppendStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& en
     line += "    ";
     AppendInt(line, static_cast<long long>(e.lane), 2);
     line += "     ";
-    AppendInt(line, static_cast<long long>(++place), 2);
+    AppendInt(line, static_cast<long long>(n + 1), 2);
     line += '\n';
+  }
+}
+
+// Standings lines each thread makes at a time in a large block: enough to
+// outweigh handing them out, few enough that a block is shared evenly.
+constexpr std::size_t kStandingsLinesPerPiece = 512;
+
+// `names` holds the car names by lane number - 1. A block of many cars is
+// made on the pool's threads, when there is a pool, and written in order.
+void AppendStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& entries,
+                     const std::vector<std::string>& names, double probeValue, WorkerPool* pool) {
+  std::string& line = buffer.Text();
+  line += "---------------------------- Probe ";
+  AppendFixed(line, probeValue, 6, 2);
+  line += " Summary ----------------------------\n";
+  buffer.Done();
+  const double leaderTime = LeaderTime(entries);
+  const std::size_t pieces =
+      (entries.size() + kStandingsLinesPerPiece - 1) / kStandingsLinesPerPiece;
+  if (pool == nullptr || pool->Jobs() == 1 || pieces < 2) {
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+      AppendStandingsLines(buffer.Text(), entries, n, n + 1, names, leaderTime);
+      buffer.Done();
+    }
+    return;
+  }
+  std::vector<std::string> texts(pieces);
+  pool->Run(pieces, [&](std::size_t k) {
+    const std::size_t first = k * kStandingsLinesPerPiece;
+    AppendStandingsLines(texts[k], entries, first,
+                         std::min(entries.size(), first + kStandingsLinesPerPiece), names,
+                         leaderTime);
+  });
+  for (std::string& text : texts) {
+    buffer.Text() += text;
     buffer.Done();
   }
 }
 
-void AppendLaneResults(ReportBuffer& buffer, const LaneNode& node, EnergyShares shares) {
+// The head of lane i's section: the car's profile.
+void AppendCarHead(std::string& s, std::size_t i, const LaneNode& node) {
+  s += "=============================== Car ";
+  AppendInt(s, static_cast<long long>(i), 0);
+  s += " Profile ===============================\n";
+  AppendCarProfile(s, *node.run->GetCar());
+}
+
+// Lane i's section: the car's profile and its records.
+void AppendCarSection(std::string& s, std::size_t i, const LaneNode& node, const Track& track) {
+  AppendCarHead(s, i, node);
+  AppendLaneResults(s, node, SharesOf(track));
+  s += '\n';
+}
+
+// The same straight into the buffer, record by record, so that a car of many
+// records is written out as it is made.
+void AppendCarSection(ReportBuffer& buffer, std::size_t i, const LaneNode& node,
+                      const Track& track) {
+  AppendCarHead(buffer.Text(), i, node);
   for (std::size_t k = 1; k <= node.resultCount && k < node.results.size(); ++k) {
-    AppendLaneResult(buffer.Text(), node.results[k], k, shares);
+    AppendLaneResult(buffer.Text(), node.results[k], k, SharesOf(track));
     buffer.Done();
+  }
+  buffer.Text() += '\n';
+  buffer.Done();
+}
+
+// The cars' sections made on the pool's threads, a batch at a time, and
+// written in lane order. A batch holds the lanes of about kRecordsInFlight
+// records, and at least one lane for each thread, so that the text waiting
+// to be written stays bounded whatever the number of probes.
+void AppendCarSectionsSideBySide(ReportBuffer& buffer, const Track& track, const LaneList& lanes,
+                                 WorkerPool& pool) {
+  constexpr std::size_t kRecordsInFlight = 16384;
+  constexpr std::size_t kLanesPerJob = 16;
+  std::vector<std::string> sections;
+  for (std::size_t first = 1; first <= lanes.Count();) {
+    std::size_t n = 0;
+    std::size_t records = 0;
+    while (first + n <= lanes.Count() && n < pool.Jobs() * kLanesPerJob &&
+           (n < pool.Jobs() || records < kRecordsInFlight)) {
+      records += lanes.NodeAt(first + n)->resultCount + 1;
+      ++n;
+    }
+    sections.resize(std::max(sections.size(), n));
+    pool.Run(n, [&](std::size_t k) {
+      AppendCarSection(sections[k], first + k, *lanes.NodeAt(first + k), track);
+    });
+    buffer.Flush();
+    for (std::size_t k = 0; k < n; ++k) {
+      buffer.Text() += sections[k];
+      buffer.Done();
+      sections[k].clear();
+    }
+    first += n;
   }
 }
 
@@ -239,7 +323,7 @@ void AppendLaneResults(std::string& out, const LaneNode& node, EnergyShares shar
 
 void WriteRaceReport(std::ostream& out, const std::string& title, const Track& track,
                      const LaneList& lanes, const ProbeList& probes,
-                     const std::string& specFileName) {
+                     const std::string& specFileName, WorkerPool* pool) {
   ReportBuffer buffer(out);
   std::string& head = buffer.Text();
   head += title;
@@ -255,24 +339,19 @@ void WriteRaceReport(std::ostream& out, const std::string& title, const Track& t
     for (std::size_t i = 1; i <= lanes.Count(); ++i) {
       names.push_back(lanes.NodeAt(i)->run->GetCar()->Name());
     }
-    ForEachStandingsBlock(lanes, probes,
-                          [&](std::size_t probe, const std::vector<StandingsEntry>& entries) {
-                            AppendStandings(buffer, entries, names, probes.Item(probe)->value);
-                          });
+    ForEachStandingsBlock(
+        lanes, probes, [&](std::size_t probe, const std::vector<StandingsEntry>& entries) {
+          AppendStandings(buffer, entries, names, probes.Item(probe)->value, pool);
+        });
   }
   buffer.Text() +=
       "=============================== Track Profile ================================\n";
   AppendTrackProfile(buffer.Text(), track);
   buffer.Done();
-  for (std::size_t i = 1; i <= lanes.Count(); ++i) {
-    const LaneNode& node = *lanes.NodeAt(i);
-    std::string& s = buffer.Text();
-    s += "=============================== Car ";
-    AppendInt(s, static_cast<long long>(i), 0);
-    s += " Profile ===============================\n";
-    AppendCarProfile(s, *node.run->GetCar());
-    AppendLaneResults(buffer, node, SharesOf(track));
-    buffer.Text() += '\n';
-    buffer.Done();
+  if (pool != nullptr && pool->Jobs() > 1) {
+    AppendCarSectionsSideBySide(buffer, track, lanes, *pool);
+    return;
   }
+  for (std::size_t i = 1; i <= lanes.Count(); ++i)
+    AppendCarSection(buffer, i, *lanes.NodeAt(i), track);
 }

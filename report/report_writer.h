@@ -11,12 +11,17 @@
 #include "sim/probe_result.h"
 #include "track/track.h"
 
+class WorkerPool;
+
 // Writes the whole race report: header, the standings at every probe that
 // at least one lane recorded and at the finish, the track profile, and each
 // car's profile with its records. `probes` ends with the finish probe.
+// With a pool of more than one job, the cars' sections are made side by
+// side, a bounded number at a time, and written in lane order: the text is
+// the same.
 void WriteRaceReport(std::ostream& out, const std::string& title, const Track& track,
                      const LaneList& lanes, const ProbeList& probes,
-                     const std::string& specFileName);
+                     const std::string& specFileName, WorkerPool* pool = nullptr);
 
 // A length as feet (3 columns) and remaining inches (7:3), for example
 // "  2  6.500" for 30.5 inches.

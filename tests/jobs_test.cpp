@@ -1,0 +1,134 @@
+// The same race on any number of threads gives the same output, byte for
+// byte: the report or accident report, the warnings and reasons, the data
+// files, the study tables and the exit status. Races of many cars cross the
+// batches in which lanes run and sections are written.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "tests/race_generator.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRaces = 50;  // the sanitizers make every race several times slower
+#else
+constexpr int kRaces = 200;
+#endif
+constexpr std::uint64_t kSeed = 0x70B5;
+// One job, a few, and more than the batches of a small race hold.
+const std::vector<std::string> kJobs = {"1", "2", "3", "16"};
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::map<std::string, std::string> files;
+
+  bool operator==(const Outcome&) const = default;
+};
+
+// Runs the program with these options on the race text, read from standard
+// input; the files it writes stay in memory.
+Outcome RunRace(const std::vector<std::string>& options, const std::string& race) {
+  Outcome o;
+  std::istringstream in(race);
+  std::ostringstream out;
+  std::ostringstream err;
+  ProgramSettings settings;
+  settings.opener = [&o](const std::string& name, std::string&) -> std::unique_ptr<Output> {
+    std::string& text = o.files[name];
+    text.clear();
+    return std::make_unique<StringOutput>(text);
+  };
+  std::vector<std::string> args = {"race"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("-");
+  o.status = RunProgram(args, in, out, err, settings);
+  o.out = out.str();
+  o.err = err.str();
+  return o;
+}
+
+// Every number of jobs gives what one job gives.
+void ExpectSameForEveryJobs(const std::vector<std::string>& options, const std::string& race,
+                            const std::string& what) {
+  std::vector<std::string> one = {"--jobs", kJobs.front()};
+  one.insert(one.end(), options.begin(), options.end());
+  const Outcome alone = RunRace(one, race);
+  for (std::size_t j = 1; j < kJobs.size(); ++j) {
+    std::vector<std::string> many = {"--jobs", kJobs[j]};
+    many.insert(many.end(), options.begin(), options.end());
+    const Outcome together = RunRace(many, race);
+    ASSERT_EQ(together.status, alone.status) << what << " --jobs " << kJobs[j];
+    ASSERT_EQ(together.err, alone.err) << what << " --jobs " << kJobs[j];
+    ASSERT_EQ(together.out, alone.out) << what << " --jobs " << kJobs[j];
+    ASSERT_TRUE(together.files == alone.files) << what << " --jobs " << kJobs[j];
+  }
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const std::vector<std::string> kDataFiles = {"--csv", "c.csv", "--trace", "t.csv"};
+
+}  // namespace
+
+TEST(Jobs, GeneratedRacesGiveTheSameOutputOnAnyNumberOfThreads) {
+  RaceGeneratorOptions options;
+  options.maxCars = 40;
+  options.maxProbes = 8;
+  options.reportFiles = false;
+  const RaceGenerator generator(kSeed, options);
+  for (int i = 0; i < kRaces; ++i) {
+    const std::string race = generator.Race(static_cast<std::uint64_t>(i));
+    ExpectSameForEveryJobs({}, race, "race " + std::to_string(i));
+    // The data files with every fifth race: they cost a run more each.
+    if (i % 5 == 0) ExpectSameForEveryJobs(kDataFiles, race, "files of race " + std::to_string(i));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(Jobs, TheProjectsRaceFilesGiveTheSameOutputOnAnyNumberOfThreads) {
+  const std::filesystem::path source = RACE_SOURCE_DIR;
+  std::vector<std::filesystem::path> files = {source / "Race.xml"};
+  for (const char* folder : {"tests/races", "fuzz/corpus/race"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(source / folder)) {
+      files.push_back(entry.path());
+    }
+  }
+  for (const std::filesystem::path& file : files) {
+    ExpectSameForEveryJobs(kDataFiles, ReadFile(file), file.string());
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(Jobs, StudiesGiveTheSameTablesOnAnyNumberOfThreads) {
+  const std::string sample = ReadFile(std::filesystem::path(RACE_SOURCE_DIR) / "Race.xml");
+  ExpectSameForEveryJobs({"--vary", "body.CMx=0:3:0.1", "--csv", "s.csv"}, sample, "--vary");
+  ExpectSameForEveryJobs({"--vary", "weight=3:6:1", "--vary", "rear.axle.friction=-0.1:0.3:0.1",
+                          "--write-race", "v.xml"},
+                         sample, "a grid");
+  ExpectSameForEveryJobs({"--sensitivity", "--csv", "s.csv"}, sample, "--sensitivity");
+}
+
+TEST(Jobs, ANumberThatIsNotACountOfThreadsIsAUsageError) {
+  for (const char* jobs : {"0", "-1", "+2", "2.5", "x", "", "1025", "99999999999999999999"}) {
+    const Outcome o = RunRace({"--jobs", jobs}, "<race></race>");
+    EXPECT_EQ(o.status, 2) << jobs;
+    EXPECT_EQ(o.err, "race: --jobs takes a whole number of threads from 1 to 1024, not \"" +
+                         std::string(jobs) + "\"; see race --help\n");
+    EXPECT_EQ(o.out, "");
+  }
+}

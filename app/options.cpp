@@ -16,9 +16,10 @@ enum OptionCode : int {
   kExample,
   kCsv,
   kTrace,
+  kHtml,
 };
 
-constexpr std::array<option, 8> kLongOptions{{
+constexpr std::array<option, 9> kLongOptions{{
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"check", no_argument, nullptr, kCheck},
@@ -26,6 +27,7 @@ constexpr std::array<option, 8> kLongOptions{{
     {"example", no_argument, nullptr, kExample},
     {"csv", required_argument, nullptr, kCsv},
     {"trace", required_argument, nullptr, kTrace},
+    {"html", required_argument, nullptr, kHtml},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -111,6 +113,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         break;
       case kCsv:
       case kTrace:
+      case kHtml:
         parsed.options.outputs.push_back({OptionName(code), optarg});
         break;
       case ':':
@@ -160,6 +163,9 @@ std::string UsageText() {
          "                     with the car's ideal time and efficiency at the finish\n"
          "      --trace FILE   write the whole run of every car as CSV: a row for every\n"
          "                     sample of its path, with its speed and energies\n"
+         "      --html FILE    write the race page: one HTML file with the standings and\n"
+         "                     charts of speed, gaps, the track and the energy, to view\n"
+         "                     in a browser or print\n"
          "                     FILE \"-\" is standard output, when the report goes to a\n"
          "                     file; the files are written only when the race ends in\n"
          "                     a report\n"

@@ -64,6 +64,7 @@ constexpr double kBracketRise = 22;
 constexpr double kBracketTick = 4;
 constexpr double kProbeDot = 2.6;
 constexpr double kFinishFlagHeight = 26;
+constexpr double kStartLabelRise = 12;
 
 // The energy chart: car names at the left, a bar a car, the legend above.
 constexpr double kEnergyLeft = 190;
@@ -72,9 +73,9 @@ constexpr double kEnergyLegendRow = 18;
 constexpr double kEnergyTopGap = 10;
 constexpr double kEnergyBottom = 44;
 constexpr double kEnergyRowHeight = 20;
-constexpr double kEnergyMostPlotHeight = 300;
+constexpr double kEnergyMostPlotHeight = 380;
 constexpr double kEnergyBarShare = 0.72;  // of a row's height, the rest a gap
-constexpr double kEnergyThinnestGap = 3;  // a row thinner than this has no gap
+constexpr double kEnergyThinnestGap = 2;  // a gap thinner than this is left out
 constexpr double kEnergyLeastLabelledRow = 9;
 constexpr double kEnergyLeastValueRow = 12;
 constexpr double kEnergyLeastValueWidth = 26;
@@ -195,6 +196,9 @@ struct PositionChart {
   std::string_view yTitle;        // the value axis, with its unit
   std::vector<CarValues> values;  // by car (lane - 1)
   double yTop = 1;                // the value axis's top
+  // Labels of curves that end at the same point stand in the order of the
+  // finish from the top (speed), or from the bottom (the gap).
+  bool slowerAbove = false;
 };
 
 // The track's pieces as bands behind the plot, named at their top.
@@ -235,8 +239,13 @@ std::vector<double> ProbePositions(const PageModel& model) {
   return positions;
 }
 
-// A probe's value as its label shows it ("24", "72.5").
-std::string ProbeLabel(double value) { return ReadableStr(value); }
+// A probe's value as its label shows it, to a tenth of an inch ("24",
+// "32.7"); the tables give it as the report does.
+std::string ProbeLabel(double value) {
+  std::string label = FixedStr(value, 0, 1);
+  if (label.ends_with(".0")) label.resize(label.size() - 2);
+  return label;
+}
 
 // The probes as lines across the plot, each with its value above it where
 // there is room; the finish as a firmer line named "finish".
@@ -282,7 +291,7 @@ void AppendProbeLines(std::string& out, const PlotArea& area, const LinearScale&
 // The place of each coloured car at the end of its line, moved apart where
 // the ends lie close together.
 void AppendEndLabels(std::string& out, const PlotArea& area, const PageModel& model,
-                     const std::vector<std::vector<ChartPoint>>& lines) {
+                     const std::vector<std::vector<ChartPoint>>& lines, bool slowerAbove) {
   struct Label {
     ChartPoint at;
     std::size_t series;
@@ -296,8 +305,10 @@ void AppendEndLabels(std::string& out, const PlotArea& area, const PageModel& mo
     if (!std::isfinite(end.x) || !std::isfinite(end.y)) continue;
     labels.push_back({{end.x + kEndLabelOffset, end.y + kCentring}, car.series, car.place});
   }
-  std::sort(labels.begin(), labels.end(),
-            [](const Label& a, const Label& b) { return a.at.y < b.at.y; });
+  std::sort(labels.begin(), labels.end(), [slowerAbove](const Label& a, const Label& b) {
+    if (a.at.y != b.at.y) return a.at.y < b.at.y;
+    return slowerAbove ? a.place > b.place : a.place < b.place;
+  });
   // Labels that stand side by side in a column are spread out downwards,
   // then pulled back up from the plot's bottom.
   const auto sameColumn = [](const Label& a, const Label& b) {
@@ -397,7 +408,7 @@ void AppendPositionChart(std::string& out, const PageModel& model, const Positio
     if (car.series != 0) appendLine(car);
   }
   out += "</g>";
-  AppendEndLabels(out, area, model, lines);
+  AppendEndLabels(out, area, model, lines, chart.slowerAbove);
   AppendLineLegend(out, legendTop, model);
   out += "</svg>";
 }
@@ -506,7 +517,8 @@ void AppendGapChart(std::string& out, const PageModel& model) {
                       "How far each car is behind the fastest at each point",
                       "behind the fastest car there (s)",
                       {},
-                      1};
+                      1,
+                      true};
   chart.values.resize(model.cars.size());
   for (std::size_t i = 0; i < model.cars.size(); ++i) {
     const PageCar& car = model.cars[i];
@@ -584,12 +596,12 @@ void AppendTrackChart(std::string& out, const PageModel& model) {
   // The start and the finish, then the probes between them where their
   // values find room.
   out += "<g class=\"marks\">";
-  double nextFree = area.left;  // where the next label may begin
+  // The start's name stands above the probes' values, clear of them.
   if (const std::optional<ChartPoint> start = SurfaceAt(track, 0, x, y)) {
-    AppendText(out, {start->x + kEndLabelOffset, start->y - kProbeLabelRise}, "start",
+    AppendText(out, {start->x + kEndLabelOffset, start->y - kStartLabelRise}, "start",
                " class=\"mark-label\"");
-    nextFree = start->x + kEndLabelOffset + TextWidth("start", kLabelFont) + kEndLabelOffset;
   }
+  double nextFree = area.left;  // where the next probe's value may begin
   double finishLeft = area.Right();
   if (const std::optional<ChartPoint> finish = SurfaceAt(track, model.pieces.length, x, y)) {
     out += "<path class=\"finish-flag\" d=\"M";
@@ -671,8 +683,7 @@ void AppendEnergyChart(std::string& out, const PageModel& model) {
   const double row =
       cars == 0 ? kEnergyRowHeight
                 : std::min(kEnergyRowHeight, kEnergyMostPlotHeight / static_cast<double>(cars));
-  const double bar =
-      row * kEnergyBarShare >= row - kEnergyThinnestGap ? row : row * kEnergyBarShare;
+  const double bar = row - row * kEnergyBarShare < kEnergyThinnestGap ? row : row * kEnergyBarShare;
   const double plotTop = static_cast<double>(legendRows) * kEnergyLegendRow + kEnergyTopGap;
   const PlotArea area{kEnergyLeft, plotTop, kChartWidth - kEnergyLeft - kEnergyRight,
                       row * static_cast<double>(std::max<std::size_t>(cars, 1))};
@@ -690,7 +701,8 @@ void AppendEnergyChart(std::string& out, const PageModel& model) {
     if (!ticks.values.empty() && ticks.values.front() == 0) ticks.values.front() = 1;
     AppendYAxis(out, area, places, ticks, {"place at the finish", false});
   }
-  out += "<g class=\"bars\">";
+  // Edges on whole pixels: a thousand thin bars side by side show no seams.
+  out += "<g class=\"bars\" shape-rendering=\"crispEdges\">";
   for (std::size_t place = 0; place < model.finishOrder.size(); ++place) {
     const std::size_t i = model.finishOrder[place];
     const PageCar& car = model.cars[i];

@@ -7,7 +7,8 @@ default catenary track. Each series varies one of those three dimensions and
 keeps the other two at the base. A last series reads large race files (long
 comments between many cars, and one very long comment) to show that reading
 costs memory bounded by a small multiple of the file's size and time linear
-in it.
+in it. The last series writes the race page (--html) of growing races, with
+the page's size.
 
 For every race the program runs --repeat times with the report going to
 /dev/null, under GNU time (/usr/bin/time) for its peak memory. The table
@@ -68,13 +69,13 @@ def write_race(path, cars, probes, step, comment_per_car=0, leading_comment=0):
         f.write("  </report>\n</race>\n")
 
 
-def run_once(race, path, work):
+def run_once(race, path, work, options=()):
     """Runs the program on the race file; returns (seconds, peak KiB)."""
     # The peak resident set size comes from GNU time: a child forked from
     # this script would count the script's own memory in its peak.
     usage_file = os.path.join(work, "usage.txt")
     start = time.perf_counter()
-    child = subprocess.run([TIME, "-f", "%M", "-o", usage_file, race, path],
+    child = subprocess.run([TIME, "-f", "%M", "-o", usage_file, race] + list(options) + [path],
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                            stdin=subprocess.DEVNULL)
     seconds = time.perf_counter() - start
@@ -86,8 +87,8 @@ def run_once(race, path, work):
     return seconds, kib
 
 
-def measure(race, path, repeat, work):
-    runs = [run_once(race, path, work) for _ in range(repeat)]
+def measure(race, path, repeat, work, options=()):
+    runs = [run_once(race, path, work, options) for _ in range(repeat)]
     return min(r[0] for r in runs), max(r[1] for r in runs)
 
 
@@ -116,6 +117,28 @@ def series(args, work, title, label, rows, per_file=False):
         sys.stdout.flush()
         before = (seconds, mb)
         os.remove(path)
+
+
+def page_series(args, work, sizes):
+    """The race page of races of growing size: its time and memory beside
+    the report's, and its size."""
+    print("\nThe race page (--html), %d probes, step %s\n" % (BASE_PROBES, BASE_STEP))
+    print("| cars | time s | x time | peak MB | x memory | page MB | x page |")
+    print("|---:|---:|---:|---:|---:|---:|---:|")
+    before = None
+    for cars in sizes:
+        path = os.path.join(work, "race.xml")
+        page = os.path.join(work, "page.html")
+        write_race(path, cars, BASE_PROBES, BASE_STEP)
+        seconds, kib = measure(args.race, path, args.repeat, work, ["--html", page])
+        mb, page_mb = kib / 1024, os.path.getsize(page) / 1e6
+        print("| %d | %.3f | %s | %.1f | %s | %.2f | %s |" % (
+            cars, seconds, ratio(seconds, before and before[0]), mb,
+            ratio(mb, before and before[1]), page_mb, ratio(page_mb, before and before[2])))
+        sys.stdout.flush()
+        before = (seconds, mb, page_mb)
+        os.remove(path)
+        os.remove(page)
 
 
 def main():
@@ -148,6 +171,7 @@ def main():
         series(args, work, "Large race files: one long comment, 10 cars", "comment MB",
                [(mb, 10, BASE_PROBES, BASE_STEP, {"leading_comment": mb * 1000000})
                 for mb in (10, 20, 40)][:last], per_file=True)
+        page_series(args, work, (100, 1000, 10000)[:last])
 
 
 if __name__ == "__main__":

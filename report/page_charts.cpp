@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
+#include <functional>
 #include <unordered_map>
 
 #include "base/text.h"
@@ -187,15 +187,17 @@ std::string PlacedName(const PageCar& car) { return std::to_string(car.place) + 
 
 // ---- The charts against the nose position ----------------------------
 
-// A car's values against the nose position (in, and the chart's value).
-using CarValues = std::vector<ChartPoint>;
+// Fills `values` with a car's values against its nose position (in, and
+// the chart's value). Made car by car as the lines are drawn, so that a
+// chart of thousands of cars holds one car's points at a time.
+using CarValues = std::function<void(const PageCar& car, std::vector<ChartPoint>& values)>;
 
 struct PositionChart {
   std::string_view id;
-  std::string_view label;         // what it shows, for a reader of the page
-  std::string_view yTitle;        // the value axis, with its unit
-  std::vector<CarValues> values;  // by car (lane - 1)
-  double yTop = 1;                // the value axis's top
+  std::string_view label;   // what it shows, for a reader of the page
+  std::string_view yTitle;  // the value axis, with its unit
+  CarValues valuesOf;
+  double yTop = 1;  // the value axis's top
   // Labels of curves that end at the same point stand in the order of the
   // finish from the top (speed), or from the bottom (the gap).
   bool slowerAbove = false;
@@ -290,21 +292,15 @@ void AppendProbeLines(std::string& out, const PlotArea& area, const LinearScale&
 
 // The place of each coloured car at the end of its line, moved apart where
 // the ends lie close together.
-void AppendEndLabels(std::string& out, const PlotArea& area, const PageModel& model,
-                     const std::vector<std::vector<ChartPoint>>& lines, bool slowerAbove) {
-  struct Label {
-    ChartPoint at;
-    std::size_t series;
-    std::size_t place;
-  };
-  std::vector<Label> labels;
-  for (const PageCar& car : model.cars) {
-    const std::vector<ChartPoint>& line = lines[car.lane - 1];
-    if (car.series == 0 || line.empty()) continue;
-    const ChartPoint end = line.back();
-    if (!std::isfinite(end.x) || !std::isfinite(end.y)) continue;
-    labels.push_back({{end.x + kEndLabelOffset, end.y + kCentring}, car.series, car.place});
-  }
+struct EndLabel {
+  ChartPoint at;
+  std::size_t series;
+  std::size_t place;
+};
+
+void AppendEndLabels(std::string& out, const PlotArea& area, std::vector<EndLabel> labels,
+                     bool slowerAbove) {
+  using Label = EndLabel;
   std::sort(labels.begin(), labels.end(), [slowerAbove](const Label& a, const Label& b) {
     if (a.at.y != b.at.y) return a.at.y < b.at.y;
     return slowerAbove ? a.place > b.place : a.place < b.place;
@@ -385,20 +381,28 @@ void AppendPositionChart(std::string& out, const PageModel& model, const Positio
   AppendYAxis(out, area, y, NiceTicks(0, chart.yTop, kValueTicks), {chart.yTitle});
   AppendProbeLines(out, area, x, model);
 
-  std::vector<std::vector<ChartPoint>> lines(model.cars.size());
-  for (std::size_t i = 0; i < model.cars.size(); ++i) {
-    for (const ChartPoint& v : chart.values[i]) lines[i].push_back({x(v.x), y(v.y)});
-  }
   // Grey lines first, underneath; then the coloured ones from the slowest,
   // so that the leader's lies on top.
   out += "<g class=\"lines\" clip-path=\"url(#" + clip + ")\">";
+  std::vector<ChartPoint> values;
+  std::vector<ChartPoint> line;
+  std::vector<EndLabel> ends;
   const auto appendLine = [&](const PageCar& car) {
+    values.clear();
+    chart.valuesOf(car, values);
+    line.clear();
+    for (const ChartPoint& v : values) line.push_back({x(v.x), y(v.y)});
     out += "<path class=\"" + SeriesClass(car.series) + "\" data-lane=\"" +
            std::to_string(car.lane) + "\" d=\"";
-    AppendLinePath(out, lines[car.lane - 1]);
+    AppendLinePath(out, line);
     out += "\"><title>";
     AppendHtmlText(out, PlacedName(car));
     out += "</title></path>";
+    if (car.series != 0 && !line.empty() && std::isfinite(line.back().x) &&
+        std::isfinite(line.back().y)) {
+      ends.push_back(
+          {{line.back().x + kEndLabelOffset, line.back().y + kCentring}, car.series, car.place});
+    }
   };
   for (std::size_t index : model.finishOrder) {
     if (model.cars[index].series == 0) appendLine(model.cars[index]);
@@ -408,18 +412,21 @@ void AppendPositionChart(std::string& out, const PageModel& model, const Positio
     if (car.series != 0) appendLine(car);
   }
   out += "</g>";
-  AppendEndLabels(out, area, model, lines, chart.slowerAbove);
+  AppendEndLabels(out, area, std::move(ends), chart.slowerAbove);
   AppendLineLegend(out, legendTop, model);
   out += "</svg>";
 }
 
 // The largest finite value of the cars' values; 0 for none.
-double LargestValue(const std::vector<CarValues>& values, const std::vector<PageCar>& cars,
+double LargestValue(const CarValues& valuesOf, const std::vector<PageCar>& cars,
                     bool finishersOnly) {
   double largest = 0;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (finishersOnly && !cars[i].finished) continue;
-    for (const ChartPoint& v : values[i]) {
+  std::vector<ChartPoint> values;
+  for (const PageCar& car : cars) {
+    if (finishersOnly && !car.finished) continue;
+    values.clear();
+    valuesOf(car, values);
+    for (const ChartPoint& v : values) {
       if (std::isfinite(v.y)) largest = std::max(largest, v.y);
     }
   }
@@ -490,15 +497,14 @@ void AppendPieceBrackets(std::string& out, const PageModel& model, const LinearS
 void AppendSpeedChart(std::string& out, const PageModel& model) {
   PositionChart chart{
       "speed-chart", "Speed of every car against its nose position", "speed (in/s)", {}, 1};
-  chart.values.resize(model.cars.size());
-  for (std::size_t i = 0; i < model.cars.size(); ++i) {
-    const LaneCurve* curve = model.cars[i].curve;
-    if (curve == nullptr) continue;
+  chart.valuesOf = [](const PageCar& car, std::vector<ChartPoint>& values) {
+    const LaneCurve* curve = car.curve;
+    if (curve == nullptr) return;
     for (std::size_t k = 0; k < curve->position.size(); ++k) {
-      chart.values[i].push_back({curve->position[k], curve->speed[k]});
+      values.push_back({curve->position[k], curve->speed[k]});
     }
-  }
-  chart.yTop = RoundedTop(LargestValue(chart.values, model.cars, false), kValueTicks);
+  };
+  chart.yTop = RoundedTop(LargestValue(chart.valuesOf, model.cars, false), kValueTicks);
   AppendPositionChart(out, model, chart);
 }
 
@@ -519,26 +525,28 @@ void AppendGapChart(std::string& out, const PageModel& model) {
                       {},
                       1,
                       true};
-  chart.values.resize(model.cars.size());
-  for (std::size_t i = 0; i < model.cars.size(); ++i) {
-    const PageCar& car = model.cars[i];
-    if (car.curve == nullptr) continue;
+  chart.valuesOf = [&earliest](const PageCar& car, std::vector<ChartPoint>& values) {
+    if (car.curve == nullptr) return;
     std::size_t points = car.curve->position.size();
     // Where a car stopped no other car's curve has a point: its last point
     // has nothing to be compared with.
     if (!car.finished && points > 1) --points;
     for (std::size_t k = 0; k < points; ++k) {
       const float time = car.curve->time[k];
-      const float first = earliest[PositionKey(car.curve->position[k])];
-      chart.values[i].push_back(
+      const auto found = earliest.find(PositionKey(car.curve->position[k]));
+      const float first = found != earliest.end() ? found->second : time;
+      values.push_back(
           {car.curve->position[k], static_cast<double>(time) - static_cast<double>(first)});
     }
-  }
+  };
   // A car that stopped falls ever further behind: the axis is kept for the
   // cars that finished, and its line leaves the plot at the top.
   const bool anyFinished = std::any_of(model.cars.begin(), model.cars.end(),
                                        [](const PageCar& c) { return c.finished; });
-  chart.yTop = RoundedTop(LargestValue(chart.values, model.cars, anyFinished), kValueTicks);
+  double largest = LargestValue(chart.valuesOf, model.cars, anyFinished);
+  // A winner alone has no gap: then the axis shows the others'.
+  if (!(largest > 0)) largest = LargestValue(chart.valuesOf, model.cars, false);
+  chart.yTop = RoundedTop(largest, kValueTicks);
   AppendPositionChart(out, model, chart);
 }
 

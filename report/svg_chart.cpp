@@ -17,7 +17,7 @@ constexpr double kTenths = 10;
 constexpr double kTickSlack = 1e-9;
 // Most points one piece of a thinned line is tried over; it bounds the work
 // of a long straight run to a multiple of its points.
-constexpr std::size_t kMostThinnedRun = 64;
+constexpr std::size_t kMostThinnedRun = 32;
 // Tick marks stand out of the plot by this much; their values stand off
 // the axis by the gap (chart units).
 constexpr double kTickLength = 4;
@@ -53,8 +53,8 @@ struct GridPoint {
   long long y = 0;
 };
 
-// How far `p` lies from the segment a-b (tenths).
-double DistanceToSegment(GridPoint p, GridPoint a, GridPoint b) {
+// The square of how far `p` lies from the segment a-b (tenths squared).
+double SquaredDistanceToSegment(GridPoint p, GridPoint a, GridPoint b) {
   const auto dx = static_cast<double>(b.x - a.x);
   const auto dy = static_cast<double>(b.y - a.y);
   const auto px = static_cast<double>(p.x - a.x);
@@ -62,7 +62,9 @@ double DistanceToSegment(GridPoint p, GridPoint a, GridPoint b) {
   const double length2 = dx * dx + dy * dy;
   double t = length2 > 0 ? (px * dx + py * dy) / length2 : 0;
   t = std::fmin(1.0, std::fmax(0.0, t));
-  return std::hypot(px - t * dx, py - t * dy);
+  const double ex = px - t * dx;
+  const double ey = py - t * dy;
+  return ex * ex + ey * ey;
 }
 
 // True when every point strictly between `from` and `to` lies within the
@@ -70,7 +72,9 @@ double DistanceToSegment(GridPoint p, GridPoint a, GridPoint b) {
 bool Straight(const std::vector<GridPoint>& points, std::size_t from, std::size_t to) {
   constexpr double kTolerance = kPathTolerance * kTenths;
   for (std::size_t k = from + 1; k < to; ++k) {
-    if (DistanceToSegment(points[k], points[from], points[to]) > kTolerance) return false;
+    if (SquaredDistanceToSegment(points[k], points[from], points[to]) > kTolerance * kTolerance) {
+      return false;
+    }
   }
   return true;
 }

@@ -609,8 +609,11 @@ def render_chart(browser, pictures, style, svg_text, name):
 def check_browser(binary, source, pictures):
     browser = find_browser()
     if browser is None:
-        print("SKIPPED: no browser: neither chromium nor chromium-browser is on PATH and "
-              "RACE_CHROMIUM names none (Debian: apt-get install chromium)")
+        named = os.environ.get("RACE_CHROMIUM")
+        print("SKIPPED: no browser: " + ("RACE_CHROMIUM names %s, which is not there" % named
+                                          if named else
+                                          "neither chromium nor chromium-browser is on PATH "
+                                          "(Debian: apt-get install chromium)"))
         return SKIPPED
     os.makedirs(pictures, exist_ok=True)
     with tempfile.TemporaryDirectory() as folder:

@@ -20,7 +20,7 @@ namespace {
 constexpr double kLineLeft = 62;
 constexpr double kLineRight = 30;
 constexpr double kLineTop = 28;
-constexpr double kLinePlotHeight = 230;
+constexpr double kLinePlotHeight = 210;
 // The legend below the x axis's title: rows of this height, in columns.
 constexpr double kLegendTop = 50;
 constexpr double kLegendRow = 16;

@@ -52,7 +52,7 @@ constexpr std::string_view kPageStyle =
     ".note{font-size:8.5pt;color:#444;margin:1.5mm 0 0}"
     ".swatch{display:inline-block;width:1.1em;height:.35em;vertical-align:middle;"
     "margin-right:.3em}"
-    "@media print{body{max-width:none;padding:0}.second{break-before:page}}";
+    "@media print{body{padding:0}.second{break-before:page}}";
 
 // Collects the page's text and hands it to the output in large blocks.
 class PageBuffer {
@@ -276,8 +276,8 @@ void WriteRacePage(std::ostream& out, const RacePageInput& race) {
                AppendSpeedChart, model);
   buffer.Done();
   AppendFigure(buffer.Text(), "Gap.",
-               "How long after the fastest car each car passes each point: a line that "
-               "rises loses time there, one that falls wins it back.",
+               "How long after the fastest car each car passes each point: where a line "
+               "rises, the car loses time.",
                AppendGapChart, model);
   buffer.Text() += "</section><section class=\"charts second\">";
   buffer.Done();

@@ -99,8 +99,8 @@ constexpr std::string_view kSeriesStyle =
     ".chart .t7,.chart .t8{fill:#000}";
 
 // Where the energy went, in the order of a bar. `parts` are the indices of
-// the parts of an EnergyBalance that the share adds up; a text on the
-// lighter colours is dark, on the darker ones white.
+// the parts of an EnergyBalance (in the order of the report's energy line)
+// that the share adds up.
 struct EnergyKind {
   std::string_view label;
   std::string_view cssClass;
@@ -122,6 +122,8 @@ constexpr std::array<EnergyKind, 7> kEnergyKinds{{
 // legend when no car has more.
 constexpr double kLeastShownShare = 0.05;
 
+// The colours of the shares; a share's value is written dark on the lighter
+// ones and white on the darker ones.
 constexpr std::string_view kEnergyStyle =
     ".e1{fill:#0072B2}.e2{fill:#56B4E9}.e3{fill:#009E73}.e4{fill:#D55E00}"
     ".e5{fill:#E69F00}.e6{fill:#CC79A7}.e7{fill:#999}"

@@ -28,6 +28,8 @@ constexpr std::size_t kLegendColumns = 4;
 constexpr double kLegendSwatch = 24;
 constexpr double kLegendGap = 6;
 constexpr double kBottomPad = 6;
+// How far a line may reach beyond the plot's edges: its half width.
+constexpr double kLineOverhang = 1;
 // Most ticks of an axis against the nose position, and of a value axis.
 constexpr int kPositionTicks = 8;
 constexpr int kValueTicks = 6;
@@ -375,7 +377,10 @@ void AppendPositionChart(std::string& out, const PageModel& model, const Positio
   OpenSvg(out, chart.id, height, chart.label);
   const std::string clip = std::string(chart.id) + "-plot";
   out += "<defs><clipPath id=\"" + clip + "\">";
-  AppendRect(out, area.left, area.top, area.width, area.height, {});
+  // The clip leaves room for a line's width, so that a line along an edge
+  // (the leader's gap of 0) is drawn whole.
+  AppendRect(out, area.left - kLineOverhang, area.top - kLineOverhang,
+             area.width + 2 * kLineOverhang, area.height + 2 * kLineOverhang, {});
   out += "</clipPath></defs>";
   AppendPieceBands(out, area, x, model.pieces);
   AppendXAxis(out, area, x, NiceTicks(0, model.pieces.length, kPositionTicks),

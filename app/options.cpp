@@ -21,6 +21,7 @@ enum OptionCode : int {
   kExample,
   kCsv,
   kTrace,
+  kHtml,
   kVary,
   kCar,
   kSensitivity,
@@ -28,7 +29,7 @@ enum OptionCode : int {
   kJobs,
 };
 
-constexpr std::array<option, 13> kLongOptions{{
+constexpr std::array<option, 14> kLongOptions{{
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"check", no_argument, nullptr, kCheck},
@@ -36,6 +37,7 @@ constexpr std::array<option, 13> kLongOptions{{
     {"example", no_argument, nullptr, kExample},
     {"csv", required_argument, nullptr, kCsv},
     {"trace", required_argument, nullptr, kTrace},
+    {"html", required_argument, nullptr, kHtml},
     {"vary", required_argument, nullptr, kVary},
     {"car", required_argument, nullptr, kCar},
     {"sensitivity", no_argument, nullptr, kSensitivity},
@@ -194,6 +196,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         break;
       case kCsv:
       case kTrace:
+      case kHtml:
       case kWriteRace:
         parsed.options.outputs.push_back({OptionName(code), optarg});
         break;
@@ -275,6 +278,9 @@ std::string UsageText() {
          "                     with the car's ideal time and efficiency at the finish\n"
          "      --trace FILE   write the whole run of every car as CSV: a row for every\n"
          "                     sample of its path, with its speed and energies\n"
+         "      --html FILE    write the race page: one HTML file with the standings and\n"
+         "                     charts of speed, gaps, the track and the energy, to view\n"
+         "                     in a browser or print\n"
          "                     FILE \"-\" is standard output, when the report goes to a\n"
          "                     file; the files are written only when the race ends in\n"
          "                     a report\n"

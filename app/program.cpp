@@ -25,7 +25,9 @@
 #include "base/worker_pool.h"
 #include "racefile/element_reader.h"
 #include "report/example_race.h"
+#include "report/lane_curve.h"
 #include "report/race_file.h"
+#include "report/race_page.h"
 #include "report/records_csv.h"
 #include "report/report_writer.h"
 #include "report/study_table.h"
@@ -39,6 +41,7 @@ constexpr const char* kStandardInputName = "(standard input)";
 // The options of the data files.
 constexpr const char* kCsvOption = "--csv";
 constexpr const char* kTraceOption = "--trace";
+constexpr const char* kHtmlOption = "--html";
 constexpr const char* kWriteRaceOption = "--write-race";
 // The command-line name of standard input, and of standard output for an
 // output.
@@ -196,7 +199,13 @@ class Program {
       return Fail(problem->status, problem->line);
     }
 
-    RunWithProgress(race, false, TraceWriter(race, outputs.Get(kTraceOption)));
+    // The page draws every car's run from a small curve of it, kept as the
+    // lane has run, not from all its rows.
+    std::vector<LaneCurve> curves;
+    const bool page = outputs.Has(kHtmlOption);
+    RunWithProgress(race, false,
+                    RunWatcher(TraceWriter(race, outputs.Get(kTraceOption)),
+                               page ? &curves : nullptr, race.Lanes().Count()));
     if (!race.Succeeded()) {
       // The report file and every other output, if named, are left as they
       // were.
@@ -218,7 +227,7 @@ class Program {
                                       (file.empty() ? "standard output" : Printable(file)) + ": " +
                                       target.Error());
     }
-    WriteDataFiles(race, outputs);
+    WriteDataFiles(race, Shown(name), outputs, curves);
     if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);
     return kExitOk;
   }
@@ -329,13 +338,36 @@ class Program {
     };
   }
 
-  // The outputs written once the race has run: the records.
-  void WriteDataFiles(const Race& race, RunOutputs& outputs) {
-    if (Output* csv = outputs.Get(kCsvOption)) {
+  // The rows of every car's run go to `trace`, and when `curves` is given
+  // each lane's curve is kept there, by lane number - 1.
+  static LaneTrace RunWatcher(LaneTrace trace, std::vector<LaneCurve>* curves, std::size_t lanes) {
+    if (curves == nullptr) return trace;
+    curves->resize(lanes);
+    return [trace = std::move(trace), curves](std::size_t lane, const std::vector<TraceRow>& rows) {
+      if (trace) trace(lane, rows);
+      (*curves)[lane - 1] = CurveOf(rows);
+    };
+  }
+
+  // The outputs written once the race has run: the records and the page,
+  // which share the ideal times.
+  void WriteDataFiles(const Race& race, const std::string& raceShown, RunOutputs& outputs,
+                             const std::vector<LaneCurve>& curves) {
+    Output* csv = outputs.Get(kCsvOption);
+    Output* page = outputs.Get(kHtmlOption);
+    if (csv == nullptr && page == nullptr) return;
+    const IdealTimes ideal = race.IdealTimes(pool_.get());
+    if (csv != nullptr) {
       OutputStreamBuf buffer(*csv);
       std::ostream stream(&buffer);
-      WriteRecordsCsv(stream, *race.GetTrack(), race.Lanes(), race.Report().Probes(),
-                      race.IdealTimes(pool_.get()));
+      WriteRecordsCsv(stream, *race.GetTrack(), race.Lanes(), race.Report().Probes(), ideal);
+      stream.flush();
+    }
+    if (page != nullptr) {
+      OutputStreamBuf buffer(*page);
+      std::ostream stream(&buffer);
+      WriteRacePage(stream, {race.Report().Title(), raceShown, *race.GetTrack(), race.Lanes(),
+                             race.Report().Probes(), ideal, curves});
       stream.flush();
     }
   }

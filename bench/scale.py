@@ -8,7 +8,8 @@ keeps the other two at the base. A last series reads large race files (long
 comments between many cars, and one very long comment) to show that reading
 costs memory bounded by a small multiple of the file's size and time linear
 in it. Then the cost of the data files (--csv, --trace) beside the report,
-and a study of 1000 variants against a race of 1000 cars.
+a study of 1000 variants against a race of 1000 cars, and the race page
+(--html) of growing races, with the page's size.
 
 For every race the program runs --repeat times with the report going to
 /dev/null, under GNU time (/usr/bin/time) for its peak memory. The table
@@ -167,6 +168,28 @@ def study_series(args, work):
     os.remove(path)
 
 
+def page_series(args, work, sizes):
+    """The race page of races of growing size: its time and memory beside
+    the report's, and its size."""
+    print("\nThe race page (--html), %d probes, step %s\n" % (BASE_PROBES, BASE_STEP))
+    print("| cars | time s | x time | peak MB | x memory | page MB | x page |")
+    print("|---:|---:|---:|---:|---:|---:|---:|")
+    before = None
+    for cars in sizes:
+        path = os.path.join(work, "race.xml")
+        page = os.path.join(work, "page.html")
+        write_race(path, cars, BASE_PROBES, BASE_STEP)
+        seconds, kib = measure(args.race, path, args.repeat, work, ["--html", page])
+        mb, page_mb = kib / 1024, os.path.getsize(page) / 1e6
+        print("| %d | %.3f | %s | %.1f | %s | %.2f | %s |" % (
+            cars, seconds, ratio(seconds, before and before[0]), mb,
+            ratio(mb, before and before[1]), page_mb, ratio(page_mb, before and before[2])))
+        sys.stdout.flush()
+        before = (seconds, mb, page_mb)
+        os.remove(path)
+        os.remove(page)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -199,6 +222,7 @@ def main():
                 for mb in (10, 20, 40)][:last], per_file=True)
         output_series(args, work, os.path.join(here, "..", "Race.xml"))
         study_series(args, work)
+        page_series(args, work, (100, 1000, 10000)[:last])
 
 
 if __name__ == "__main__":

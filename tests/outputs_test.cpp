@@ -1,6 +1,6 @@
-// The data files through the real program: how they go together with the
+// The data files and the page through the real program: how they go with the
 // report, and that they are written only when the race ends in a report.
-// (What they hold is checked by csv_export_test.py with Python's CSV reader.)
+// (What they hold is checked by csv_export_test.py and race_page_test.py.)
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,8 @@ TEST(DataFiles, GoTogetherWithTheReportOrAreRefused) {
   const Case cases[] = {
       {"with --check", Race(), "$RACE --check --csv r.csv race.xml", 2,
        "race: --csv writes a file, and --check writes none; see race --help\n"},
+      {"the page with --check", Race(), "$RACE --html p.html --check race.xml", 2,
+       "race: --html writes a file, and --check writes none; see race --help\n"},
       {"a missing file name", Race(), "$RACE --csv", 2,
        "race: option \"--csv\" needs a file name; see race --help\n"},
       {"the same option twice", Race(), "$RACE --csv a.csv --csv b.csv race.xml", 2,
@@ -52,6 +54,11 @@ TEST(DataFiles, GoTogetherWithTheReportOrAreRefused) {
        "race: the file ./r.txt of --trace is the report file too; nothing was written\n"},
       {"two outputs in one file", Race(), "$RACE --csv out.csv --trace out.csv race.xml", 1,
        "race: the file out.csv of --trace is the file of --csv too; nothing was written\n"},
+      {"the page in the data's file", Race(), "$RACE --csv out --html ./out race.xml", 1,
+       "race: the file ./out of --html is the file of --csv too; nothing was written\n"},
+      {"the page on standard output with the report", Race(), "$RACE --html - race.xml", 2,
+       "race: --html - writes to standard output, where the race report goes too; give the "
+       "report element a \"file\", or --html a file name\n"},
       {"a folder that is not there", Race(), "$RACE --csv no/such/r.csv race.xml", 1,
        "race: cannot create the file no/such/r.csv of --csv: No such file or directory\n"},
   };
@@ -85,11 +92,13 @@ TEST(DataFiles, AreWrittenOnlyWhenTheRaceEndsInAReport) {
     WriteFile(s / "race.xml", c.race);
     WriteFile(s / "r.csv", old);
     WriteFile(s / "t.csv", old);
-    const Outcome o = s.Run("$RACE --csv r.csv --trace t.csv race.xml");
+    WriteFile(s / "p.html", old);
+    const Outcome o = s.Run("$RACE --csv r.csv --trace t.csv --html p.html race.xml");
     EXPECT_EQ(o.status, c.status) << o.err;
     EXPECT_EQ(ReadFile(s / "r.csv"), old);
     EXPECT_EQ(ReadFile(s / "t.csv"), old);
-    EXPECT_EQ(s.Names(), (std::vector<std::string>{"r.csv", "race.xml", "t.csv"}));
+    EXPECT_EQ(ReadFile(s / "p.html"), old);
+    EXPECT_EQ(s.Names(), (std::vector<std::string>{"p.html", "r.csv", "race.xml", "t.csv"}));
   }
 }
 
@@ -104,6 +113,28 @@ TEST(DataFiles, StandardOutputTakesOneOfThemWhenTheReportGoesToAFile) {
   // The report itself is what it is without them.
   const Outcome plain = s.Run("cp r.txt with.txt && $RACE race.xml && cmp r.txt with.txt");
   EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
+}
+
+TEST(RacePage, GoesToStandardOutputWhenTheReportGoesToAFile) {
+  Scratch s;
+  WriteFile(s / "race.xml", Race("<report file=\"r.txt\"></report>"));
+  const Outcome o = s.Run("$RACE --html - race.xml");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.rfind("<!DOCTYPE html>", 0), 0u) << o.out.substr(0, 80);
+  EXPECT_NE(o.out.find("</html>"), std::string::npos);
+}
+
+TEST(RacePage, ChangesNeitherTheReportNorTheDataFiles) {
+  Scratch s;
+  WriteFile(s / "race.xml", Race("<report><probe value=\"100\" /></report>"));
+  const Outcome plain = s.Run("$RACE --csv r1.csv --trace t1.csv race.xml");
+  const Outcome paged = s.Run("$RACE --csv r2.csv --trace t2.csv --html p.html race.xml");
+  ASSERT_EQ(paged.status, 0) << paged.err;
+  EXPECT_EQ(paged.out, plain.out);
+  EXPECT_EQ(paged.err, plain.err);
+  EXPECT_EQ(ReadFile(s / "r2.csv"), ReadFile(s / "r1.csv"));
+  EXPECT_EQ(ReadFile(s / "t2.csv"), ReadFile(s / "t1.csv"));
+  EXPECT_NE(ReadFile(s / "p.html").find("id=\"finish-standings\""), std::string::npos);
 }
 
 }  // namespace

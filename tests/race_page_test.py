@@ -1,0 +1,719 @@
+#!/usr/bin/env python3
+"""The race page of race --html, read back and rendered.
+
+    tests/race_page_test.py structure RACE_BINARY SOURCE_DIR
+    tests/race_page_test.py browser RACE_BINARY SOURCE_DIR PICTURE_DIR
+
+"structure" parses the page with Python's HTML parser and checks it against
+the text report and the CSV records of the same race: the standings tables,
+one line per car in each chart passing through the report's numbers, the
+energy bars, names shown as typed, and nothing that a browser would fetch.
+
+"browser" renders the sample race's page in headless Chromium (found on
+PATH as chromium or chromium-browser, or named by RACE_CHROMIUM): the page
+must load without a console message and without a request for anything,
+and each chart, rendered alone at its own size, must have pixels of the
+right colours where the report's numbers put them. The pictures stay in
+PICTURE_DIR for a person to look at. Without a browser the check exits 77,
+which ctest reports as skipped, with the reason.
+
+Exits 0 when every check holds, 1 with the failures listed otherwise.
+"""
+
+import csv
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+from html.parser import HTMLParser
+
+SKIPPED = 77  # the exit status ctest takes as a skipped test
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def summary():
+    if failures:
+        print("%d failed:" % len(failures))
+        for f in failures:
+            print("  " + f)
+        return 1
+    print("all checks hold")
+    return 0
+
+
+# ---- Running the program ---------------------------------------------------
+
+def run(binary, folder, args):
+    done = subprocess.run([binary] + args, cwd=folder, capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit("race %s failed (%d): %s" % (" ".join(args), done.returncode, done.stderr))
+    return done.stdout
+
+
+def read(folder, name):
+    with open(os.path.join(folder, name), encoding="utf-8") as f:
+        return f.read()
+
+
+# ---- The text report -------------------------------------------------------
+
+STANDINGS_LINE = re.compile(
+    r"^ *(.*?) +(-?\d+\.\d+) +(Infinite|-?\d+\.\d+) +(-?\d+\.\d+) +(-?\d+\.\d+) +(\d+) +(\d+)$")
+
+
+def report_blocks(report):
+    """The standings blocks: a list of (probe value, rows), each row
+    (name, time, split or None, speed, accel, lane, place)."""
+    blocks = []
+    for line in report.splitlines():
+        m = re.match(r"^-+ Probe +(-?[\d.]+) Summary -+$", line)
+        if m:
+            blocks.append((float(m.group(1)), []))
+            continue
+        if line.startswith("="):
+            if blocks and "Track Profile" in line:
+                break
+            continue
+        m = STANDINGS_LINE.match(line)
+        if m and blocks:
+            name, time, split, speed, accel, lane, place = m.groups()
+            blocks[-1][1].append((name, float(time), None if split == "Infinite" else float(split),
+                                  float(speed), float(accel), int(lane), int(place)))
+    return blocks
+
+
+def finish_energy(report):
+    """Each car's energy shares at its last record, by lane: the names of
+    the energy line and their shares."""
+    cars = re.split(r"=+ Car \d+ Profile =+\n", report)[1:]
+    shares = {}
+    for lane, car in enumerate(cars, start=1):
+        names = re.findall(r"^100 = (Potential.*)$", car, re.M)[-1]
+        values = re.findall(r"^100 =(?! Potential)(.*)$", car, re.M)[-1]
+        keys = re.findall(r"Potential|Linear|Wheel|Aero|Axle|Tread|Corner", names)
+        numbers = [float(v) for v in re.findall(r"-?\d+\.\d+", values)]
+        # "Axle(f & r)" and "Tread(f & r)" are two shares each.
+        expanded = []
+        for k in keys:
+            expanded += [k + " f", k + " r"] if k in ("Axle", "Tread") else [k]
+        shares[lane] = dict(zip(expanded, numbers))
+    return shares
+
+
+# ---- The page as a tree ----------------------------------------------------
+
+VOID = {"meta", "br", "link", "img", "input", "hr", "col", "wbr", "source", "area", "base"}
+
+
+class Node:
+    def __init__(self, tag, attrs, parent):
+        self.tag, self.attrs, self.parent, self.children = tag, attrs, parent, []
+
+    def iter(self):
+        for c in self.children:
+            if isinstance(c, Node):
+                yield c
+                yield from c.iter()
+
+    def find_all(self, tag=None, **attrs):
+        for n in self.iter():
+            if (tag is None or n.tag == tag) and all(
+                    (n.attrs.get(k.rstrip("_")) or "").split().count(v) if k == "class_"
+                    else n.attrs.get(k) == v for k, v in attrs.items()):
+                yield n
+
+    def find(self, tag=None, **attrs):
+        return next(self.find_all(tag, **attrs), None)
+
+    def text(self):
+        return "".join(c if isinstance(c, str) else c.text() for c in self.children)
+
+
+class TreeBuilder(HTMLParser):
+    """HTML with the end tags of cells and rows left out, as the page writes
+    them, and SVG with its self-closed elements."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.root = Node("#root", {}, None)
+        self.current = self.root
+
+    def close_open(self, tags, stop):
+        node = self.current
+        while node is not self.root and node.tag not in stop:
+            if node.tag in tags:
+                self.current = node.parent
+                return self.close_open(tags, stop)
+            node = node.parent
+
+    def handle_starttag(self, tag, attrs):
+        if tag in ("td", "th"):
+            self.close_open({"td", "th"}, {"tr", "table"})
+        elif tag == "tr":
+            self.close_open({"td", "th", "tr"}, {"table", "tbody", "thead"})
+        elif tag in ("tbody", "thead"):
+            self.close_open({"td", "th", "tr", "thead", "tbody"}, {"table"})
+        node = Node(tag, dict(attrs), self.current)
+        self.current.children.append(node)
+        if tag not in VOID:
+            self.current = node
+
+    def handle_startendtag(self, tag, attrs):
+        self.current.children.append(Node(tag, dict(attrs), self.current))
+
+    def handle_endtag(self, tag):
+        node = self.current
+        while node is not self.root and node.tag != tag:
+            node = node.parent
+        if node is not self.root:
+            self.current = node.parent
+
+    def handle_data(self, data):
+        self.current.children.append(data)
+
+
+def parse_page(text):
+    builder = TreeBuilder()
+    builder.feed(text)
+    builder.close()
+    return builder.root
+
+
+def table_rows(table):
+    """The body rows of a table as lists of cell texts."""
+    body = table.find("tbody")
+    return [[td.text().strip() for td in tr.find_all("td")] for tr in body.find_all("tr")]
+
+
+# ---- The charts ------------------------------------------------------------
+
+def path_points(d):
+    """The absolute points of path data made of M, L, H, V (and their
+    relative forms) and Z, one list per subpath."""
+    tokens = re.findall(r"[MLHVZmlhvz]|-?(?:\d+\.?\d*|\.\d+)", d)
+    runs, command, i, x, y = [], None, 0, 0.0, 0.0
+    while i < len(tokens):
+        t = tokens[i]
+        if t.isalpha():
+            command = t
+            i += 1
+            if t in "Zz":
+                continue
+            if t in "Mm":
+                runs.append([])
+            continue
+        if command in "MmLl":
+            dx, dy = float(tokens[i]), float(tokens[i + 1])
+            i += 2
+            if command in "ML":
+                x, y = dx, dy
+            else:
+                x, y = x + dx, y + dy
+            if command == "M":
+                command = "L"
+            elif command == "m":
+                command = "l"
+        else:
+            v = float(t)
+            i += 1
+            if command == "H":
+                x = v
+            elif command == "h":
+                x += v
+            elif command == "V":
+                y = v
+            else:
+                y += v
+        runs[-1].append((x, y))
+    return runs
+
+
+class Axis:
+    """The map of data values to chart units that an axis's ticks show: the
+    tick marks' places with the values written at them."""
+
+    def __init__(self, svg, which):
+        group = svg.find("g", class_=which + "-axis")
+        values = [float(t.text()) for t in group.find("g", class_="ticks").find_all("text")]
+        marks = path_points(group.find("path", class_="frame").attrs["d"])[1:]
+        places = [run[0][0 if which == "x" else 1] for run in marks]
+        self.low, self.high = values[0], values[-1]
+        self.at_low, self.at_high = places[0], places[-1]
+
+    def __call__(self, value):
+        return self.at_low + (value - self.low) / (self.high - self.low) * (self.at_high - self.at_low)
+
+    def value(self, place):
+        return self.low + (place - self.at_low) / (self.at_high - self.at_low) * (self.high - self.low)
+
+
+def y_at(points, x):
+    """The y of a line at x, between its points; at its end for an x a
+    rounding beyond it."""
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        if x0 <= x <= x1 and x1 > x0:
+            return y0 + (y1 - y0) * (x - x0) / (x1 - x0)
+    if points and abs(points[-1][0] - x) <= 0.5:
+        return points[-1][1]
+    return None
+
+
+def probe_passages(records):
+    """Where and when each car passed each position probe and the finish,
+    as its records have it (a record stands at the car's own sample, up to a
+    step past the probe): probe -> [(lane, position, time, speed)]."""
+    passages = {}
+    for r in records:
+        if r["reached"] != "1" or r["probe_trigger"] not in ("Position", "finish"):
+            continue
+        passages.setdefault((r["probe_trigger"], r["probe"]), []).append(
+            (int(r["lane"]), float(r["position_in"]), float(r["time_s"]), float(r["speed_in_per_s"])))
+    return passages
+
+
+def gap_at(passages, position, time):
+    """How long after the earliest car a car at `position` at `time` is,
+    each car's time there taken from its own passage at its speed (the
+    passages lie within a step of each other)."""
+    earliest = min(t + (position - p) / v for _, p, t, v in passages)
+    return time - earliest
+
+
+def chart(root, name):
+    return root.find("svg", id=name)
+
+
+def car_lines(svg):
+    """Each car's line of a chart against the nose position: lane ->
+    (classes, points)."""
+    lines = {}
+    for p in svg.find_all("path", class_="car"):
+        if "data-lane" in p.attrs:
+            lines[int(p.attrs["data-lane"])] = (p.attrs["class"].split(), path_points(p.attrs["d"])[0])
+    return lines
+
+
+# ---- The checks of the page's structure ------------------------------------
+
+def check_nothing_fetched(page, what):
+    lowered = page.lower()
+    check("<script" not in lowered, "%s: the page has no script" % what)
+    for word in ("src=", "href=", "@import", "@font-face", "<link", "<img", "<iframe", "<object"):
+        check(word not in lowered, "%s: the page has no %s" % (what, word))
+    check(not re.search(r"url\((?!#)", lowered), "%s: the page's url() refer only within it" % what)
+    outside = [u for u in re.findall(r"https?://[^\s\"')]+", page)
+               if u != "http://www.w3.org/2000/svg"]
+    check(not outside, "%s: the page names no address but SVG's namespace: %s" % (what, outside))
+
+
+def check_tables(root, blocks, records, what):
+    """The finish table equal to the report's finish block, with the CSV's
+    ideal times and efficiencies; each probe table equal to its block."""
+    finish_value, finish_rows = blocks[-1]
+    table = root.find("table", id="finish-standings")
+    if not check(table is not None, "%s: a finish table" % what):
+        return
+    rows = table_rows(table)
+    check(len(rows) == len(finish_rows), "%s: a finish row for every car" % what)
+    ideal = {int(r["lane"]): r for r in records if r["probe_trigger"] == "finish"}
+    for got, (name, time, split, speed, accel, lane, place) in zip(rows, finish_rows):
+        where = "%s: finish row %d" % (what, place)
+        check(got[0] == str(place) and got[1] == name and got[2] == str(lane),
+              "%s: place, name and lane %s against %s" % (where, got[:3], (place, name, lane)))
+        if split is None:
+            check(got[3].startswith("did not"), "%s: marked as not finished: %s" % (where, got))
+            continue
+        check(got[3] == "%.3f" % time and got[5] == "%.3f" % split and got[7] == "%.2f" % speed
+              and got[8] == "%.2f" % accel, "%s: time, split, speed and accel %s" % (where, got))
+        leader = finish_rows[0][1]
+        check(abs(float(got[4]) - (time - leader)) <= 0.0015, "%s: behind %s" % (where, got[4]))
+        record = ideal[lane]
+        check(got[9] == "%.3f" % float(record["ideal_time_s"]), "%s: ideal time %s" % (where, got[9]))
+        check(got[10] == "%.1f" % float(record["efficiency_pct"]),
+              "%s: efficiency %s" % (where, got[10]))
+    probe_tables = list(root.find_all("table", class_="standings"))[1:]
+    check(len(probe_tables) == len(blocks) - 1, "%s: a table for every probe's block" % what)
+    for table, (value, block) in zip(probe_tables, blocks):
+        heading = table.parent.children[table.parent.children.index(table) - 1]
+        check("%.2f in" % value in heading.text(), "%s: probe %s's heading" % (what, value))
+        for got, (name, time, split, speed, accel, lane, place) in zip(table_rows(table), block):
+            expected = [str(place), name, str(lane)] + (
+                ["did not reach it"] if split is None else
+                ["%.3f" % time, got[4] if len(got) > 4 else "", "%.3f" % split, "%.2f" % speed,
+                 "%.2f" % accel])
+            check(got == expected, "%s: probe %s row %s against %s" % (what, value, got, expected))
+
+
+def check_lines_follow_the_report(root, records, what):
+    """The speed and gap lines through each car's speed and time where its
+    records stand, read off the chart with its own axes."""
+    speed, gap = chart(root, "speed-chart"), chart(root, "gap-chart")
+    sx, sy, gx, gy = Axis(speed, "x"), Axis(speed, "y"), Axis(gap, "x"), Axis(gap, "y")
+    speeds, gaps = car_lines(speed), car_lines(gap)
+    for probe, passages in probe_passages(records).items():
+        for lane, position, time, v in passages:
+            at = y_at(speeds[lane][1], sx(position))
+            if check(at is not None, "%s: lane %d's speed line reaches %s" % (what, lane, position)):
+                check(abs(sy.value(at) - v) <= 0.6, "%s: lane %d's speed at %s: %.2f on the chart, "
+                      "%.2f in the records" % (what, lane, position, sy.value(at), v))
+            expected = gap_at(passages, position, time)
+            at = y_at(gaps[lane][1], gx(position))
+            if check(at is not None, "%s: lane %d's gap line reaches %s" % (what, lane, position)):
+                check(abs(gy.value(at) - expected) <= 0.001,
+                      "%s: lane %d's gap at %s: %.4f on the chart, %.4f from the records"
+                      % (what, lane, position, gy.value(at), expected))
+
+
+def check_energy_bars(root, shares, what):
+    """Each car's bar: its segments as wide as the report's shares."""
+    svg = chart(root, "energy-chart")
+    x = Axis(svg, "x")
+    kinds = {"e1": ["Linear"], "e2": ["Wheel"], "e3": ["Aero"], "e4": ["Axle f", "Axle r"],
+             "e5": ["Tread f", "Tread r"], "e6": ["Corner"]}
+    for group in svg.find_all("g"):
+        if "data-lane" not in group.attrs:
+            continue
+        lane = int(group.attrs["data-lane"])
+        for rect in group.find_all("rect"):
+            kind = rect.attrs["class"]
+            if kind not in kinds:
+                continue
+            share = sum(shares[lane].get(k, 0) for k in kinds[kind])
+            drawn = x.value(float(rect.attrs["width"]) + x(0)) - x.value(x(0))
+            check(abs(drawn - share) <= 0.1, "%s: lane %d's %s %.2f wide for a share of %.2f"
+                  % (what, lane, kind, drawn, share))
+
+
+def check_one_line_a_car(root, lanes, what):
+    for name in ("speed-chart", "gap-chart"):
+        svg = chart(root, name)
+        got = sorted(int(p.attrs["data-lane"]) for p in svg.find_all("path", class_="car")
+                     if "data-lane" in p.attrs)
+        check(got == list(range(1, lanes + 1)), "%s: one line a car in the %s: %s" % (what, name, got))
+    bars = sorted(int(g.attrs["data-lane"]) for g in chart(root, "energy-chart").find_all("g")
+                  if "data-lane" in g.attrs)
+    check(bars == list(range(1, lanes + 1)), "%s: one bar a car" % what)
+    check(chart(root, "track-chart") is not None, "%s: the track's chart" % what)
+
+
+def check_sample(binary, source):
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copy(os.path.join(source, "Race.xml"), folder)
+        report = run(binary, folder, ["--html", "page.html", "--csv", "records.csv", "Race.xml"])
+        page = read(folder, "page.html")
+        plain = run(binary, folder, ["--csv", "plain.csv", "Race.xml"])
+        check(report == plain, "the report is the same with --html")
+        check(read(folder, "records.csv") == read(folder, "plain.csv"),
+              "the records are the same with --html")
+        with open(os.path.join(folder, "records.csv"), newline="") as f:
+            records = list(csv.DictReader(f))
+    what = "the sample"
+    check(page.startswith("<!DOCTYPE html>"), "%s: an HTML document" % what)
+    check('<meta charset="utf-8">' in page, "%s: says it is UTF-8" % what)
+    check_nothing_fetched(page, what)
+    root = parse_page(page)
+    blocks = report_blocks(report)
+    check(root.find("h1").text() == "Spring Race", "%s: the title" % what)
+    check("Race.xml" in root.find("p", class_="file").text(), "%s: the race file's name" % what)
+    track = root.find("dl", class_="track").text()
+    for number in ("Riverside Club Track", "360.000", "39.900", "67.257", "72.000", "14.200",
+                   "-0.364995", "211.056"):
+        check(number in track, "%s: the track's data show %s as the report does" % (what, number))
+    check_one_line_a_car(root, 4, what)
+    check_tables(root, blocks, records, what)
+    check_lines_follow_the_report(root, records, what)
+    check_energy_bars(root, finish_energy(report), what)
+
+
+# Names that a page must show as typed, as the race file writes them (a
+# backslash makes the next character ordinary) and as typed.
+NAMES = [("A\\<B & C", "A<B & C"), ("&amp;", "&amp;"), ("O'Brien \\>", "O'Brien >"),
+         ("Fl\u00e8che \u2713", "Fl\u00e8che \u2713")]
+
+
+def names_race():
+    """Twelve cars on a straight ramp: the awkward names, one that stops on
+    the flat, and plain cars with a weight each."""
+    cars = ['<car name="%s" weight="5"><wheel kit="AWANA"></wheel></car>' % n for n, _ in NAMES]
+    cars.append('<car name="Stuck"><axle friction="2.5" /><wheel kit="AWANA"></wheel></car>')
+    for i in range(7):
+        cars.append('<car name="Plain %d" weight="%.2f"><wheel kit="BSA"></wheel></car>'
+                    % (i + 1, 4.2 + 0.1 * i))
+    return ('<race track="Model"><track><ramp /></track>\n' + "\n".join(cars) +
+            '\n<report><probe value="30" /><probe value="200" /></report></race>\n')
+
+
+def check_names_and_colours(binary):
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "race.xml"), "w", encoding="utf-8") as f:
+            f.write(names_race())
+        report = run(binary, folder, ["--html", "page.html", "--csv", "records.csv", "race.xml"])
+        page = read(folder, "page.html")
+        with open(os.path.join(folder, "records.csv"), newline="") as f:
+            records = list(csv.DictReader(f))
+    what = "twelve cars"
+    check("A<B" not in page and "O'Brien >" not in page, "%s: no name written raw" % what)
+    root = parse_page(page)
+    blocks = report_blocks(report)
+    check_tables(root, blocks, records, what)
+    check_one_line_a_car(root, 12, what)
+    finish = table_rows(root.find("table", id="finish-standings"))
+    shown = {row[1] for row in finish}
+    titles = {t.text().split(". ", 1)[1] for t in chart(root, "speed-chart").find_all("title")}
+    for _, typed in NAMES:
+        check(typed in shown, "%s: %r shows as typed in the standings" % (what, typed))
+        check(typed in titles, "%s: %r shows as typed at its line" % (what, typed))
+    stuck = [row for row in finish if row[1] == "Stuck"]
+    check(stuck and stuck[0][3].startswith("did not finish"), "%s: the stuck car did not finish"
+          % what)
+    # The ten fastest in colour, the others in grey underneath them.
+    for name in ("speed-chart", "gap-chart"):
+        paths = [p for p in chart(root, name).find_all("path", class_="car") if "data-lane" in p.attrs]
+        series = [p.attrs["class"].split()[1] for p in paths]
+        check(sorted(series) == sorted(["c0", "c0"] + ["c%d" % k for k in range(1, 11)]),
+              "%s: ten colours and two greys in the %s: %s" % (what, name, series))
+        check(series[:2] == ["c0", "c0"] and series[-1] == "c1",
+              "%s: the greys drawn first, the leader last in the %s" % (what, name))
+        legend = [t.text() for t in chart(root, name).find("g", class_="legend").find_all("text")]
+        check(legend[-1] == "places 11 to 12", "%s: the greys in the legend: %s" % (what, legend))
+    legend = [t.text() for t in chart(root, "energy-chart").find("g", class_="legend").find_all("text")]
+    check("at the corner" in legend, "%s: the corner's share on a straight ramp: %s" % (what, legend))
+    check_energy_bars(root, finish_energy(report), what)
+
+
+# ---- The browser -----------------------------------------------------------
+
+def find_browser():
+    named = os.environ.get("RACE_CHROMIUM")
+    if named:
+        return named if shutil.which(named) else None
+    return shutil.which("chromium") or shutil.which("chromium-browser")
+
+
+def screenshot(browser, html_path, png_path, width, height, net_log=None):
+    """Renders the file in headless Chromium with a fresh profile; returns
+    its standard error."""
+    profile = tempfile.mkdtemp(prefix="race-page-profile-")
+    args = [browser, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--user-data-dir=" + profile, "--enable-logging=stderr", "--v=0",
+            # Nothing may leave the machine: no name resolves.
+            "--host-resolver-rules=MAP * ~NOTFOUND",
+            "--hide-scrollbars", "--force-device-scale-factor=1",
+            "--screenshot=" + png_path, "--window-size=%d,%d" % (width, height)]
+    if os.geteuid() == 0:
+        args.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
+    if net_log:
+        args.append("--log-net-log=" + net_log)
+    try:
+        done = subprocess.run(args + ["file://" + html_path], capture_output=True, text=True,
+                              timeout=120)
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+    check(done.returncode == 0 and os.path.exists(png_path),
+          "the browser rendered %s (status %d): %s" % (os.path.basename(html_path),
+                                                       done.returncode, done.stderr[-2000:]))
+    return done.stderr
+
+
+def read_png(path):
+    """The pixels of an 8-bit RGB or RGBA PNG without interlacing, as rows
+    of (r, g, b)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, chunks, header = 8, [], None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            chunks.append(body)
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    assert depth == 8 and colour in (2, 6) and interlace == 0, "an unexpected PNG form"
+    channels = 3 if colour == 2 else 4
+    raw = zlib.decompress(b"".join(chunks))
+    stride = width * channels
+    rows, previous, at = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+        rows.append([tuple(line[i:i + 3]) for i in range(0, stride, channels)])
+        previous = line
+    return rows
+
+
+def colour(hex_colour):
+    return tuple(int(hex_colour[i:i + 2], 16) for i in (1, 3, 5))
+
+
+def near(pixels, x, y, wanted, radius=3, tolerance=60):
+    """True when a pixel within `radius` of (x, y) has about the colour."""
+    for j in range(int(y) - radius, int(y) + radius + 1):
+        for i in range(int(x) - radius, int(x) + radius + 1):
+            if 0 <= j < len(pixels) and 0 <= i < len(pixels[0]):
+                p = pixels[j][i]
+                if sum((a - b) ** 2 for a, b in zip(p, wanted)) <= tolerance ** 2:
+                    return True
+    return False
+
+
+# The colours of the fastest four cars and of the energy's shares.
+SERIES = {"c1": "#E69F00", "c2": "#56B4E9", "c3": "#009E73", "c4": "#0072B2"}
+SPEED_SHARE, AXLE_SHARE, SURFACE, GROUND, WHITE = "#0072B2", "#D55E00", "#333333", "#E9E4DA", "#FFFFFF"
+
+
+def render_chart(browser, pictures, style, svg_text, name):
+    """The chart alone at its own size, one pixel a chart unit."""
+    width, height = [float(v) for v in re.search(r'viewBox="0 0 ([\d.]+) ([\d.]+)"', svg_text).groups()]
+    w, h = int(round(width)), int(round(height))
+    html = os.path.join(pictures, name + ".html")
+    with open(html, "w", encoding="utf-8") as f:
+        f.write('<!DOCTYPE html><html><head><meta charset="utf-8"><style>%s</style><style>'
+                'html,body{margin:0;padding:0;max-width:none;background:#fff}'
+                'svg.chart{width:%dpx;height:%dpx}</style></head><body>%s</body></html>'
+                % (style, w, h, svg_text))
+    png = os.path.join(pictures, name + ".png")
+    screenshot(browser, html, png, w, h)
+    return read_png(png) if os.path.exists(png) else None
+
+
+def check_browser(binary, source, pictures):
+    browser = find_browser()
+    if browser is None:
+        named = os.environ.get("RACE_CHROMIUM")
+        print("SKIPPED: no browser: " + ("RACE_CHROMIUM names %s, which is not there" % named
+                                          if named else
+                                          "neither chromium nor chromium-browser is on PATH "
+                                          "(Debian: apt-get install chromium)"))
+        return SKIPPED
+    os.makedirs(pictures, exist_ok=True)
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copy(os.path.join(source, "Race.xml"), folder)
+        report = run(binary, folder, ["--html", "page.html", "--csv", "records.csv", "Race.xml"])
+        with open(os.path.join(folder, "records.csv"), newline="") as f:
+            passages = probe_passages(list(csv.DictReader(f)))
+        page_path = os.path.join(folder, "page.html")
+        page = read(folder, "page.html")
+        net_log = os.path.join(folder, "net.json")
+        picture = os.path.join(pictures, "sample.png")
+        errors = screenshot(browser, page_path, picture, 800, 2600, net_log)
+        console = [line for line in errors.splitlines() if ":CONSOLE" in line]
+        check(not console, "the page loads without a console message: %s" % console)
+        requests = []
+        if check(os.path.exists(net_log), "the browser kept its network log"):
+            with open(net_log) as f:
+                log = json.load(f)
+            for event in log.get("events", []):
+                params = event.get("params", {})
+                # The page's own requests are made for the file's site; the
+                # browser's own (for updates) are not.
+                if "url" in params and "file://" in params.get("site_for_cookies", ""):
+                    requests.append(params["url"])
+        check(not requests, "the page fetches nothing: %s" % requests)
+        if os.path.exists(picture):
+            full = read_png(picture)
+            check(len(full) == 2600 and len(full[0]) == 800, "the page's picture is 800 by 2600")
+
+        root = parse_page(page)
+        style = root.find("style").text()
+        blocks = report_blocks(report)
+        svgs = {m.group(1): m.group(0) for m in
+                re.finditer(r'<svg[^>]*id="([^"]+)".*?</svg>', page, re.S)}
+        check(sorted(svgs) == ["energy-chart", "gap-chart", "speed-chart", "track-chart"],
+              "four charts: %s" % sorted(svgs))
+
+        for name, value_of in (("speed-chart", lambda cars, p, t, v: v),
+                               ("gap-chart", lambda cars, p, t, v: gap_at(cars, p, t))):
+            pixels = render_chart(browser, pictures, style, svgs[name], name)
+            svg = chart(root, name)
+            x, y = Axis(svg, "x"), Axis(svg, "y")
+            classes = {lane: c[1] for lane, (c, _) in car_lines(svg).items()}
+            # Where the cars lie apart: the last probe, on the flat, and the
+            # finish.
+            for probe in (("Position", "4"), ("finish", "")):
+                for lane, position, time, v in passages[probe]:
+                    wanted = SERIES[classes[lane]]
+                    px, py = x(position), y(value_of(passages[probe], position, time, v))
+                    check(pixels is not None and near(pixels, px, py, colour(wanted)),
+                          "%s: lane %d's colour %s near (%.0f, %.0f) at %.2f in"
+                          % (name, lane, wanted, px, py, position))
+
+        pixels = render_chart(browser, pictures, style, svgs["track-chart"], "track-chart")
+        svg = chart(root, "track-chart")
+        x, y = Axis(svg, "x"), Axis(svg, "y")
+        # The report's ramp: 39.9 in high at the start, falling at its angle
+        # for 67.257 in across; the flat at the floor.
+        height, angle = 39.9, -0.364995
+        ramp = lambda across: height + across * __import__("math").tan(angle)
+        for what, across, up, wanted in (("the start", 0, height, SURFACE),
+                                         ("the ramp", 30, ramp(30), SURFACE),
+                                         ("the ground under the ramp", 20, ramp(20) / 2, GROUND),
+                                         ("the air above the ramp", 40, ramp(40) + 8, WHITE),
+                                         ("the flat", 300, 0, SURFACE)):
+            check(pixels is not None and near(pixels, x(across), y(up), colour(wanted), radius=2),
+                  "track-chart: %s %s near (%.0f, %.0f)" % (what, wanted, x(across), y(up)))
+
+        pixels = render_chart(browser, pictures, style, svgs["energy-chart"], "energy-chart")
+        svg = chart(root, "energy-chart")
+        x = Axis(svg, "x")
+        shares = finish_energy(report)
+        for group in svg.find_all("g"):
+            if "data-lane" not in group.attrs:
+                continue
+            lane = int(group.attrs["data-lane"])
+            first = group.find("rect")
+            middle = float(first.attrs["y"]) + float(first.attrs["height"]) / 2
+            s = shares[lane]
+            before_axles = s["Linear"] + s["Wheel"] + s["Aero"]
+            axles = s["Axle f"] + s["Axle r"]
+            for what, at, wanted in (("speed", s["Linear"] / 2, SPEED_SHARE),
+                                     ("axles", before_axles + axles / 2, AXLE_SHARE)):
+                check(pixels is not None and near(pixels, x(at), middle, colour(wanted)),
+                      "energy-chart: lane %d's %s share %s near (%.0f, %.0f)"
+                      % (lane, what, wanted, x(at), middle))
+    print("pictures kept in %s" % pictures)
+    return summary()
+
+
+def main():
+    if len(sys.argv) < 4 or sys.argv[1] not in ("structure", "browser"):
+        sys.exit(__doc__)
+    binary, source = os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+    if sys.argv[1] == "browser":
+        return check_browser(binary, source, os.path.abspath(sys.argv[4]))
+    check_sample(binary, source)
+    check_names_and_colours(binary)
+    return summary()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

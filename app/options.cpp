@@ -137,6 +137,9 @@ std::string StudyConflicts(const Options& options) {
   if (options.Study() && Names(options, "--trace")) {
     return "--trace writes the runs of a race's cars, not of a study's variants";
   }
+  if (options.sensitivity && Names(options, "--html")) {
+    return "--html draws a race or a --vary study; --sensitivity has its table only";
+  }
   if (Names(options, "--write-race") && options.vary.empty()) {
     return "--write-race writes the variants of --vary, which is not given";
   }
@@ -303,7 +306,8 @@ std::string UsageText() {
          "      --write-race FILE\n"
          "                     also write the variants of --vary as a race file\n"
          "                     that races them to the same times\n"
-         "                     --csv FILE writes a study's table as CSV\n"
+         "                     --csv FILE writes a study's table as CSV, --html FILE\n"
+         "                     a page with the chart of the times against the values\n"
          "      --jobs N       race on N threads (default: one for each core); the\n"
          "                     output is the same for every N\n"
          "  -h, --help         show this help and exit\n"

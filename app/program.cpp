@@ -30,6 +30,7 @@
 #include "report/race_page.h"
 #include "report/records_csv.h"
 #include "report/report_writer.h"
+#include "report/study_page.h"
 #include "report/study_table.h"
 #include "report/trace_csv.h"
 
@@ -293,6 +294,9 @@ class Program {
       progress.reset();
       WriteStudyTable(out_, table);
       WriteTo(outputs.Get(kCsvOption), [&](std::ostream& o) { WriteStudyCsv(o, table); });
+      WriteTo(outputs.Get(kHtmlOption), [&](std::ostream& o) {
+        WriteStudyPage(o, {race.Report().Title(), Shown(name), table});
+      });
       WriteTo(outputs.Get(kWriteRaceOption), [&](std::ostream& o) {
         WriteRaceFile(o, StudyRaceFrame(race), StudyCars(race, lanes, options.vary));
       });
@@ -352,7 +356,7 @@ class Program {
   // The outputs written once the race has run: the records and the page,
   // which share the ideal times.
   void WriteDataFiles(const Race& race, const std::string& raceShown, RunOutputs& outputs,
-                             const std::vector<LaneCurve>& curves) {
+                      const std::vector<LaneCurve>& curves) {
     Output* csv = outputs.Get(kCsvOption);
     Output* page = outputs.Get(kHtmlOption);
     if (csv == nullptr && page == nullptr) return;

@@ -8,33 +8,6 @@
 
 namespace {
 
-// Places among the rows that finished, by time, equal times sharing a
-// place (1, 2, 2, 4); 0 for the others.
-std::vector<std::size_t> Places(const std::vector<StudyRow>& rows) {
-  std::vector<std::size_t> order;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].time) order.push_back(i);
-  }
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return *rows[a].time < *rows[b].time; });
-  std::vector<std::size_t> places(rows.size(), 0);
-  for (std::size_t p = 0; p < order.size(); ++p) {
-    const bool tied = p > 0 && *rows[order[p]].time == *rows[order[p - 1]].time;
-    places[order[p]] = tied ? places[order[p - 1]] : p + 1;
-  }
-  return places;
-}
-
-std::optional<double> Difference(const StudyRow& row) {
-  if (!row.time || !row.ownTime) return std::nullopt;
-  return (*row.time - *row.ownTime) * 1000;
-}
-
-std::optional<double> Efficiency(const StudyRow& row) {
-  if (!row.time || !row.ideal || !(*row.time > 0)) return std::nullopt;
-  return *row.ideal / *row.time * 100;
-}
-
 std::string CarLabel(const StudyRow& row) {
   return row.own ? row.car + " (as in the file)" : row.car;
 }
@@ -56,8 +29,33 @@ std::string Signed(std::optional<double> value, int decimals) {
 
 }  // namespace
 
+std::vector<std::size_t> StudyPlaces(const std::vector<StudyRow>& rows) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].time) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return *rows[a].time < *rows[b].time; });
+  std::vector<std::size_t> places(rows.size(), 0);
+  for (std::size_t p = 0; p < order.size(); ++p) {
+    const bool tied = p > 0 && *rows[order[p]].time == *rows[order[p - 1]].time;
+    places[order[p]] = tied ? places[order[p - 1]] : p + 1;
+  }
+  return places;
+}
+
+std::optional<double> DifferenceMs(const StudyRow& row) {
+  if (!row.time || !row.ownTime) return std::nullopt;
+  return (*row.time - *row.ownTime) * 1000;
+}
+
+std::optional<double> EfficiencyPct(const StudyRow& row) {
+  if (!row.time || !row.ideal || !(*row.time > 0)) return std::nullopt;
+  return *row.ideal / *row.time * 100;
+}
+
 void WriteStudyTable(std::ostream& out, const StudyTable& table) {
-  const std::vector<std::size_t> places = Places(table.rows);
+  const std::vector<std::size_t> places = StudyPlaces(table.rows);
   std::size_t nameWidth = 4;
   for (const StudyRow& row : table.rows) nameWidth = std::max(nameWidth, CarLabel(row).size());
   std::vector<std::string> heads;
@@ -88,9 +86,9 @@ void WriteStudyTable(std::ostream& out, const StudyTable& table) {
       line += "  did not finish\n";
     } else {
       Pad(line, Fixed(row.time, 4), 10);
-      Pad(line, Signed(Difference(row), 1), 14);
+      Pad(line, Signed(DifferenceMs(row), 1), 14);
       Pad(line, Fixed(row.speed, 2), 8);
-      Pad(line, Fixed(Efficiency(row), 2), 12);
+      Pad(line, Fixed(EfficiencyPct(row), 2), 12);
       Pad(line, IntToStr(static_cast<long long>(places[i])), 7);
       line += '\n';
     }
@@ -100,7 +98,7 @@ void WriteStudyTable(std::ostream& out, const StudyTable& table) {
 }
 
 void WriteStudyCsv(std::ostream& out, const StudyTable& table) {
-  const std::vector<std::size_t> places = Places(table.rows);
+  const std::vector<std::size_t> places = StudyPlaces(table.rows);
   std::string text;
   {
     CsvRow row(text);
@@ -116,7 +114,7 @@ void WriteStudyCsv(std::ostream& out, const StudyTable& table) {
     CsvRow row(text);
     row.Count(r.lane).Text(r.car).Text(r.own ? "file" : "variant");
     for (const double v : r.values) row.Number(v);
-    row.Number(r.time).Number(Difference(r)).Number(r.speed).Number(Efficiency(r));
+    row.Number(r.time).Number(DifferenceMs(r)).Number(r.speed).Number(EfficiencyPct(r));
     if (places[i] > 0) {
       row.Count(places[i]);
     } else {

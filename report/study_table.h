@@ -27,6 +27,14 @@ struct StudyTable {
   std::vector<StudyRow> rows;
 };
 
+// Places among the rows that finished, by time, equal times sharing a
+// place (1, 2, 2, 4); 0 for the others.
+std::vector<std::size_t> StudyPlaces(const std::vector<StudyRow>& rows);
+// The row's time minus the time of the car as the file has it (ms).
+std::optional<double> DifferenceMs(const StudyRow& row);
+// The ideal car's time over the row's, in per cent.
+std::optional<double> EfficiencyPct(const StudyRow& row);
+
 // The study's table for people: one row per variant with the values, the
 // finish time, the difference to the car as the file has it (ms, the
 // variant's minus the car's), the finish speed, the efficiency and the

@@ -7,13 +7,15 @@
 "structure" parses the page with Python's HTML parser and checks it against
 the text report and the CSV records of the same race: the standings tables,
 one line per car in each chart passing through the report's numbers, the
-energy bars, names shown as typed, and nothing that a browser would fetch.
+energy bars, names shown as typed, and nothing that a browser would fetch;
+and the page of a design study against the study's CSV.
 
 "browser" renders the sample race's page in headless Chromium (found on
 PATH as chromium or chromium-browser, or named by RACE_CHROMIUM): the page
 must load without a console message and without a request for anything,
 and each chart, rendered alone at its own size, must have pixels of the
-right colours where the report's numbers put them. The pictures stay in
+right colours where the report's numbers put them; so must the chart of a
+design study where its times put them. The pictures stay in
 PICTURE_DIR for a person to look at. Without a browser the check exits 77,
 which ctest reports as skipped, with the reason.
 
@@ -493,6 +495,89 @@ def check_names_and_colours(binary):
     check_energy_bars(root, finish_energy(report), what)
 
 
+# ---- The page of a design study ------------------------------------------
+
+def study_rows(folder):
+    with open(os.path.join(folder, "study.csv"), newline="") as f:
+        return list(csv.DictReader(f))
+
+
+def check_study_structure(binary, source):
+    """A study of one attribute: a line a car through its variants and a
+    ring at the car as the file has it; of two: a cell for each pair of
+    values; of three: the table alone. The table as the study's CSV has it,
+    names as typed."""
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copy(os.path.join(source, "Race.xml"), folder)
+        run(binary, folder, ["--vary", "body.CMx=0.5:3:0.25", "--html", "study.html", "--csv",
+                             "study.csv", "Race.xml"])
+        root = parse_page(read(folder, "study.html"))
+        rows = study_rows(folder)
+        what = "a study of one attribute"
+        svg = chart(root, "study-chart")
+        cars = list(svg.find_all("g", class_="study-car")) if svg else []
+        check(len(cars) == 4, "%s: a line for each of the 4 cars: %d" % (what, len(cars)))
+        for group in cars:
+            lane = group.attrs["data-lane"]
+            variants = [r for r in rows if r["lane"] == lane and r["variant"] == "variant"]
+            paths = list(group.find_all("path", class_="car"))
+            points = [p for run in path_points(paths[0].attrs["d"]) for p in run] if paths else []
+            dots = [c for c in group.find_all("circle") if "own" not in c.attrs.get("class", "")]
+            rings = list(group.find_all("circle", class_="own"))
+            check(len(paths) == 1 and len(dots) == len(variants) and len(rings) == 1,
+                  "%s: lane %s has one line, %d points and one ring: %d, %d, %d"
+                  % (what, lane, len(variants), len(paths), len(dots), len(rings)))
+            # The line and its points read back through the axes give the
+            # variants' values and times.
+            x, y = Axis(svg, "x"), Axis(svg, "y")
+            for dot, r in zip(dots, variants):
+                value, time = float(r["body.CMx_in"]), float(r["time_s"])
+                check(abs(x.value(float(dot.attrs["cx"])) - value) < 0.01 and
+                      abs(y.value(float(dot.attrs["cy"])) - time) < 0.0005,
+                      "%s: lane %s's point at %.2f in reads %.4f s" % (what, lane, value, time))
+        table = table_rows(root.find("table", id="study-table"))
+        check(len(table) == len(rows), "%s: a table row for each row of the CSV" % what)
+        for shown, r in zip(table, rows):
+            check(shown[2] == "%.4f" % float(r["time_s"]) and shown[-1] == r["place"],
+                  "%s: the table's %s row agrees with the CSV: %s" % (what, r["car"], shown))
+
+        run(binary, folder, ["--vary", "weight=3:6:1", "--vary", "rear.axle.friction=-0.1:0.2:0.1",
+                             "--car", "Red Baron", "--html", "study.html", "Race.xml"])
+        root = parse_page(read(folder, "study.html"))
+        what = "a grid of two attributes"
+        grids = [s for s in root.find_all("svg") if s.attrs.get("id", "").startswith("study-grid-")]
+        check(len(grids) == 1, "%s: one grid for the one car: %d" % (what, len(grids)))
+        if grids:
+            cells = list(grids[0].find_all("rect", class_="cell"))
+            check(len(cells) == 16, "%s: 4 x 4 cells: %d" % (what, len(cells)))
+            grey = [c for c in cells if c.attrs["fill"] == "#d9d9d9"]
+            check(len(grey) == 4, "%s: the 4 cells of a friction below 0 did not race: %d"
+                  % (what, len(grey)))
+            check(all("not raced" in c.find("title").text() or "its rear axle" in
+                      c.find("title").text() for c in grey), "%s: grey cells say why" % what)
+
+        run(binary, folder, ["--vary", "weight=4:5:1", "--vary", "body.CMh=0.4:0.5:0.1",
+                             "--vary", "shape.aero=0.3:0.4:0.1", "--html", "study.html",
+                             "Race.xml"])
+        root = parse_page(read(folder, "study.html"))
+        check(root.find("svg") is None and root.find("table", id="study-table") is not None,
+              "a study of three attributes: the table alone")
+
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "race.xml"), "w", encoding="utf-8") as f:
+            f.write(names_race())
+        run(binary, folder, ["--vary", "weight=4:5:1", "--html", "study.html", "race.xml"])
+        page = read(folder, "study.html")
+        root = parse_page(page)
+        shown = {row[0].replace(" (as in the file)", "")
+                 for row in table_rows(root.find("table", id="study-table"))}
+        legend = {t.text() for t in chart(root, "study-chart").find_all("text")}
+        check("A<B" not in page and "O'Brien >" not in page, "a study's page: no name written raw")
+        for _, typed in NAMES:
+            check(typed in shown and typed in legend,
+                  "a study's page: %r shows as typed in the table and the legend" % typed)
+
+
 # ---- The browser -----------------------------------------------------------
 
 def find_browser():
@@ -700,8 +785,36 @@ def check_browser(binary, source, pictures):
                 check(pixels is not None and near(pixels, x(at), middle, colour(wanted)),
                       "energy-chart: lane %d's %s share %s near (%.0f, %.0f)"
                       % (lane, what, wanted, x(at), middle))
+
+        check_study_in_browser(browser, binary, source, pictures)
     print("pictures kept in %s" % pictures)
     return summary()
+
+
+def check_study_in_browser(browser, binary, source, pictures):
+    """The sample's study of Blue Lightning's balance point: the page loads
+    without a console message, and its chart has the car's colour at every
+    variant's value and time."""
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copy(os.path.join(source, "Race.xml"), folder)
+        run(binary, folder, ["--vary", "body.CMx=0.5:3:0.25", "--car", "Blue Lightning",
+                             "--html", "study.html", "--csv", "study.csv", "Race.xml"])
+        page = read(folder, "study.html")
+        errors = screenshot(browser, os.path.join(folder, "study.html"),
+                            os.path.join(pictures, "study.png"), 800, 1200)
+        console = [line for line in errors.splitlines() if ":CONSOLE" in line]
+        check(not console, "the study's page loads without a console message: %s" % console)
+        root = parse_page(page)
+        style = root.find("style").text()
+        svg_text = re.search(r'<svg[^>]*id="study-chart".*?</svg>', page, re.S).group(0)
+        pixels = render_chart(browser, pictures, style, svg_text, "study-chart")
+        svg = chart(root, "study-chart")
+        x, y = Axis(svg, "x"), Axis(svg, "y")
+        for r in study_rows(folder):
+            px, py = x(float(r["body.CMx_in"])), y(float(r["time_s"]))
+            check(pixels is not None and near(pixels, px, py, colour("#0072B2")),
+                  "study-chart: the car's colour near (%.0f, %.0f) at %s in"
+                  % (px, py, r["body.CMx_in"]))
 
 
 def main():
@@ -712,6 +825,7 @@ def main():
         return check_browser(binary, source, os.path.abspath(sys.argv[4]))
     check_sample(binary, source)
     check_names_and_colours(binary)
+    check_study_structure(binary, source)
     return summary()
 
 

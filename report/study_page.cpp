@@ -1,0 +1,492 @@
+#include "report/study_page.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "report/html_text.h"
+#include "report/svg_chart.h"
+
+namespace {
+
+// ---- Sizes (chart units, 96 to the inch) ---------------------------------
+
+constexpr double kChartWidth = 680;
+// The chart of one attribute: the time axis's values and title at the left,
+// the value axis and the legend below.
+constexpr double kLineLeft = 66;
+constexpr double kLineRight = 20;
+constexpr double kLineTop = 14;
+constexpr double kLinePlotHeight = 260;
+constexpr double kAxisBelow = 44;  // the x axis's values and title
+constexpr double kLegendRow = 16;
+constexpr std::size_t kLegendColumns = 3;
+constexpr double kLegendSwatch = 24;
+constexpr double kLegendGap = 6;
+constexpr double kMarkRadius = 2.6;  // a variant's point
+constexpr double kOwnRadius = 5.5;   // the ring around the car as the file has it
+constexpr int kValueTicks = 8;
+constexpr int kTimeTicks = 6;
+// The time axis leaves this share of the times' range free above and below.
+constexpr double kTimeMargin = 0.06;
+
+// The grid of two attributes: one chart a car, with its colour scale.
+constexpr double kGridLeft = 66;
+constexpr double kGridRight = 110;  // the colour scale
+constexpr double kGridTop = 10;
+constexpr double kGridMostPlotHeight = 300;
+constexpr double kScaleWidth = 14;
+constexpr double kScaleGap = 16;
+constexpr int kScaleSteps = 40;
+// A cell shows its time when it has this much room.
+constexpr double kCellTextWidth = 46;
+constexpr double kCellTextHeight = 14;
+
+// ---- Colours ------------------------------------------------------------
+
+// The cars' lines: colours that people with the common forms of colour
+// blindness tell apart, the later ones dashed; the cars beyond them grey.
+constexpr std::array<std::string_view, 10> kCarColours = {
+    "#0072B2", "#D55E00", "#009E73", "#CC79A7", "#E69F00",
+    "#56B4E9", "#000000", "#0072B2", "#D55E00", "#009E73"};
+constexpr std::size_t kSolidColours = 7;
+constexpr std::string_view kOtherCarColour = "#9a9a9a";
+
+// The grid's scale, fast to slow: dark blue-violet to light yellow, read
+// alike by people with the common forms of colour blindness and in grey.
+constexpr std::array<std::array<double, 3>, 6> kScaleStops = {
+    {{68, 1, 84}, {65, 68, 135}, {42, 120, 142}, {34, 168, 132}, {122, 209, 81}, {253, 231, 37}}};
+constexpr std::string_view kNotRacedColour = "#d9d9d9";
+// A cell lighter than this share of the scale takes dark text.
+constexpr double kLightCells = 0.55;
+
+constexpr std::string_view kStyle =
+    "@page{margin:12mm}"
+    "*{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
+    "html{font:10pt/1.35 Arial,\"Liberation Sans\",\"DejaVu Sans\",Helvetica,sans-serif;"
+    "color:#111;background:#fff}"
+    "body{max-width:180mm;margin:0 auto;padding:6mm 4mm}"
+    "h1{font-size:20pt;margin:0 0 1mm}"
+    "h2{font-size:13pt;margin:6mm 0 2mm;break-after:avoid}"
+    ".file{margin:0 0 3mm;color:#333}"
+    "figure{margin:0 0 5mm;break-inside:avoid}"
+    "figcaption{font-weight:bold;margin:0 0 1mm}"
+    "figcaption span{font-weight:normal;color:#444}"
+    "svg.chart{display:block;width:100%;height:auto;font-family:inherit}"
+    ".chart text{font-size:11px;fill:#222}"
+    ".chart .ticks text{font-size:10.5px;fill:#444}"
+    ".chart .axis-title{font-size:11.5px}"
+    ".grid{stroke:#e4e4e4;stroke-width:.8;fill:none}"
+    ".frame{stroke:#444;stroke-width:1;fill:none}"
+    ".car{fill:none;stroke-width:1.8;stroke-linejoin:round;stroke-linecap:round}"
+    ".own{fill:none;stroke-width:1.6}"
+    ".cell-time{font-size:9.5px}"
+    "table{border-collapse:collapse;width:100%;font-size:8.5pt;"
+    "font-variant-numeric:tabular-nums}"
+    "thead{display:table-header-group}tr{break-inside:avoid}"
+    "th{text-align:right;font-weight:bold;border-bottom:1.5px solid #444;padding:1mm 1.2mm;"
+    "vertical-align:bottom}"
+    "td{text-align:right;padding:.6mm 1.2mm;border-bottom:1px solid #e2e2e2}"
+    "th:first-child,td:first-child{text-align:left}"
+    "td:first-child{overflow-wrap:anywhere}"
+    "td.out{text-align:left;color:#8a3b00;font-style:italic}"
+    "tbody tr:nth-child(even){background:#f6f6f6}"
+    ".note{font-size:8.5pt;color:#444;margin:1.5mm 0 0}";
+
+std::string Fixed(double value, int decimals) { return FixedStr(value, 0, decimals); }
+
+// The cars of the study, each with its rows: the car as the file has it
+// and its variants, in the table's order.
+struct StudiedCar {
+  std::size_t lane = 0;
+  std::string name;
+  std::optional<StudyRow> own;
+  std::vector<const StudyRow*> variants;
+};
+
+std::vector<StudiedCar> CarsOf(const StudyTable& table) {
+  std::vector<StudiedCar> cars;
+  for (const StudyRow& row : table.rows) {
+    if (cars.empty() || cars.back().lane != row.lane) cars.push_back({row.lane, row.car, {}, {}});
+    if (row.own) {
+      cars.back().own = row;
+    } else {
+      cars.back().variants.push_back(&row);
+    }
+  }
+  return cars;
+}
+
+std::string_view ColourOf(std::size_t car) {
+  return car < kCarColours.size() ? kCarColours[car] : kOtherCarColour;
+}
+
+std::string DashOf(std::size_t car) {
+  return car >= kSolidColours && car < kCarColours.size() ? " stroke-dasharray=\"7 3\"" : "";
+}
+
+std::string AxisTitle(const StudyTable& table, std::size_t a) {
+  return table.attributes[a] + (table.units[a].empty() ? "" : " (" + table.units[a] + ")");
+}
+
+void OpenSvg(std::string& out, std::string_view id, double height, std::string_view label) {
+  out += "<svg class=\"chart\" id=\"";
+  out += id;
+  out += "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ";
+  AppendCoordinate(out, kChartWidth);
+  out += ' ';
+  AppendCoordinate(out, height);
+  out += "\" role=\"img\" aria-label=\"";
+  AppendHtmlText(out, label);
+  out += "\">";
+}
+
+void AppendRect(std::string& out, double x, double y, double width, double height,
+                std::string_view fill, std::string_view extra = {}) {
+  out += "<rect x=\"";
+  AppendCoordinate(out, x);
+  out += "\" y=\"";
+  AppendCoordinate(out, y);
+  out += "\" width=\"";
+  AppendCoordinate(out, width);
+  out += "\" height=\"";
+  AppendCoordinate(out, height);
+  out += "\" fill=\"";
+  out += fill;
+  out += '"';
+  out += extra;
+  out += "/>";
+}
+
+void AppendCircle(std::string& out, ChartPoint at, double radius, std::string_view attributes) {
+  out += "<circle cx=\"";
+  AppendCoordinate(out, at.x);
+  out += "\" cy=\"";
+  AppendCoordinate(out, at.y);
+  out += "\" r=\"";
+  AppendCoordinate(out, radius);
+  out += '"';
+  out += attributes;
+  out += "/>";
+}
+
+// The range of the finish times of every row that finished; none when no
+// row did.
+std::optional<std::pair<double, double>> TimeRange(const std::vector<const StudyRow*>& rows) {
+  double low = std::numeric_limits<double>::infinity();
+  double high = -low;
+  for (const StudyRow* row : rows) {
+    if (!row->time) continue;
+    low = std::min(low, *row->time);
+    high = std::max(high, *row->time);
+  }
+  if (!(low <= high)) return std::nullopt;
+  return std::pair{low, high};
+}
+
+std::vector<const StudyRow*> AllRows(const StudyTable& table) {
+  std::vector<const StudyRow*> rows;
+  for (const StudyRow& row : table.rows) rows.push_back(&row);
+  return rows;
+}
+
+// The values' range, widened by half a step either side for the grid's
+// cells; a single value gets a range of 1 around it.
+std::pair<double, double> ValueRange(const std::vector<double>& values, bool cells) {
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  const double step =
+      values.size() > 1 ? (*high - *low) / static_cast<double>(values.size() - 1) : 1;
+  const double half = cells || values.size() == 1 ? step / 2 : 0;
+  return {*low - half, *high + half};
+}
+
+// The distinct values of attribute a among the variants, in order.
+std::vector<double> AxisValues(const StudiedCar& car, std::size_t a) {
+  std::vector<double> values;
+  for (const StudyRow* row : car.variants) values.push_back(row->values[a]);
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  return values;
+}
+
+void AppendLegend(std::string& out, double top, const std::vector<StudiedCar>& cars) {
+  const double columnWidth = (kChartWidth - kLineLeft) / static_cast<double>(kLegendColumns);
+  for (std::size_t c = 0; c < cars.size(); ++c) {
+    const double x = kLineLeft + static_cast<double>(c % kLegendColumns) * columnWidth;
+    const double y = top + static_cast<double>(c / kLegendColumns) * kLegendRow;
+    out += "<path class=\"car\" stroke=\"";
+    out += ColourOf(c);
+    out += '"';
+    out += DashOf(c);
+    out += " d=\"M";
+    AppendCoordinate(out, x);
+    out += ' ';
+    AppendCoordinate(out, y - 4);
+    out += 'h';
+    AppendCoordinate(out, kLegendSwatch);
+    out += "\"/>";
+    AppendText(out, {x + kLegendSwatch + kLegendGap, y}, ShortenedText(cars[c].name, 34));
+  }
+}
+
+// Finish time against the one attribute's value, a line for each car
+// through its variants, and a ring where the car as the file has it is.
+void AppendLineChart(std::string& out, const StudyTable& table,
+                     const std::vector<StudiedCar>& cars) {
+  std::vector<double> values;
+  for (const StudiedCar& car : cars) {
+    for (const StudyRow* row : car.variants) values.push_back(row->values[0]);
+    if (car.own && car.own->time) values.push_back(car.own->values[0]);
+  }
+  const auto [vLow, vHigh] = ValueRange(values, false);
+  const auto range = TimeRange(AllRows(table));
+  const double spread = range ? range->second - range->first : 0;
+  const double margin = spread > 0 ? spread * kTimeMargin : 0.001;
+  const double tLow = range ? range->first - margin : 0;
+  const double tHigh = range ? range->second + margin : 1;
+  const std::size_t legendRows = (cars.size() + kLegendColumns - 1) / kLegendColumns;
+  const double height =
+      kLineTop + kLinePlotHeight + kAxisBelow + static_cast<double>(legendRows) * kLegendRow + 8;
+  const PlotArea area{kLineLeft, kLineTop, kChartWidth - kLineLeft - kLineRight, kLinePlotHeight};
+  const LinearScale x(vLow, vHigh, area.left, area.Right());
+  const LinearScale y(tLow, tHigh, area.Bottom(), area.top);
+  OpenSvg(out, "study-chart", height, "Finish time against " + table.attributes[0]);
+  AppendXAxis(out, area, x, NiceTicks(vLow, vHigh, kValueTicks), {AxisTitle(table, 0)});
+  AppendYAxis(out, area, y, NiceTicks(tLow, tHigh, kTimeTicks), {"finish time (s)"});
+  // The grey cars first, underneath the coloured ones.
+  for (std::size_t pass = 0; pass < 2; ++pass) {
+    for (std::size_t c = 0; c < cars.size(); ++c) {
+      if ((c < kCarColours.size()) != (pass == 1)) continue;
+      std::vector<ChartPoint> points;
+      for (const StudyRow* row : cars[c].variants) {
+        // A variant that did not finish breaks the line.
+        points.push_back({x(row->values[0]),
+                          row->time ? y(*row->time) : std::numeric_limits<double>::quiet_NaN()});
+      }
+      out += "<g class=\"study-car\" data-lane=\"" + std::to_string(cars[c].lane) + "\">";
+      out += "<path class=\"car\" stroke=\"";
+      out += ColourOf(c);
+      out += '"';
+      out += DashOf(c);
+      out += " d=\"";
+      AppendLinePath(out, points);
+      out += "\"/>";
+      for (const ChartPoint& p : points) {
+        if (std::isfinite(p.y)) {
+          AppendCircle(out, p, kMarkRadius, " fill=\"" + std::string(ColourOf(c)) + "\"");
+        }
+      }
+      if (cars[c].own && cars[c].own->time) {
+        AppendCircle(out, {x(cars[c].own->values[0]), y(*cars[c].own->time)}, kOwnRadius,
+                     " class=\"own\" stroke=\"" + std::string(ColourOf(c)) + "\"");
+      }
+      out += "</g>";
+    }
+  }
+  AppendRect(out, area.left, area.top, area.width, area.height, "none", " class=\"frame\"");
+  AppendLegend(out, area.Bottom() + kAxisBelow + 10, cars);
+  out += "</svg>";
+}
+
+// The colour of a share of the scale from the fastest (0) to the slowest (1).
+std::string ScaleColour(double share) {
+  const double at = std::clamp(share, 0.0, 1.0) * static_cast<double>(kScaleStops.size() - 1);
+  const std::size_t i = std::min(static_cast<std::size_t>(at), kScaleStops.size() - 2);
+  const double f = at - static_cast<double>(i);
+  std::string colour = "rgb(";
+  for (std::size_t k = 0; k < 3; ++k) {
+    const double v = kScaleStops[i][k] + (kScaleStops[i + 1][k] - kScaleStops[i][k]) * f;
+    if (k > 0) colour += ',';
+    colour += std::to_string(static_cast<int>(std::lround(v)));
+  }
+  return colour + ')';
+}
+
+// The colour scale beside a grid: fast at the bottom, slow at the top, with
+// the times of its ends.
+void AppendColourScale(std::string& out, const PlotArea& area, double fast, double slow) {
+  const double left = area.Right() + kScaleGap;
+  const double stepHeight = area.height / kScaleSteps;
+  for (int s = 0; s < kScaleSteps; ++s) {
+    const double share = (static_cast<double>(s) + 0.5) / kScaleSteps;
+    AppendRect(out, left, area.Bottom() - stepHeight * (s + 1), kScaleWidth, stepHeight + 0.2,
+               ScaleColour(share));
+  }
+  AppendText(out, {left + kScaleWidth + 4, area.top + 8}, Fixed(slow, 4) + " s");
+  AppendText(out, {left + kScaleWidth + 4, area.top + 22}, "slower");
+  AppendText(out, {left + kScaleWidth + 4, area.Bottom() - 14}, "faster");
+  AppendText(out, {left + kScaleWidth + 4, area.Bottom()}, Fixed(fast, 4) + " s");
+}
+
+// One car's grid of two attributes: a cell for each pair of values, shaded
+// by its finish time; grey where it did not race or finish.
+void AppendGridChart(std::string& out, const StudyTable& table, const StudiedCar& car) {
+  const std::vector<double> xs = AxisValues(car, 0);
+  const std::vector<double> ys = AxisValues(car, 1);
+  if (xs.empty() || ys.empty()) return;
+  const auto [xLow, xHigh] = ValueRange(xs, true);
+  const auto [yLow, yHigh] = ValueRange(ys, true);
+  const double plotWidth = kChartWidth - kGridLeft - kGridRight;
+  const double cellWidth = plotWidth / static_cast<double>(xs.size());
+  const double plotHeight = std::min(
+      kGridMostPlotHeight, std::max(cellWidth, kCellTextHeight) * static_cast<double>(ys.size()));
+  const double cellHeight = plotHeight / static_cast<double>(ys.size());
+  const PlotArea area{kGridLeft, kGridTop, plotWidth, plotHeight};
+  const LinearScale x(xLow, xHigh, area.left, area.Right());
+  const LinearScale y(yLow, yHigh, area.Bottom(), area.top);
+  const auto range = TimeRange(car.variants);
+  const double fast = range ? range->first : 0;
+  const double slow = range ? range->second : 1;
+  OpenSvg(out, "study-grid-" + std::to_string(car.lane), area.Bottom() + kAxisBelow + 6,
+          "Finish time of " + car.name + " against " + table.attributes[0] + " and " +
+              table.attributes[1]);
+  out += "<g class=\"cells\">";
+  for (const StudyRow* row : car.variants) {
+    const double cx = x(row->values[0]) - cellWidth / 2;
+    const double cy = y(row->values[1]) - cellHeight / 2;
+    const double share = row->time && slow > fast ? (*row->time - fast) / (slow - fast) : 0;
+    const std::string fill = row->time ? ScaleColour(share) : std::string(kNotRacedColour);
+    std::string title = "<title>";
+    AppendHtmlText(title, table.attributes[0] + " " + ReadableStr(row->values[0]) + ", " +
+                              table.attributes[1] + " " + ReadableStr(row->values[1]) + ": " +
+                              (row->time ? Fixed(*row->time, 4) + " s"
+                                         : row->notRaced.value_or("did not finish")));
+    title += "</title>";
+    out += "<rect class=\"cell\" x=\"";
+    AppendCoordinate(out, cx);
+    out += "\" y=\"";
+    AppendCoordinate(out, cy);
+    out += "\" width=\"";
+    AppendCoordinate(out, cellWidth);
+    out += "\" height=\"";
+    AppendCoordinate(out, cellHeight);
+    out += "\" fill=\"" + fill + "\">" + title + "</rect>";
+    if (row->time && cellWidth >= kCellTextWidth && cellHeight >= kCellTextHeight) {
+      const std::string ink = share > kLightCells ? "#111" : "#fff";
+      AppendText(out, {cx + cellWidth / 2, cy + cellHeight / 2 + 3.5}, Fixed(*row->time, 4),
+                 " class=\"cell-time\" text-anchor=\"middle\" style=\"fill:" + ink + "\"");
+    }
+  }
+  out += "</g>";
+  AppendXAxis(out, area, x, NiceTicks(xLow, xHigh, kValueTicks), {AxisTitle(table, 0), false});
+  AppendYAxis(out, area, y, NiceTicks(yLow, yHigh, kTimeTicks), {AxisTitle(table, 1), false});
+  if (car.own) {
+    AppendCircle(out, {x(car.own->values[0]), y(car.own->values[1])}, kOwnRadius,
+                 " class=\"own\" stroke=\"#d00\"");
+  }
+  AppendRect(out, area.left, area.top, area.width, area.height, "none", " class=\"frame\"");
+  AppendColourScale(out, area, fast, slow);
+  out += "</svg>";
+}
+
+std::string Signed(std::optional<double> value, int decimals) {
+  if (!value) return "-";
+  std::string text = Fixed(*value, decimals);
+  if (*value >= 0) text.insert(0, "+");
+  return text;
+}
+
+void AppendCell(std::string& out, const std::string& text) {
+  out += "<td>";
+  AppendHtmlText(out, text);
+}
+
+void AppendTable(std::string& out, const StudyTable& table) {
+  const std::vector<std::size_t> places = StudyPlaces(table.rows);
+  out += "<table id=\"study-table\"><thead><tr><th>Car";
+  for (std::size_t a = 0; a < table.attributes.size(); ++a) {
+    out += "<th>";
+    AppendHtmlText(out, AxisTitle(table, a));
+  }
+  out +=
+      "<th>Time<br>s<th>vs file<br>ms<th>Speed<br>in/s<th>Efficiency<br>%<th>Place"
+      "</thead><tbody>";
+  for (std::size_t i = 0; i < table.rows.size(); ++i) {
+    const StudyRow& row = table.rows[i];
+    out += "<tr><td>";
+    AppendHtmlText(out, row.car);
+    if (row.own) out += " <i>(as in the file)</i>";
+    for (const double value : row.values) AppendCell(out, ReadableStr(value));
+    if (!row.time) {
+      out += "<td class=\"out\" colspan=\"5\">";
+      AppendHtmlText(out, row.notRaced ? "not raced: " + *row.notRaced : "did not finish");
+      continue;
+    }
+    AppendCell(out, Fixed(*row.time, 4));
+    AppendCell(out, Signed(DifferenceMs(row), 1));
+    AppendCell(out, row.speed ? Fixed(*row.speed, 2) : "-");
+    const std::optional<double> efficiency = EfficiencyPct(row);
+    AppendCell(out, efficiency ? Fixed(*efficiency, 2) : "-");
+    AppendCell(out, std::to_string(places[i]));
+  }
+  out += "</tbody></table>";
+}
+
+std::string AttributeList(const StudyTable& table) {
+  std::string list;
+  for (std::size_t a = 0; a < table.attributes.size(); ++a) {
+    if (a > 0) list += a + 1 == table.attributes.size() ? " and " : ", ";
+    list += table.attributes[a];
+  }
+  return list;
+}
+
+}  // namespace
+
+void WriteStudyPage(std::ostream& out, const StudyPageInput& study) {
+  const StudyTable& table = study.table;
+  const std::vector<StudiedCar> cars = CarsOf(table);
+  std::string page = "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
+  AppendHtmlText(page, study.title);
+  page += " &middot; study of ";
+  AppendHtmlText(page, AttributeList(table));
+  page += "</title><style>";
+  page += kStyle;
+  page += "</style></head><body><header><h1>";
+  AppendHtmlText(page, study.title);
+  page += "</h1><p class=\"file\">Race file <b>";
+  AppendHtmlText(page, study.raceFileName);
+  page += "</b> &middot; a study of ";
+  AppendHtmlText(page, AttributeList(table));
+  page += " &middot; " + std::to_string(cars.size()) + (cars.size() == 1 ? " car" : " cars") +
+          ", " + std::to_string(table.rows.size() - cars.size()) + " variants</p></header>";
+  if (table.attributes.size() == 1) {
+    page += "<figure><figcaption>Finish time against ";
+    AppendHtmlText(page, table.attributes[0]);
+    page +=
+        ". <span>A point for each variant; the ring is the car as the race file has "
+        "it. Lower is faster.</span></figcaption>";
+    AppendLineChart(page, table, cars);
+    page += "</figure>";
+  } else if (table.attributes.size() == 2) {
+    for (const StudiedCar& car : cars) {
+      page += "<figure><figcaption>";
+      AppendHtmlText(page, car.name);
+      page += ": finish time for each ";
+      AppendHtmlText(page, table.attributes[0] + " and " + table.attributes[1]);
+      page +=
+          ". <span>The darker, the faster; grey did not race or finish; the red ring is the "
+          "car as the race file has it.</span></figcaption>";
+      AppendGridChart(page, table, car);
+      page += "</figure>";
+    }
+  } else {
+    page +=
+        "<p class=\"note\">A chart shows a study of one or two attributes; the table below "
+        "has every variant of this one.</p>";
+  }
+  page += "<h2>The study</h2>";
+  AppendTable(page, table);
+  page +=
+      "<p class=\"note\">Time: at the finish. vs file: the variant's time minus the time of "
+      "the car as the race file has it, in ms (negative: faster). Efficiency: the ideal "
+      "car's time over the car's. Place: among all rows, equal times sharing one.</p>"
+      "</body></html>\n";
+  out << page;
+}

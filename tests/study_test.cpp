@@ -63,6 +63,8 @@ TEST(StudyCommandLine, RefusesWhatCannotBeStudied) {
        "race: --car names the car of a study"},
       {"--write-race without --vary", "$RACE --sensitivity --write-race v.xml race.xml",
        "race: --write-race writes the variants of --vary"},
+      {"a page of the sensitivity", "$RACE --sensitivity --html s.html race.xml",
+       "race: --html draws a race or a --vary study; --sensitivity has its table only"},
       {"--trace with a study", "$RACE --vary weight=4:5:1 --trace t.csv race.xml",
        "race: --trace writes the runs of a race's cars"},
       {"a study with --check", "$RACE --check --sensitivity race.xml",

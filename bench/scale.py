@@ -9,7 +9,9 @@ comments between many cars, and one very long comment) to show that reading
 costs memory bounded by a small multiple of the file's size and time linear
 in it. Then the cost of the data files (--csv, --trace) beside the report,
 a study of 1000 variants against a race of 1000 cars, and the race page
-(--html) of growing races, with the page's size.
+(--html) of growing races, with the page's size, and races of 1000 to
+100,000 cars on 1 to all cores (--jobs), beside an earlier build when
+--baseline names one.
 
 For every race the program runs --repeat times with the report going to
 /dev/null, under GNU time (/usr/bin/time) for its peak memory. The table
@@ -18,6 +20,7 @@ the runs, and the ratio of each to the row before it in the same series.
 Uses only Python's standard library.
 
     bench/scale.py [--race build-bench/race] [--repeat 3] [--quick]
+                   [--baseline OLD_RACE] [--only jobs]
 """
 
 import argparse
@@ -190,12 +193,42 @@ def page_series(args, work, sizes):
         os.remove(page)
 
 
+def jobs_series(args, work, sizes):
+    """The same races on one thread and on several: the time per car, the
+    speed-up over one job, and against --baseline (the program of an earlier
+    commit, run on the same files in the same run) when given."""
+    cores = os.cpu_count() or 1
+    counts = sorted({n for n in (1, 2, 4, 8, cores) if n <= cores})
+    print("\nThreads (%d probes, step %s; %d cores)\n" % (BASE_PROBES, BASE_STEP, cores))
+    print("| cars | program | jobs | time s | us / car | x one job | x baseline | peak MB |")
+    print("|---:|---|---:|---:|---:|---:|---:|---:|")
+    path = os.path.join(work, "race.xml")
+    for cars in sizes:
+        write_race(path, cars, BASE_PROBES, BASE_STEP)
+        base = None
+        if args.baseline:
+            base, kib = measure(args.baseline, path, args.repeat, work)
+            print("| %d | baseline | 1 | %.3f | %.1f | | 1.00 | %.1f |" % (
+                cars, base, base / cars * 1e6, kib / 1024))
+        one = None
+        for jobs in counts:
+            seconds, kib = measure(args.race, path, args.repeat, work, ("--jobs", str(jobs)))
+            one = one or seconds
+            print("| %d | this | %d | %.3f | %.1f | %.2f | %s | %.1f |" % (
+                cars, jobs, seconds, seconds / cars * 1e6, one / seconds,
+                "%.2f" % (base / seconds) if base else "", kib / 1024))
+            sys.stdout.flush()
+    os.remove(path)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--race", default=os.path.join(here, "..", "build-bench", "race"),
                         help="the program to run (a Release build)")
     parser.add_argument("--repeat", type=int, default=3, help="runs per race")
+    parser.add_argument("--baseline", help="an earlier build of the program, to compare with")
+    parser.add_argument("--only", choices=("jobs",), help="run only this series")
     parser.add_argument("--quick", action="store_true",
                         help="leave out the largest race of each series")
     args = parser.parse_args()
@@ -206,6 +239,9 @@ def main():
 
     last = -1 if args.quick else None
     with tempfile.TemporaryDirectory(prefix="race-scale-") as work:
+        if args.only == "jobs":
+            jobs_series(args, work, (1000, 10000, 100000)[:last])
+            return
         series(args, work, "Cars (%d probes, step %s)" % (BASE_PROBES, BASE_STEP), "cars",
                [(n, n, BASE_PROBES, BASE_STEP, {}) for n in (10, 100, 1000, 10000)][:last])
         series(args, work, "Probes (%d cars, step %s)" % (BASE_CARS, BASE_STEP), "probes",
@@ -223,6 +259,7 @@ def main():
         output_series(args, work, os.path.join(here, "..", "Race.xml"))
         study_series(args, work)
         page_series(args, work, (100, 1000, 10000)[:last])
+        jobs_series(args, work, (1000, 10000, 100000)[:last])
 
 
 if __name__ == "__main__":

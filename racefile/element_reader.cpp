@@ -21,10 +21,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // converted.
 struct WrittenNumber {
   bool negative = false;
-  std::string_view mantissa;    // digits with an optional point
+  std::string_view written;     // digits with an optional point, and the exponent
   bool anyDigit = false;        // the mantissa has a digit ("." alone has none)
   bool nonzeroInteger = false;  // a digit other than 0 before the point
-  int exponent = 0;             // -63 to 63
 };
 
 std::size_t SkipDigits(std::string_view text, std::size_t i) {
@@ -47,7 +46,6 @@ std::optional<std::size_t> ScanMantissa(std::string_view text, std::size_t i, Wr
     n.anyDigit = n.anyDigit || i > fraction;
   }
   if (!n.anyDigit && !point) return std::nullopt;
-  n.mantissa = text.substr(start, i - start);
   return i;
 }
 
@@ -56,14 +54,10 @@ constexpr int kMaxExponent = 63;
 
 // "E" or "e", an optional sign and at least one digit; none when the
 // exponent is cut short or beyond kMaxExponent.
-std::optional<std::size_t> ScanExponent(std::string_view text, std::size_t i, WrittenNumber& n) {
+std::optional<std::size_t> ScanExponent(std::string_view text, std::size_t i) {
   if (i >= text.size() || (text[i] != 'E' && text[i] != 'e')) return i;
   ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   if (i == text.size()) return std::nullopt;
   int exponent = 0;
   for (; i < text.size() && IsDigit(text[i]); ++i) {
@@ -71,7 +65,6 @@ std::optional<std::size_t> ScanExponent(std::string_view text, std::size_t i, Wr
     exponent = std::min(exponent * 10 + (text[i] - '0'), kMaxExponent + 1);
   }
   if (exponent > kMaxExponent) return std::nullopt;
-  n.exponent = negative ? -exponent : exponent;
   return i;
 }
 
@@ -86,8 +79,9 @@ std::optional<WrittenNumber> ScanNumber(std::string_view text) {
   }
   const std::optional<std::size_t> afterMantissa = ScanMantissa(text, i, n);
   if (!afterMantissa) return std::nullopt;
-  const std::optional<std::size_t> end = ScanExponent(text, *afterMantissa, n);
+  const std::optional<std::size_t> end = ScanExponent(text, *afterMantissa);
   if (!end || *end != text.size()) return std::nullopt;
+  n.written = text.substr(i);
   return n;
 }
 
@@ -95,12 +89,12 @@ std::optional<WrittenNumber> ScanNumber(std::string_view text) {
 std::optional<double> ConvertNumber(const WrittenNumber& n) {
   // A point without digits ("." or "-.") reads as zero.
   if (!n.anyDigit) return 0.0;
-  std::string digits(n.mantissa);
-  digits += 'e';
-  digits += std::to_string(n.exponent);
+  // The written form without its sign is one that the conversion reads
+  // whole, the exponent's sign and leading zeros included.
   double value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (end != digits.data() + digits.size()) return std::nullopt;
+  const char* const end = n.written.data() + n.written.size();
+  const auto [stop, error] = std::from_chars(n.written.data(), end, value);
+  if (stop != end) return std::nullopt;
   if (error == std::errc::result_out_of_range) {
     // With the exponent within 63, a value of one or more can only be too
     // large and a value below one only too small; too small reads as zero.

@@ -185,10 +185,12 @@ void AppendFixed(std::string& out, double value, int width, int decimals) {
     AppendFixedByLibrary(out, value, width, decimals);
     return;
   }
-  // The field is made whole on the stack and appended at once: blanks, the
-  // sign, up to 20 digits of the whole part, the point and the decimals.
+  // The field is made whole on the stack, blanks first, and appended at
+  // once: the blanks, the sign, up to 20 digits of the whole part, the point
+  // and the decimals.
   constexpr std::size_t kFieldBuffer = 64;
   std::array<char, kFieldBuffer> buffer;
+  buffer.fill(' ');
   char* const end = buffer.data() + buffer.size();
   char* begin = end;
   if (decimals > 0) {
@@ -200,11 +202,12 @@ void AppendFixed(std::string& out, double value, int width, int decimals) {
   if (std::signbit(value)) *--begin = '-';
   const auto length = static_cast<std::size_t>(end - begin);
   const auto field = static_cast<std::size_t>(width);
-  if (field > length && field <= kFieldBuffer) {
-    begin -= field - length;
-    std::fill(begin, end - length, ' ');
+  if (field > kFieldBuffer) {
+    AppendPadded(out, begin, length, width);
+  } else {
+    const std::size_t shown = std::max(field, length);
+    out.append(end - shown, shown);
   }
-  AppendPadded(out, begin, static_cast<std::size_t>(end - begin), width);
 }
 
 std::string FixedStr(double value, int width, int decimals) {

@@ -144,6 +144,10 @@ std::string ElementReader::Open(Element element) {
   return rule.leaf ? OpenLeaf(rule.name) : OpenElement(rule.name);
 }
 
+// The checks look at kMaxExaminedTagText characters of a tag and need to
+// know whether it goes on.
+static_assert(TagScanner::kKeptTagText == kMaxExaminedTagText + 1);
+
 std::optional<std::string> ElementReader::FindTag(std::string_view name) {
   if (!IsOpen()) {
     NoteMismatch({}, true, {});

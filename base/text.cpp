@@ -1,9 +1,13 @@
 #include "base/text.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -19,7 +23,7 @@ void AppendPadded(std::string& out, const char* text, std::size_t length, int wi
   out.append(text, length);
 }
 
-// The printf path, for what the fast path does not take: negative widths or
+// The printf path, for what the other paths do not take: negative widths or
 // decimals (printf's own meaning), and numbers too long for the buffer.
 void AppendFixedByPrintf(std::string& out, double value, int width, int decimals) {
   std::array<char, kNumberBuffer> buffer;
@@ -28,6 +32,142 @@ void AppendFixedByPrintf(std::string& out, double value, int width, int decimals
   std::size_t len =
       static_cast<std::size_t>(n) < buffer.size() ? static_cast<std::size_t>(n) : buffer.size() - 1;
   out.append(buffer.data(), len);
+}
+
+// The exact path for the values the scaled path does not take: huge ones,
+// many decimals, infinities and NaN.
+void AppendFixedByLibrary(std::string& out, double value, int width, int decimals) {
+  std::array<char, kNumberBuffer> buffer;
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                          std::chars_format::fixed, decimals);
+  if (error != std::errc()) {
+    AppendFixedByPrintf(out, value, width, decimals);
+    return;
+  }
+  AppendPadded(out, buffer.data(), static_cast<std::size_t>(end - buffer.data()), width);
+}
+
+// The scaled path: the value is m * 2^e exactly, and m * 10^decimals fits
+// 128 bits, so the digits and their rounding come from integer arithmetic
+// alone. It takes every finite value below 2^64 with up to 19 decimals
+// (10^19 is the largest power of ten below 2^64), which is every number a
+// report prints.
+__extension__ using Wide = unsigned __int128;
+
+constexpr int kMaxScaledDecimals = 19;
+constexpr int kMantissaBits = 52;
+constexpr int kExponentBias = 1075;  // of the mantissa read as a whole number
+constexpr std::uint64_t kExponentMask = 0x7FF;
+constexpr int kWordBits = 64;
+constexpr int kWideBits = 128;
+// Binary exponents of whole values that still fit 64 bits with a 53-bit
+// mantissa.
+constexpr int kMaxWholeShift = kWordBits - kMantissaBits - 1;
+
+// Below 2^-11 the fraction part is the 53-bit mantissa, and fm * 10^19 <
+// 2^117: from a shift of 118 on it is below half of the last digit, so the
+// decimals round to 0.
+constexpr int kNoRoundingShift = kWideBits - 10;
+
+constexpr std::array<std::uint64_t, kMaxScaledDecimals + 1> kPowersOfTen = [] {
+  std::array<std::uint64_t, kMaxScaledDecimals + 1> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// A magnitude rounded to `decimals` decimals: whole part and the decimals'
+// digits as a number below 10^decimals.
+struct ScaledValue {
+  std::uint64_t whole = 0;
+  std::uint64_t fraction = 0;
+};
+
+// The fraction part fm / 2^shift scaled by 10^decimals and rounded to the
+// nearest, an exact tie to the even last digit (of the whole number when
+// there are no decimals), as printf rounds. The bits shifted out stand for
+// the rest: above, at or below one half of the last digit.
+ScaledValue RoundFraction(std::uint64_t whole, std::uint64_t fm, int shift, int decimals) {
+  const std::uint64_t scale = kPowersOfTen[static_cast<std::size_t>(decimals)];
+  const Wide product = static_cast<Wide>(fm) * scale;
+  // The parity that breaks a tie: of the last decimal, or of the whole part.
+  const auto lastIsOdd = [&](std::uint64_t digits) {
+    return ((decimals == 0 ? whole : digits) & 1) != 0;
+  };
+  std::uint64_t digits = 0;
+  bool up = false;
+  if (shift < kWordBits) {
+    // The common case, every value from 2^-11 on: the rest is in the low word.
+    digits = static_cast<std::uint64_t>(product >> shift);
+    const std::uint64_t rest =
+        static_cast<std::uint64_t>(product) & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    up = rest > half || (rest == half && lastIsOdd(digits));
+  } else if (shift < kNoRoundingShift) {
+    digits = static_cast<std::uint64_t>(product >> shift);
+    const Wide rest = product & ((static_cast<Wide>(1) << shift) - 1);
+    const Wide half = static_cast<Wide>(1) << (shift - 1);
+    up = rest > half || (rest == half && lastIsOdd(digits));
+  }
+  if (up) ++digits;
+  if (digits == scale) return {whole + 1, 0};
+  return {whole, digits};
+}
+
+// The magnitude of `value` rounded to `decimals` decimals; none when the
+// value is not finite or not below 2^64, or the decimals are too many.
+std::optional<ScaledValue> Scaled(double value, int decimals) {
+  if (decimals > kMaxScaledDecimals) return std::nullopt;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto field = static_cast<int>((bits >> kMantissaBits) & kExponentMask);
+  if (field == static_cast<int>(kExponentMask)) return std::nullopt;
+  const std::uint64_t mantissaMask = (std::uint64_t{1} << kMantissaBits) - 1;
+  std::uint64_t mantissa = bits & mantissaMask;
+  // A subnormal has the smallest exponent and no hidden bit.
+  int exponent = 1 - kExponentBias;
+  if (field != 0) {
+    mantissa |= std::uint64_t{1} << kMantissaBits;
+    exponent = field - kExponentBias;
+  }
+  if (exponent >= 0) {
+    if (exponent > kMaxWholeShift) return std::nullopt;
+    return ScaledValue{mantissa << exponent, 0};
+  }
+  const int shift = -exponent;
+  if (shift >= kWordBits) return RoundFraction(0, mantissa, shift, decimals);
+  const std::uint64_t fractionMask = (std::uint64_t{1} << shift) - 1;
+  return RoundFraction(mantissa >> shift, mantissa & fractionMask, shift, decimals);
+}
+
+constexpr std::string_view kDigitPairs =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes `count` digits of `n` (with leading zeros) ending before `end`, and
+// returns where they begin.
+char* WriteDigits(char* end, std::uint64_t n, int count) {
+  for (; count >= 2; count -= 2) {
+    const std::size_t pair = static_cast<std::size_t>(n % 100) * 2;
+    n /= 100;
+    *--end = kDigitPairs[pair + 1];
+    *--end = kDigitPairs[pair];
+  }
+  if (count == 1) *--end = static_cast<char>('0' + n % 10);
+  return end;
+}
+
+// The number of decimal digits of n (1 for 0), from its bit length: 1233 /
+// 4096 is just above log10(2).
+int DigitCount(std::uint64_t n) {
+  constexpr int kLog10Of2Scaled = 1233;
+  constexpr int kLog10Of2Shift = 12;
+  const auto bits = static_cast<int>(std::bit_width(n | 1));
+  const int guess = (bits * kLog10Of2Scaled) >> kLog10Of2Shift;
+  return guess + ((n | 1) >= kPowersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
 }
 
 }  // namespace
@@ -40,14 +180,34 @@ void AppendFixed(std::string& out, double value, int width, int decimals) {
     AppendFixedByPrintf(out, value, width, decimals);
     return;
   }
-  std::array<char, kNumberBuffer> buffer;
-  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                          std::chars_format::fixed, decimals);
-  if (error != std::errc()) {
-    AppendFixedByPrintf(out, value, width, decimals);
+  const std::optional<ScaledValue> scaled = Scaled(value, decimals);
+  if (!scaled) {
+    AppendFixedByLibrary(out, value, width, decimals);
     return;
   }
-  AppendPadded(out, buffer.data(), static_cast<std::size_t>(end - buffer.data()), width);
+  // The field is made whole on the stack, blanks first, and appended at
+  // once: the blanks, the sign, up to 20 digits of the whole part, the point
+  // and the decimals.
+  constexpr std::size_t kFieldBuffer = 64;
+  std::array<char, kFieldBuffer> buffer;
+  buffer.fill(' ');
+  char* const end = buffer.data() + buffer.size();
+  char* begin = end;
+  if (decimals > 0) {
+    begin = WriteDigits(begin, scaled->fraction, decimals);
+    *--begin = '.';
+  }
+  begin = WriteDigits(begin, scaled->whole, DigitCount(scaled->whole));
+  // A negative value keeps its sign when it rounds to zero, and so does -0.
+  if (std::signbit(value)) *--begin = '-';
+  const auto length = static_cast<std::size_t>(end - begin);
+  const auto field = static_cast<std::size_t>(width);
+  if (field > kFieldBuffer) {
+    AppendPadded(out, begin, length, width);
+  } else {
+    const std::size_t shown = std::max(field, length);
+    out.append(end - shown, shown);
+  }
 }
 
 std::string FixedStr(double value, int width, int decimals) {

@@ -1,6 +1,7 @@
 // Kernels of a race, timed with Google Benchmark: one closed-form path
-// piece, tracing one lane, running one lane, writing one lane's results, and
-// a whole default lane traced, run and reported.
+// piece, tracing one lane, running one lane, writing one lane's results, a
+// whole default lane traced, run and reported, the report's number format,
+// and the loading of a large race file.
 //
 // The lane is the default car (AWANA wheels) on the default catenary track
 // with a step of 1 inch and 10 position probes spread evenly over the track,
@@ -8,13 +9,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/race.h"
 #include "base/message_log.h"
+#include "base/text.h"
 #include "lane/lane_run.h"
 #include "racefile/element_reader.h"
 #include "report/car_profile.h"
@@ -22,6 +31,7 @@
 #include "sim/lane_list.h"
 #include "sim/probe_list.h"
 #include "sim/segment.h"
+#include "tests/race_generator.h"
 #include "track/catenary_track.h"
 
 namespace {
@@ -145,6 +155,116 @@ void BM_DefaultLaneTracedRunReported(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DefaultLaneTracedRunReported)->Unit(benchmark::kMicrosecond);
+
+// The numbers a report prints: record values from thousandths to thousands,
+// each with one of the (width, decimals) pairs the printers use.
+struct FormattedNumber {
+  double value;
+  int width, decimals;
+};
+
+std::vector<FormattedNumber> ReportNumbers() {
+  constexpr std::size_t kNumbers = 4096;
+  constexpr std::uint64_t kSeed = 20240611;
+  constexpr std::array<std::array<int, 2>, 12> kFormats = {{{6, 2},
+                                                            {6, 3},
+                                                            {7, 3},
+                                                            {7, 2},
+                                                            {7, 4},
+                                                            {8, 4},
+                                                            {8, 3},
+                                                            {10, 4},
+                                                            {12, 2},
+                                                            {5, 2},
+                                                            {12, 9},
+                                                            {0, 4}}};
+  std::mt19937_64 random(kSeed);
+  std::uniform_real_distribution<double> mantissa(-1, 10);
+  std::uniform_int_distribution<int> exponent(-3, 3);
+  std::uniform_int_distribution<std::size_t> format(0, kFormats.size() - 1);
+  std::vector<FormattedNumber> numbers;
+  for (std::size_t i = 0; i < kNumbers; ++i) {
+    const auto& [width, decimals] = kFormats[format(random)];
+    numbers.push_back({mantissa(random) * std::pow(10.0, exponent(random)), width, decimals});
+  }
+  return numbers;
+}
+
+// Counts the time of one formatted number.
+void CountNumbers(benchmark::State& state, std::size_t numbers) {
+  state.counters["per_number"] = benchmark::Counter(
+      static_cast<double>(numbers),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The report's fixed-point format of record values.
+void BM_AppendFixed(benchmark::State& state) {
+  const std::vector<FormattedNumber> numbers = ReportNumbers();
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    for (const FormattedNumber& n : numbers) AppendFixed(out, n.value, n.width, n.decimals);
+    benchmark::DoNotOptimize(out.data());
+  }
+  CountNumbers(state, numbers.size());
+}
+BENCHMARK(BM_AppendFixed)->Unit(benchmark::kMicrosecond);
+
+// The same digits made by the standard library's exact conversion with a
+// precision, padded the same way: the yardstick for BM_AppendFixed.
+void BM_ToCharsFixed(benchmark::State& state) {
+  constexpr std::size_t kBuffer = 400;
+  const std::vector<FormattedNumber> numbers = ReportNumbers();
+  std::string out;
+  std::array<char, kBuffer> buffer;
+  for (auto _ : state) {
+    out.clear();
+    for (const FormattedNumber& n : numbers) {
+      const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), n.value,
+                                         std::chars_format::fixed, n.decimals);
+      AppendRightAligned(out, std::string_view(buffer.data(), written.ptr),
+                         static_cast<std::size_t>(n.width));
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  CountNumbers(state, numbers.size());
+}
+BENCHMARK(BM_ToCharsFixed)->Unit(benchmark::kMicrosecond);
+
+// A generated race of nearly 10,000 cars (race_generate 4 7 10000), and the
+// same with 400 characters of comment before every car.
+std::string LargeRace(std::size_t commentChars) {
+  constexpr std::uint64_t kSeed = 4;
+  constexpr std::uint64_t kIndex = 7;
+  constexpr int kCars = 10000;
+  RaceGeneratorOptions options;
+  options.maxCars = kCars;
+  options.reportFiles = false;
+  options.commentChars = commentChars;
+  return RaceGenerator(kSeed, options).Race(kIndex);
+}
+
+// Loading the whole race file: every tag read, checked and handed to the
+// loaders of the track, the cars and the report.
+void BM_LoadLargeRace(benchmark::State& state) {
+  const std::string text = LargeRace(static_cast<std::size_t>(state.range(0)));
+  std::size_t cars = 0;
+  for (auto _ : state) {
+    std::istringstream in(text);
+    ElementReader reader(in);
+    Race race;
+    Require(race.Load(reader), "the large race does not load");
+    cars = race.Lanes().Count();
+    benchmark::DoNotOptimize(reader.Warnings().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
+  state.counters["cars"] = static_cast<double>(cars);
+  state.counters["per_car"] =
+      benchmark::Counter(static_cast<double>(cars), benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LoadLargeRace)->Arg(0)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

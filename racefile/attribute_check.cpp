@@ -230,14 +230,16 @@ class TagChecker {
     return "the tag";
   }
 
+  // The messages are made only for the warnings given: most tags of a race
+  // file give none.
   void CheckAttribute(const AttributeRule& rule) {
     const std::size_t at = window_.find(rule.name);
     const WrittenPair* pair = FirstPair(rule.name);
-    const std::string name = Quoted(rule.name);
     if (at == std::string_view::npos) {
       if (pair != nullptr) {
-        Warn(pair->nameIndex, name + " stands past the tag's " + IntToStr(kMaxTagText) +
-                                  "th character, where reading stops; " + DefaultClause(rule));
+        Warn(pair->nameIndex, Quoted(rule.name) + " stands past the tag's " +
+                                  IntToStr(kMaxTagText) + "th character, where reading stops; " +
+                                  DefaultClause(rule));
       }
       return;
     }
@@ -246,15 +248,17 @@ class TagChecker {
       CheckPair(rule, *pair, read);
       CheckRepeated(rule, *pair);
     } else if (pair != nullptr) {
+      const std::string name = Quoted(rule.name);
       Warn(pair->nameIndex, name + " is hidden by the " + name + " inside " + WhatHolds(at) + "; " +
                                 ReadClause(rule, read));
     } else if (!read.empty()) {
-      Warn(at, "the " + name + " inside " + WhatHolds(at) + " is read as the attribute; " +
-                   ReadClause(rule, read));
+      Warn(at, "the " + Quoted(rule.name) + " inside " + WhatHolds(at) +
+                   " is read as the attribute; " + ReadClause(rule, read));
     } else {
       for (const StrayWord& word : written_.words) {
         if (word.index == at && word.text == rule.name) {
-          Warn(at, name + " is not followed by \"=\" and a value; " + DefaultClause(rule));
+          Warn(at,
+               Quoted(rule.name) + " is not followed by \"=\" and a value; " + DefaultClause(rule));
         }
       }
     }
@@ -262,6 +266,18 @@ class TagChecker {
 
   // The lookup reads this pair's name; `read` is the value it reads.
   void CheckPair(const AttributeRule& rule, const WrittenPair& pair, const std::string& read) {
+    if (pair.blankBeforeEquals || pair.quote != Quote::kDouble || pair.closeIndex >= kMaxTagText ||
+        !pair.closed) {
+      CheckMiswritten(rule, pair, read);
+      return;
+    }
+    CheckValue(rule, pair);
+  }
+
+  // The pair is not written name="value" within the part of the tag that
+  // is read.
+  void CheckMiswritten(const AttributeRule& rule, const WrittenPair& pair,
+                       const std::string& read) {
     const std::string name = Quoted(rule.name);
     const std::string value = name + " value";
     if (pair.blankBeforeEquals) {
@@ -289,30 +305,26 @@ class TagChecker {
       Warn(quoteIndex, value + why + ReadClause(rule, read));
       return;
     }
-    if (!pair.closed) {
-      Warn(quoteIndex, value + " has no closing double quote; " + ReadClause(rule, read));
-      return;
-    }
-    CheckValue(rule, pair);
+    Warn(quoteIndex, value + " has no closing double quote; " + ReadClause(rule, read));
   }
 
   // A value written as it should be: is it one the attribute takes?
   void CheckValue(const AttributeRule& rule, const WrittenPair& pair) {
-    const std::string value = Quoted(rule.name) + " value";
+    const auto value = [&rule] { return Quoted(rule.name) + " value"; };
     if (pair.value.empty()) {
-      Warn(pair.valueIndex, value + " is empty; " + DefaultClause(rule));
+      Warn(pair.valueIndex, value() + " is empty; " + DefaultClause(rule));
       return;
     }
     switch (rule.kind) {
       case AttributeKind::kNumber:
         if (!ParseReal(pair.value)) {
-          Warn(pair.valueIndex, value + " " + Quoted(pair.value) + " is not a number" +
+          Warn(pair.valueIndex, value() + " " + Quoted(pair.value) + " is not a number" +
                                     NumberHint(rule, pair.value) + "; " + DefaultClause(rule));
         }
         break;
       case AttributeKind::kKeyword:
         if (!IsKeyword(rule, pair.value)) {
-          Warn(pair.valueIndex, value + " " + Quoted(pair.value) + " is not one of " +
+          Warn(pair.valueIndex, value() + " " + Quoted(pair.value) + " is not one of " +
                                     KeywordList(rule) + "; " + std::string(rule.otherWord));
         }
         break;
@@ -330,15 +342,18 @@ class TagChecker {
     }
   }
 
-  void CheckUnknown() {
+  // The element's attributes, as a message about an unknown one lists them.
+  std::string KnownAttributes() const {
     std::vector<std::string_view> names;
     for (const AttributeRule* attribute : rule_.attributes) names.push_back(attribute->name);
-    const std::string known = " (its attributes are " + WordList(names, "and") + ")";
-    const std::string element = Quoted(rule_.name);
+    return " (its attributes are " + WordList(names, "and") + ")";
+  }
+
+  void CheckUnknown() {
     for (const WrittenPair& pair : written_.pairs) {
       if (Known(pair.name) != nullptr) continue;
-      Warn(pair.nameIndex,
-           element + " has no attribute " + Quoted(pair.name) + known + "; it is ignored");
+      Warn(pair.nameIndex, Quoted(rule_.name) + " has no attribute " + Quoted(pair.name) +
+                               KnownAttributes() + "; it is ignored");
     }
     for (const StrayWord& word : written_.words) {
       if (word.gluedTo) {

@@ -8,13 +8,6 @@
 
 namespace {
 
-// The race file has tags and nothing else of meaning: "<" and ">" are its
-// only delimiters, and blanks belong to the tag text.
-constexpr std::string_view kSeparators = "";
-constexpr std::string_view kDelimiters = "<>";
-// What a comment's tag text begins with.
-constexpr std::string_view kCommentStart = "!--";
-
 // A tag text names `name` when it is the name alone or the name and a blank;
 // a tab or line break after the name makes it another name.
 bool NamesTag(std::string_view tagText, std::string_view name) {
@@ -28,10 +21,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // converted.
 struct WrittenNumber {
   bool negative = false;
-  std::string_view mantissa;    // digits with an optional point
+  std::string_view written;     // digits with an optional point, and the exponent
   bool anyDigit = false;        // the mantissa has a digit ("." alone has none)
   bool nonzeroInteger = false;  // a digit other than 0 before the point
-  int exponent = 0;             // -63 to 63
 };
 
 std::size_t SkipDigits(std::string_view text, std::size_t i) {
@@ -54,7 +46,6 @@ std::optional<std::size_t> ScanMantissa(std::string_view text, std::size_t i, Wr
     n.anyDigit = n.anyDigit || i > fraction;
   }
   if (!n.anyDigit && !point) return std::nullopt;
-  n.mantissa = text.substr(start, i - start);
   return i;
 }
 
@@ -63,14 +54,10 @@ constexpr int kMaxExponent = 63;
 
 // "E" or "e", an optional sign and at least one digit; none when the
 // exponent is cut short or beyond kMaxExponent.
-std::optional<std::size_t> ScanExponent(std::string_view text, std::size_t i, WrittenNumber& n) {
+std::optional<std::size_t> ScanExponent(std::string_view text, std::size_t i) {
   if (i >= text.size() || (text[i] != 'E' && text[i] != 'e')) return i;
   ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   if (i == text.size()) return std::nullopt;
   int exponent = 0;
   for (; i < text.size() && IsDigit(text[i]); ++i) {
@@ -78,7 +65,6 @@ std::optional<std::size_t> ScanExponent(std::string_view text, std::size_t i, Wr
     exponent = std::min(exponent * 10 + (text[i] - '0'), kMaxExponent + 1);
   }
   if (exponent > kMaxExponent) return std::nullopt;
-  n.exponent = negative ? -exponent : exponent;
   return i;
 }
 
@@ -93,8 +79,9 @@ std::optional<WrittenNumber> ScanNumber(std::string_view text) {
   }
   const std::optional<std::size_t> afterMantissa = ScanMantissa(text, i, n);
   if (!afterMantissa) return std::nullopt;
-  const std::optional<std::size_t> end = ScanExponent(text, *afterMantissa, n);
+  const std::optional<std::size_t> end = ScanExponent(text, *afterMantissa);
   if (!end || *end != text.size()) return std::nullopt;
+  n.written = text.substr(i);
   return n;
 }
 
@@ -102,12 +89,12 @@ std::optional<WrittenNumber> ScanNumber(std::string_view text) {
 std::optional<double> ConvertNumber(const WrittenNumber& n) {
   // A point without digits ("." or "-.") reads as zero.
   if (!n.anyDigit) return 0.0;
-  std::string digits(n.mantissa);
-  digits += 'e';
-  digits += std::to_string(n.exponent);
+  // The written form without its sign is one that the conversion reads
+  // whole, the exponent's sign and leading zeros included.
   double value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (end != digits.data() + digits.size()) return std::nullopt;
+  const char* const end = n.written.data() + n.written.size();
+  const auto [stop, error] = std::from_chars(n.written.data(), end, value);
+  if (stop != end) return std::nullopt;
   if (error == std::errc::result_out_of_range) {
     // With the exponent within 63, a value of one or more can only be too
     // large and a value below one only too small; too small reads as zero.
@@ -123,23 +110,13 @@ std::optional<double> ConvertNumber(const WrittenNumber& n) {
 
 }  // namespace
 
-ElementReader::ElementReader(const std::string& fileName)
-    : tokenizer_(fileName, kSeparators, kDelimiters) {
-  StartReading();
-}
+ElementReader::ElementReader(const std::string& fileName) : scanner_(fileName) {}
 
-ElementReader::ElementReader(std::istream& in) : tokenizer_(in, kSeparators, kDelimiters) {
-  StartReading();
-}
+ElementReader::ElementReader(std::istream& in) : scanner_(in) {}
 
-void ElementReader::StartReading() {
-  // The reader always holds exactly one mark: after the last thing consumed.
-  if (tokenizer_.IsOpen()) tokenizer_.PushMark();
-}
+bool ElementReader::IsOpen() const { return scanner_.Input().IsOpen(); }
 
-bool ElementReader::IsOpen() const { return tokenizer_.IsOpen(); }
-
-bool ElementReader::ReadFailed() const { return tokenizer_.ReadFailed(); }
+bool ElementReader::ReadFailed() const { return scanner_.Input().ReadFailed(); }
 
 std::string ElementReader::OpenElement(std::string_view name) {
   std::optional<std::string> text = FindTag(name);
@@ -167,63 +144,42 @@ std::string ElementReader::Open(Element element) {
   return rule.leaf ? OpenLeaf(rule.name) : OpenElement(rule.name);
 }
 
+// The checks look at kMaxExaminedTagText characters of a tag and need to
+// know whether it goes on.
+static_assert(TagScanner::kKeptTagText == kMaxExaminedTagText + 1);
+
 std::optional<std::string> ElementReader::FindTag(std::string_view name) {
-  if (!tokenizer_.IsOpen()) {
-    NoteMismatch(0, true, {});
+  if (!IsOpen()) {
+    NoteMismatch({}, true, {});
     return std::nullopt;
   }
-  for (;;) {
-    // Text outside tags carries no meaning: skip to the next "<", keeping of
-    // each token only enough to tell it from "<".
-    std::string token = tokenizer_.NextToken(2);
-    while (!token.empty() && token != "<") token = tokenizer_.NextToken(2);
-    if (token.empty()) {
-      NoteMismatch(tokenizer_.Offset(), true, {});
-      tokenizer_.RestoreMark();
-      return std::nullopt;
-    }
-    const std::uint64_t tagStart = tokenizer_.TokenStart();
-    offsets_.clear();
-    std::string text = tokenizer_.BeginToken(kCommentStart.size(), &offsets_);
-    if (text == kCommentStart) {
-      // A comment is consumed wherever it stands and never read again: it
-      // is skipped without being held, however long it is, and ends at the
-      // next token, whatever it is.
-      tokenizer_.DropMark();
-      tokenizer_.PushMark();
-      tokenizer_.SkipRestOfToken();
-      tokenizer_.DropMark();
-      tokenizer_.NextToken(1);
-      tokenizer_.PushMark();
-      continue;
-    }
-    // Only the first kMaxTagText characters of a tag text are ever looked
-    // at by the lookup, and a few more by the checks; one more tells a
-    // longer text from one that ends there.
-    tokenizer_.RestOfToken(text, kMaxExaminedTagText + 1, &offsets_);
-    if (!text.empty() && NamesTag(text, name)) {
-      // The tag's places are known only while the reader holds its text.
-      if (!name.starts_with('/')) TakeTag(name, tagStart, text);
-      tokenizer_.NextToken(1);  // the ">", taken without looking at it
-      tokenizer_.DropMark();
-      tokenizer_.PushMark();
-      if (text.size() > kMaxTagText) text.resize(kMaxTagText);
-      return text;
-    }
-    NoteMismatch(tagStart, text.empty(), text);
-    tokenizer_.RestoreMark();
+  // The scanner keeps the tag it found until it is consumed, so the loaders
+  // trying one name after the other cost no reading.
+  const ScannedTag& tag = scanner_.Next();
+  if (tag.text.empty() || !NamesTag(tag.text, name)) {
+    NoteMismatch(tag.startPosition, tag.text.empty(), tag.text);
     return std::nullopt;
   }
+  std::string text = tag.text.substr(0, kMaxTagText);
+  if (!name.starts_with('/')) TakeTag(name, tag);
+  scanner_.Consume();
+  return text;
 }
 
-void ElementReader::TakeTag(std::string_view name, std::uint64_t start, std::string& text) {
+void ElementReader::TakeTag(std::string_view name, const ScannedTag& tag) {
   lastOpened_.assign(name);
-  const bool goesOn = text.size() > kMaxExaminedTagText;
-  lastTag_.text.assign(text, 0, kMaxExaminedTagText);
-  lastTag_.offsets.assign(offsets_.begin(),
-                          offsets_.begin() + static_cast<std::ptrdiff_t>(lastTag_.text.size()));
-  lastTag_.start = start;
-  lastTag_.startPosition = tokenizer_.PositionOf(start);
+  // Only the first kMaxTagText characters of a tag text are ever looked at
+  // by the lookup, and a few more by the checks; the scanner keeps one more,
+  // which tells a longer text from one that ends there.
+  const bool goesOn = tag.text.size() > kMaxExaminedTagText;
+  lastTag_.start = tag.start;
+  lastTag_.startPosition = tag.startPosition;
+  lastTag_.textStart = tag.textStart;
+  lastTag_.text.assign(tag.text, 0, kMaxExaminedTagText);
+  lastTag_.escaped.clear();
+  for (const std::size_t index : tag.escaped) {
+    if (index < lastTag_.text.size()) lastTag_.escaped.push_back(index);
+  }
   const ElementRule* rule = FindRule(name);
   if (rule == nullptr) return;
   for (TagWarning& warning : CheckTag(*rule, lastTag_.text, goesOn)) {
@@ -232,17 +188,12 @@ void ElementReader::TakeTag(std::string_view name, std::uint64_t start, std::str
 }
 
 FilePlace ElementReader::PlaceInTag(std::size_t index) const {
-  const TakenTag& tag = lastTag_;
+  const ScannedTag& tag = lastTag_;
   if (index == kBeforeTagText) {
     return {tag.start, tag.startPosition.line, tag.startPosition.column};
   }
   index = std::min(index, tag.text.size());
-  std::uint64_t offset = tag.start + 1;
-  if (index < tag.offsets.size()) {
-    offset = tag.offsets[index];
-  } else if (!tag.offsets.empty()) {
-    offset = tag.offsets.back() + 1;
-  }
+  const std::uint64_t offset = tag.OffsetOf(index);
   // Every line feed between the "<" and the character is one of the text's
   // own: only escaping backslashes are left out of it.
   std::size_t line = tag.startPosition.line;
@@ -250,7 +201,7 @@ FilePlace ElementReader::PlaceInTag(std::size_t index) const {
   for (std::size_t i = 0; i < index; ++i) {
     if (tag.text[i] != '\n') continue;
     ++line;
-    lineStart = tag.offsets[i] + 1;
+    lineStart = tag.OffsetOf(i) + 1;
   }
   const std::size_t column =
       lineStart ? static_cast<std::size_t>(offset - *lineStart) + 1
@@ -272,8 +223,7 @@ void ElementReader::Warn(const FilePlace& place, std::string message) {
   warnings_.push_back({place, std::move(message)});
 }
 
-void ElementReader::NoteMismatch(std::uint64_t offset, bool atEnd, std::string_view tagText) {
-  const LineColumn where = tokenizer_.PositionOf(offset);
+void ElementReader::NoteMismatch(const LineColumn& where, bool atEnd, std::string_view tagText) {
   lastMismatch_.line = where.line;
   lastMismatch_.column = where.column;
   lastMismatch_.atEnd = atEnd;

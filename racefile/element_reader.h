@@ -11,7 +11,7 @@
 
 #include "racefile/file_warning.h"
 #include "racefile/grammar.h"
-#include "racefile/tokenizer.h"
+#include "racefile/tag_scanner.h"
 
 // Where the most recent failed search of the reader stopped, for telling the
 // user why the race file did not load.
@@ -44,14 +44,14 @@ class ElementReader {
   // True when reading the input failed after it opened (not the end of input).
   bool ReadFailed() const;
   // The system's error number of a failed open or read.
-  int OpenErrno() const { return tokenizer_.OpenErrno(); }
-  int ReadErrno() const { return tokenizer_.ReadErrno(); }
+  int OpenErrno() const { return scanner_.Input().OpenErrno(); }
+  int ReadErrno() const { return scanner_.Input().ReadErrno(); }
   // True when reading stopped because more text than kMaxHeldText stood
   // between two things the reader took (a file of endless text without a
   // tag); the load then fails there.
-  bool HeldLimitReached() const { return tokenizer_.HeldLimitReached(); }
+  bool HeldLimitReached() const { return scanner_.Input().HeldLimitReached(); }
   // The most text the reader holds between two things it takes.
-  void SetHeldLimit(std::size_t limit) { tokenizer_.SetHeldLimit(limit); }
+  void SetHeldLimit(std::size_t limit) { scanner_.SetHeldLimit(limit); }
 
   // Finds and consumes the opening tag of element `name` (comments are
   // skipped) and returns its tag text, cut to its first 255 characters.
@@ -99,34 +99,23 @@ class ElementReader {
   // The index that stands for the tag's "<" in PlaceInTag.
   static constexpr std::size_t kBeforeTagText = static_cast<std::size_t>(-1);
 
-  // The opening tag taken last, as far as it was examined, with the input
-  // offset of each of its characters; escaping backslashes are not in the
-  // text, so the offsets are not consecutive where one stood.
-  struct TakenTag {
-    std::string text;
-    std::vector<std::uint64_t> offsets;
-    std::uint64_t start = 0;  // the "<"
-    LineColumn startPosition;
-  };
-
-  void StartReading();
   // Consumes the next tag (comments skipped) when its text is `name` alone or
-  // followed by a blank, and returns its text; otherwise rewinds to the mark
-  // and returns nothing. An opening tag of the grammar is checked.
+  // followed by a blank, and returns its text; otherwise leaves the input as
+  // it was and returns nothing. An opening tag of the grammar is checked.
   std::optional<std::string> FindTag(std::string_view name);
-  void NoteMismatch(std::uint64_t offset, bool atEnd, std::string_view tagText);
-  // Keeps the tag just found (its "<" at `start`) and checks it.
-  void TakeTag(std::string_view name, std::uint64_t start, std::string& text);
+  void NoteMismatch(const LineColumn& where, bool atEnd, std::string_view tagText);
+  // Keeps the tag just found and checks it.
+  void TakeTag(std::string_view name, const ScannedTag& tag);
   // The place of character `index` of the taken tag's text; one past the
   // last examined character for a larger index, the "<" for kBeforeTagText.
   FilePlace PlaceInTag(std::size_t index) const;
 
-  Tokenizer tokenizer_;
+  TagScanner scanner_;
   ReadPosition lastMismatch_;
   std::vector<std::string> openElements_;
   std::string lastOpened_;
-  TakenTag lastTag_;
-  std::vector<std::uint64_t> offsets_;  // of the tag being read
+  // The opening tag taken last, as far as it was examined.
+  ScannedTag lastTag_;
   std::vector<FileWarning> warnings_;
 };
 

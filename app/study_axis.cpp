@@ -53,7 +53,11 @@ std::string AcceptedAttributes() {
 }  // namespace
 
 std::optional<StudyAxis> ParseStudyAxis(std::string_view text, std::string& error) {
-  const std::string shown = "\"" + Printable(text) + "\"";
+  // Built by appending: g++ 12 takes a text added before a temporary for
+  // an overlapping copy and warns.
+  std::string shown = "\"";
+  shown += Printable(text);
+  shown += '"';
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) {
     error = shown + " is not ATTRIBUTE=FROM:TO:STEP, as in body.CMx=0.5:3:0.25";

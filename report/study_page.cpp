@@ -387,9 +387,8 @@ void AppendGridChart(std::string& out, const StudyTable& table, const StudiedCar
 
 std::string Signed(std::optional<double> value, int decimals) {
   if (!value) return "-";
-  std::string text = Fixed(*value, decimals);
-  if (*value >= 0) text.insert(0, "+");
-  return text;
+  const std::string text = Fixed(*value, decimals);
+  return *value >= 0 ? "+" + text : text;
 }
 
 void AppendCell(std::string& out, const std::string& text) {

@@ -22,9 +22,8 @@ std::string Fixed(std::optional<double> value, int decimals) {
 
 std::string Signed(std::optional<double> value, int decimals) {
   if (!value) return "-";
-  std::string text = FixedStr(*value, 0, decimals);
-  if (*value >= 0) text.insert(0, "+");
-  return text;
+  const std::string text = FixedStr(*value, 0, decimals);
+  return *value >= 0 ? "+" + text : text;
 }
 
 }  // namespace

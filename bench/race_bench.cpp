@@ -47,6 +47,8 @@ std::unique_ptr<CatenaryTrack> DefaultTrack() {
   ElementReader reader(in);
   MessageLog log;
   Require(track->Load(reader) && track->Prepare(log), "the default track does not load");
+  // As a race prepares it: the front contacts of every lane's trace found once.
+  track->PrepareFrontContacts(kStep);
   return track;
 }
 

@@ -100,14 +100,14 @@ bool LaneRun::SetOnTrack() {
 void LaneRun::ReleasePath() {
   traced_ = false;
   std::vector<TrajectoryPoint>().swap(points_);
-  std::vector<ContactSlopes>().swap(contactSlopes_);
+  std::vector<TracedAngles>().swap(angles_);
 }
 
 bool LaneRun::FailTrace(TraceError error) {
   traced_ = false;
   traceError_ = error;
   if (!points_.empty()) points_.resize(1);
-  contactSlopes_.clear();
+  angles_.clear();
   transitionPoints_ = 0;
   rampSamples_ = 0;
   firstFlatSample_ = 0;
@@ -119,14 +119,14 @@ bool LaneRun::Trace() {
   traced_ = false;
   if (!placed_ || points_.empty()) return FailTrace(TraceError::kNotPlaced);
   points_.resize(1);
-  contactSlopes_.clear();
+  angles_.clear();
   TraceError error = TraceRamp();
   if (error == TraceError::kNone) error = TraceTransition();
   if (error == TraceError::kNone) error = TraceFlat();
   if (error != TraceError::kNone) return FailTrace(error);
   // The points stay for the whole race, one set per lane: keep no spare room.
   points_.shrink_to_fit();
-  contactSlopes_.shrink_to_fit();
+  angles_.shrink_to_fit();
   traced_ = true;
   traceError_ = TraceError::kNone;
   return true;
@@ -192,9 +192,7 @@ TraceError LaneRun::TraceTransition() {
   }
 }
 
-double LaneRun::CornerReach(double radius) const {
-  return radius * std::tan(-rampCopy_.rampAngle / 2);
-}
+double LaneRun::CornerReach(double radius) const { return radius * track_->CornerHalfTangent(); }
 
 TraceError LaneRun::TraceCorner() {
   // The front axle has reached the corner: from here its centre runs level,
@@ -245,13 +243,14 @@ TraceError LaneRun::TraceCorner() {
     point.frontContact = frontStart + run;
     point.rearContact = rearTurn - back;
     if (point.frontContact > track_->TrackLength()) return TraceError::kOffTrack;
-    if (!PlaceCentreOfMass(point, fx, fy, cx, cy)) return TraceError::kBadGeometry;
+    double loadTangent = 0;
+    if (!PlaceCentreOfMass(point, fx, fy, cx, cy, loadTangent)) return TraceError::kBadGeometry;
     // Heights from where the axles stand rather than summed up step by step:
     // the car ends level on the flat exactly at its height there.
     point.cmHeight = cmY_;
     points_.push_back(point);
-    contactSlopes_.push_back(ContactSlopes{SlopeUnder(point.frontContact, angles.front),
-                                           SlopeUnder(point.rearContact, angles.rear)});
+    angles_.push_back(TracedAngles{SlopeUnder(point.frontContact, angles.front),
+                                   SlopeUnder(point.rearContact, angles.rear), loadTangent});
     if (i == last) {
       transitionPoints_ = i;
       firstFlatSample_ = rampSamples_ + i + 1;
@@ -260,17 +259,23 @@ TraceError LaneRun::TraceCorner() {
   }
 }
 
-bool LaneRun::PlaceCentreOfMass(TrajectoryPoint& point, double fx, double fy, double cx,
-                                double cy) {
+bool LaneRun::PlaceCentreOfMass(TrajectoryPoint& point, double fx, double fy, double cx, double cy,
+                                double& loadTangent) {
   const TrajectoryPoint& previous = points_.back();
   // The car's attitude never points uphill. Its axle line may: a car with
   // larger front wheels stands on the flat with its axle line rising, and
   // its centre of mass is where that line puts it.
   const double phi = std::atan((fy - cy) / (fx - cx));
   point.inclination = std::min(0.0, phi - bodyCopy_.tilt);
+  const SlopeSinCos axleLine = SinCosOf(phi);
+  // The load is shared by the tangent of the attitude plus the tilt: the
+  // axle line's own wherever the attitude is the axle line's less the tilt,
+  // and then its sine over its cosine, already taken here.
+  const double loadAngle = point.inclination + bodyCopy_.tilt;
+  loadTangent = SameBits(loadAngle, phi) ? axleLine.sin / axleLine.cos : Tan(loadAngle);
   const double behind = bodyCopy_.base - bodyCopy_.CMx;
-  const double mx = fx - behind * std::cos(phi) - bodyCopy_.CMh * std::sin(phi);
-  const double my = fy - behind * std::sin(phi) + bodyCopy_.CMh * std::cos(phi);
+  const double mx = fx - behind * axleLine.cos - bodyCopy_.CMh * axleLine.sin;
+  const double my = fy - behind * axleLine.sin + bodyCopy_.CMh * axleLine.cos;
   const double dy = my - cmY_;
   const double dx = mx - cmX_;
   cmY_ = my;
@@ -342,12 +347,13 @@ LaneRun::PointOutcome LaneRun::TracePoint(std::size_t i, RepeatedAngles& angles)
   const double cx = rear->x;
   const double cy = rear->y;
 
-  if (!PlaceCentreOfMass(point, fx, fy, cx, cy)) {
+  double loadTangent = 0;
+  if (!PlaceCentreOfMass(point, fx, fy, cx, cy, loadTangent)) {
     traceError_ = TraceError::kBadGeometry;
     return PointOutcome::kFailed;
   }
   points_.push_back(point);
-  contactSlopes_.push_back(ContactSlopes{front->slope, rear->slope});
+  angles_.push_back(TracedAngles{front->slope, rear->slope, loadTangent});
 
   const double flatStart = track_->TrackLength() - track_->FlatLength();
   return flatStart - point.rearContact > 0 ? PointOutcome::kGoesOn : PointOutcome::kLast;

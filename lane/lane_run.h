@@ -23,11 +23,14 @@ struct TrajectoryPoint {
   double rearContact = 0;   // track position of the rear wheel's contact
 };
 
-// The track's slope under the two wheel contacts of a traced point, as the
-// trace found it: the run presses the axles on the track along it.
-struct ContactSlopes {
-  SlopeSinCos front;
-  SlopeSinCos rear;
+// What the trace found of the angles at a transition point and the run
+// needs again: the slopes under the two wheel contacts, on which the axles
+// press, and the tangent of the car's attitude plus its tilt, by which its
+// load is shared between them.
+struct TracedAngles {
+  SlopeSinCos frontSlope;
+  SlopeSinCos rearSlope;
+  double loadTangent = 0;
 };
 
 // Most trajectory samples one lane may need; a finer step fails the trace.
@@ -97,9 +100,8 @@ class LaneRun {
   std::size_t TransitionPoints() const { return transitionPoints_; }
   // Stored point i, 0 to N + 1 (REQUIRES: traced, i <= N + 1).
   const TrajectoryPoint& StoredPoint(std::size_t i) const { return points_[i]; }
-  // The slopes under the contacts of transition point i, 1 to N (REQUIRES:
-  // traced, 1 <= i <= N).
-  const ContactSlopes& StoredContactSlopes(std::size_t i) const { return contactSlopes_[i - 1]; }
+  // The angles at transition point i, 1 to N (REQUIRES: traced, 1 <= i <= N).
+  const TracedAngles& StoredAngles(std::size_t i) const { return angles_[i - 1]; }
 
   const Car* GetCar() const { return car_.get(); }
   const Track* GetTrack() const { return track_; }
@@ -123,11 +125,13 @@ class LaneRun {
   // The transition of a ramp that meets the flat at a corner.
   TraceError TraceCorner();
   // How far before the corner a wheel of this radius (in) touches the ramp
-  // when it touches the flat too.
+  // when it touches the flat too, by the track's tangent of half the bend.
   double CornerReach(double radius) const;
   // Completes `point` with the car's attitude and its centre of mass from
-  // the front and rear axle centres; false when they come out not finite.
-  bool PlaceCentreOfMass(TrajectoryPoint& point, double fx, double fy, double cx, double cy);
+  // the front and rear axle centres, and gives the tangent of the attitude
+  // plus the tilt; false when they come out not finite.
+  bool PlaceCentreOfMass(TrajectoryPoint& point, double fx, double fy, double cx, double cy,
+                         double& loadTangent);
   enum class PointOutcome { kGoesOn, kLast, kFailed };
   // Computes stored point i from point i - 1.
   // The trigonometry that a trace takes again only for a new angle: where a
@@ -165,8 +169,8 @@ class LaneRun {
 
   std::unique_ptr<Car> car_;
   std::vector<TrajectoryPoint> points_;
-  // contactSlopes_[i - 1] for transition point i.
-  std::vector<ContactSlopes> contactSlopes_;
+  // angles_[i - 1] for transition point i.
+  std::vector<TracedAngles> angles_;
   const Track* track_;
   // The track's front contacts when they fit the trace under way.
   const FrontContactSteps* frontSteps_ = nullptr;

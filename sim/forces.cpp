@@ -124,13 +124,17 @@ struct AxleShares {
   double rear = 0;
 };
 
-AxleShares SharesOnSlope(const BodyProfile& body, double slope) {
-  const double t = Tan(slope + body.tilt);
+// The shares on a slope whose tangent plus the car's tilt is t.
+AxleShares SharesOfTangent(const BodyProfile& body, double t) {
   const double front = LoadShareOfTangent(body, t, false);
   const double rear = LoadShareOfTangent(body, t, true);
   if (front > 1 || rear < 0) return {1, 0};
   if (rear > 1 || front < 0) return {0, 1};
   return {front, rear};
+}
+
+AxleShares SharesOnSlope(const BodyProfile& body, double slope) {
+  return SharesOfTangent(body, Tan(slope + body.tilt));
 }
 
 // The direction of the piece's chord, from `before` to `at`: the one in which
@@ -182,7 +186,8 @@ PieceForces StraightForces(const Chassis& car, double slope) {
 PieceForces TransitionForces(const Chassis& car, const PieceEnd& end, double vin) {
   PieceForces f;
   const double theta = end.inclination;
-  const AxleShares shares = SharesOnSlope(car.body, theta);
+  const AxleShares shares = end.loadTangent ? SharesOfTangent(car.body, *end.loadTangent)
+                                            : SharesOnSlope(car.body, theta);
   f.gravityFront = car.axleLoad * shares.front;
   f.gravityRear = car.axleLoad * shares.rear;
 

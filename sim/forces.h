@@ -118,7 +118,10 @@ struct PieceEnd {
   // The piece's direction is that of its chord, from `before` to `at`, not
   // that of the curve at `at`: for a path that bends sharply over a piece.
   bool alongChord = false;
-  double inclination = 0;       // rad
+  double inclination = 0;  // rad
+  // tan(inclination + the car's tilt), by which the load is shared between
+  // the axles, when the trace took it; otherwise it is taken here.
+  std::optional<double> loadTangent;
   SlopeSinCos frontTrackSlope;  // under the front contact
   SlopeSinCos rearTrackSlope;   // under the rear contact
 };

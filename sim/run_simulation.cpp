@@ -353,11 +353,11 @@ RunSimulation::Piece RunSimulation::StepSegment(std::size_t i, double s0, double
     end.earlier = PathPoint{earlier.cmHeight, earlier.cmX};
   }
   end.inclination = at.inclination;
-  // The slopes under the wheels, as the trace found them where it placed
-  // the axles.
-  const ContactSlopes& contacts = laneRun_.StoredContactSlopes(i);
-  end.frontTrackSlope = contacts.front;
-  end.rearTrackSlope = contacts.rear;
+  // The angles as the trace found them where it placed the axles.
+  const TracedAngles& angles = laneRun_.StoredAngles(i);
+  end.loadTangent = angles.loadTangent;
+  end.frontTrackSlope = angles.frontSlope;
+  end.rearTrackSlope = angles.rearSlope;
 
   Piece piece;
   piece.forces = TransitionForces(chassis_, end, vin);

@@ -33,8 +33,7 @@ bool CatenaryTrack::Prepare(MessageLog& log) {
   catLength_ = length;
   catBase_ = base;
   flatLength_ = flat;
-  rampSinCos_ = SinCosOf(rampAngle_);
-  frontContacts_ = FrontContactSteps();
+  KeepRampTrigonometry(SinCosOf(rampAngle_));
   return true;
 }
 

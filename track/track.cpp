@@ -73,9 +73,14 @@ bool Track::Prepare(MessageLog& log) {
   rampLength_ = slopeLength;
   flatLength_ = flatLength;
   drop_ = 0;
-  rampSinCos_ = ramp;
-  frontContacts_ = FrontContactSteps();
+  KeepRampTrigonometry(ramp);
   return true;
+}
+
+void Track::KeepRampTrigonometry(const SlopeSinCos& ramp) {
+  rampSinCos_ = ramp;
+  cornerHalfTangent_ = std::tan(-rampAngle_ / 2);
+  frontContacts_ = FrontContactSteps();
 }
 
 void Track::PrepareFrontContacts(double step) {

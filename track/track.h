@@ -118,6 +118,9 @@ class Track {
   RampRecord GetRampRecord() const { return {rampHeight_, rampLength_, drop_, rampAngle_}; }
   // Of the ramp angle, as the prepared track takes it.
   const SlopeSinCos& RampSinCos() const { return rampSinCos_; }
+  // tan(-rampAngle / 2): where the ramp meets the flat at a corner, a wheel
+  // touching both touches them this many radii from the corner.
+  double CornerHalfTangent() const { return cornerHalfTangent_; }
   // The ramp and the flat's length as the "track" element gave them, before
   // Prepare derived the geometry from them.
   RampRecord LoadedRamp() const { return loadedRamp_; }
@@ -131,6 +134,10 @@ class Track {
   // an angle that could be computed, a falling ramp, a positive track length.
   // Logs the first failure and returns false.
   bool CheckRampAndLength(MessageLog& log) const;
+  // The last step of a true Prepare: the ramp angle's trigonometry (`ramp`
+  // its sine and cosine), taken once for all later use, and no front
+  // contacts of an earlier geometry.
+  void KeepRampTrigonometry(const SlopeSinCos& ramp);
 
   std::string name_;
   double length_ = 0;      // in, along the surface, start line to end
@@ -141,6 +148,7 @@ class Track {
   double flatLength_ = 0;  // in
   // Of rampAngle_, taken by Prepare for every point asked for later.
   SlopeSinCos rampSinCos_;
+  double cornerHalfTangent_ = 0;
   RampRecord loadedRamp_;
   double loadedFlatLength_ = 0;
   // False after a "ramp" element whose angle could not be computed.

@@ -22,8 +22,12 @@ double ArCosh(double x) { return std::log(x + std::sqrt(x * x - 1)); }
 
 SlopeSinCos SinCosOf(double slope) { return {std::sin(slope), std::cos(slope)}; }
 
+bool SameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
 const SlopeSinCos& SinCosCache::Of(double slope) {
-  if (!known_ || std::bit_cast<std::uint64_t>(slope) != std::bit_cast<std::uint64_t>(slope_)) {
+  if (!known_ || !SameBits(slope, slope_)) {
     value_ = SinCosOf(slope);
     slope_ = slope;
     known_ = true;

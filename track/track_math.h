@@ -28,6 +28,10 @@ struct SlopeSinCos {
 // std::sin(slope) and std::cos(slope), to the last bit.
 SlopeSinCos SinCosOf(double slope);
 
+// True when a and b are the same double, bit for bit: unlike a == b, -0 and
+// 0 differ, as their sines and tangents do.
+bool SameBits(double a, double b);
+
 // The sine and cosine of the last slope asked for, taken again only when
 // another slope comes: where a wheel runs on a straight part of the track,
 // step after step meets the same slope. Slopes count as the same only when

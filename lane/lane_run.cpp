@@ -124,9 +124,6 @@ bool LaneRun::Trace() {
   if (error == TraceError::kNone) error = TraceTransition();
   if (error == TraceError::kNone) error = TraceFlat();
   if (error != TraceError::kNone) return FailTrace(error);
-  // The points stay for the whole race, one set per lane: keep no spare room.
-  points_.shrink_to_fit();
-  angles_.shrink_to_fit();
   traced_ = true;
   traceError_ = TraceError::kNone;
   return true;
@@ -178,6 +175,7 @@ TraceError LaneRun::TraceRamp() {
 
 TraceError LaneRun::TraceTransition() {
   if (HasCorner()) return TraceCorner();
+  ReserveTransitionPoints(ExpectedTransitionPoints());
   RepeatedAngles angles;
   for (std::size_t i = 1;; ++i) {
     // Samples 0..rampSamples, i transition points and at least the finish.
@@ -190,6 +188,24 @@ TraceError LaneRun::TraceTransition() {
       return TraceError::kNone;
     }
   }
+}
+
+std::size_t LaneRun::ExpectedTransitionPoints() const {
+  // The rear contact steps from a wheelbase behind the foot of the ramp to
+  // the end of the curve.
+  const double run = track_->Transition()->length + bodyCopy_.base;
+  const std::optional<std::size_t> steps =
+      WholeSteps(run, step_, kMaxTrajectoryPoints - rampSamples_);
+  return steps ? *steps + 2 : 0;
+}
+
+void LaneRun::ReserveTransitionPoints(std::size_t n) {
+  // Stored point 0, the transition points and the finish, each with room
+  // taken at once rather than step by step: a path lives only while its
+  // lane runs.
+  if (n > kMaxTrajectoryPoints) return;
+  points_.reserve(n + 2);
+  angles_.reserve(n);
 }
 
 double LaneRun::CornerReach(double radius) const { return radius * track_->CornerHalfTangent(); }
@@ -223,6 +239,7 @@ TraceError LaneRun::TraceCorner() {
   const double pieces = std::ceil(pivot / step_);
   if (!(pieces < static_cast<double>(kMaxTrajectoryPoints))) return TraceError::kTooManyPoints;
   const auto last = static_cast<std::size_t>(pieces);
+  ReserveTransitionPoints(last);
   RepeatedAngles angles;
   for (std::size_t i = 1;; ++i) {
     if (rampSamples_ + i + 2 > kMaxTrajectoryPoints) return TraceError::kTooManyPoints;

@@ -124,6 +124,10 @@ class LaneRun {
   TraceError TraceFlat();
   // The transition of a ramp that meets the flat at a corner.
   TraceError TraceCorner();
+  // About how many points the curved transition takes the car.
+  std::size_t ExpectedTransitionPoints() const;
+  // Room for n transition points, when that many may be traced.
+  void ReserveTransitionPoints(std::size_t n);
   // How far before the corner a wheel of this radius (in) touches the ramp
   // when it touches the flat too, by the track's tangent of half the bend.
   double CornerReach(double radius) const;

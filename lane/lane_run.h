@@ -137,7 +137,6 @@ class LaneRun {
   bool PlaceCentreOfMass(TrajectoryPoint& point, double fx, double fy, double cx, double cy,
                          double& loadTangent);
   enum class PointOutcome { kGoesOn, kLast, kFailed };
-  // Computes stored point i from point i - 1.
   // The trigonometry that a trace takes again only for a new angle: where a
   // wheel runs on a straight part of the track, every step meets the same
   // slope and the same bend.
@@ -151,6 +150,7 @@ class LaneRun {
   // beyond the end of the track.
   std::optional<SteppedContact> FrontContactAt(std::size_t i, double position,
                                                RepeatedAngles& angles) const;
+  // Computes stored point i from point i - 1.
   PointOutcome TracePoint(std::size_t i, RepeatedAngles& angles);
   // A rear contact position with its axle centre.
   struct RearContact {

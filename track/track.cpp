@@ -116,9 +116,9 @@ FrontContactSteps::FrontContactSteps(const Track& track, double step) {
   slopePastFoot_ = pastFoot->slope;
   // The contacts advance as a trace advances them, a step added to the one
   // before, so that they reach the very same positions. Past the transition
-  // the track is level and every step the same, which a trace does not ask
-  // the track for again; and it never takes more steps than a lane has
-  // samples.
+  // the track is level: there every step meets the same slope and bend,
+  // whose sines a trace keeps from one step to the next. No trace takes more
+  // steps than a lane has samples.
   const double curveEnd = foot + transition->length;
   double position = foot;
   double slopeBefore = startSlope_;

@@ -30,6 +30,7 @@
 #include "report/report_writer.h"
 #include "sim/lane_list.h"
 #include "sim/probe_list.h"
+#include "sim/run_simulation.h"
 #include "sim/segment.h"
 #include "tests/race_generator.h"
 #include "track/catenary_track.h"
@@ -57,6 +58,8 @@ std::unique_ptr<CatenaryTrack> DefaultTrack() {
   ElementReader reader(in);
   MessageLog log;
   Require(track->Load(reader) && track->Prepare(log), "the default track does not load");
+  // As a race prepares it: the front contacts of every lane's trace found once.
+  track->PrepareFrontContacts(kStep);
   return track;
 }
 
@@ -91,7 +94,8 @@ struct RunLaneFixture {
 };
 
 // One piece of the path: a car at 100 in/s on a piece of 1 inch under a
-// falling force, the typical piece of the transition.
+// falling force, the typical piece of the transition, solved as the run
+// solves it, with the piece's drag decay taken first.
 void BM_SolveSegment(benchmark::State& state) {
   double k = 5e-6, mass = 0.0135, force = 2.1, s0 = 80, s1 = 81, vin = 100;
   for (auto _ : state) {
@@ -99,7 +103,8 @@ void BM_SolveSegment(benchmark::State& state) {
     benchmark::DoNotOptimize(mass);
     benchmark::DoNotOptimize(force);
     benchmark::DoNotOptimize(vin);
-    benchmark::DoNotOptimize(SolveSegment(k, mass, force, s0, s1, vin));
+    const double decay = DragDecay(k, mass, s1 - s0);
+    benchmark::DoNotOptimize(SolveSegment(k, mass, force, s0, s1, vin, decay));
   }
 }
 BENCHMARK(BM_SolveSegment);
@@ -116,11 +121,24 @@ void BM_TraceDefaultLane(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceDefaultLane)->Unit(benchmark::kMicrosecond);
 
-// The run of a traced default lane over its 10 probes and the finish.
+// The run of a traced default lane over its 10 probes and the finish. The
+// lane list releases a lane's path once it has run, so the run is timed on
+// a lane of its own, traced once, whose path stays.
 void BM_RunDefaultLane(benchmark::State& state) {
-  RunLaneFixture f;
-  for (auto _ : state) benchmark::DoNotOptimize(f.lanes.RunLane(*f.track, 1, f.probes));
-  state.counters["records"] = static_cast<double>(f.lanes.NodeAt(1)->resultCount);
+  const std::unique_ptr<CatenaryTrack> track = DefaultTrack();
+  const std::unique_ptr<LaneRun> lane = DefaultLane(*track);
+  Require(lane->SetOnTrack() && lane->Trace(), "the default lane does not trace");
+  const ProbeList probes = DefaultProbes();
+  std::vector<ProbeResult> results;
+  std::size_t records = 0;
+  for (auto _ : state) {
+    RunSimulation run(*track, *lane, results, probes);
+    records = run.Run();
+    benchmark::DoNotOptimize(results.data());
+  }
+  Require(records == static_cast<std::size_t>(kProbes) + 1,
+          "the default lane does not run to the finish");
+  state.counters["records"] = static_cast<double>(records);
 }
 BENCHMARK(BM_RunDefaultLane)->Unit(benchmark::kMicrosecond);
 

@@ -67,9 +67,11 @@ bool LaneRun::SetOnTrack() {
   const std::optional<TrackPoint> start = track_->PointAtDistance(0);
   if (!start) return false;
 
-  const double ct = std::cos(bodyCopy_.tilt);
-  const double st = std::sin(bodyCopy_.tilt);
+  tiltSinCos_ = SinCosOf(bodyCopy_.tilt);
+  const double ct = tiltSinCos_.cos;
+  const double st = tiltSinCos_.sin;
   const double theta0 = start->slope;
+  startSinCos_ = SinCosOf(theta0);
 
   // Nose tip on the start line, both wheels behind it.
   TrajectoryPoint first;
@@ -83,9 +85,8 @@ bool LaneRun::SetOnTrack() {
   // The CM's horizontal offset from the nose tip with the car standing
   // level, turned by the slope of the track at the start.
   const double xc = -((bodyCopy_.nose + bodyCopy_.base) - bodyCopy_.CMx) * ct - bodyCopy_.CMh * st;
-  startCmHeight_ = xc * std::sin(theta0) + start->height + cmRise_ * std::cos(theta0);
+  startCmHeight_ = xc * startSinCos_.sin + start->height + cmRise_ * startSinCos_.cos;
   frontSlope_ = theta0;
-  rearSlope_ = theta0;
 
   placed_ = true;
   rampRun_ = 0;
@@ -99,12 +100,14 @@ bool LaneRun::SetOnTrack() {
 void LaneRun::ReleasePath() {
   traced_ = false;
   std::vector<TrajectoryPoint>().swap(points_);
+  std::vector<TracedAngles>().swap(angles_);
 }
 
 bool LaneRun::FailTrace(TraceError error) {
   traced_ = false;
   traceError_ = error;
   if (!points_.empty()) points_.resize(1);
+  angles_.clear();
   transitionPoints_ = 0;
   rampSamples_ = 0;
   firstFlatSample_ = 0;
@@ -116,20 +119,19 @@ bool LaneRun::Trace() {
   traced_ = false;
   if (!placed_ || points_.empty()) return FailTrace(TraceError::kNotPlaced);
   points_.resize(1);
+  angles_.clear();
   TraceError error = TraceRamp();
   if (error == TraceError::kNone) error = TraceTransition();
   if (error == TraceError::kNone) error = TraceFlat();
   if (error != TraceError::kNone) return FailTrace(error);
-  // The points stay for the whole race, one set per lane: keep no spare room.
-  points_.shrink_to_fit();
   traced_ = true;
   traceError_ = TraceError::kNone;
   return true;
 }
 
 TraceError LaneRun::TraceRamp() {
-  const double ct = std::cos(bodyCopy_.tilt);
-  const double st = std::sin(bodyCopy_.tilt);
+  const double ct = tiltSinCos_.cos;
+  const double st = tiltSinCos_.sin;
   const double rampLength = rampCopy_.rampLength;
 
   // The front contact starts nose * ct behind the start line and leaves the
@@ -138,39 +140,47 @@ TraceError LaneRun::TraceRamp() {
   // the corner.
   const double foot = HasCorner() ? rampLength - CornerReach(frontWheelCopy_.radius) : rampLength;
   rampRun_ = bodyCopy_.nose * ct + foot;
-  const std::optional<TrackPoint> pastFoot = track_->PointAtDistance(step_ / 2 + rampLength);
-  if (!pastFoot) return TraceError::kOffTrack;
-  const double bend = pastFoot->slope - rampCopy_.rampAngle;
+  frontSlope_ = startSlope_;
+  const FrontContactSteps& steps = track_->FrontContacts();
+  frontSteps_ = steps.Fit(foot, frontSlope_, step_) ? &steps : nullptr;
+  std::optional<double> slopePastFoot;
+  if (frontSteps_) {
+    slopePastFoot = frontSteps_->SlopePastFoot();
+  } else if (const std::optional<TrackPoint> p = track_->PointAtDistance(step_ / 2 + rampLength)) {
+    slopePastFoot = p->slope;
+  }
+  if (!slopePastFoot) return TraceError::kOffTrack;
+  const double bend = *slopePastFoot - rampCopy_.rampAngle;
   if (!HasCorner() && bend > kCornerBend) rampRun_ -= Tan(bend / 2);
   if (!(rampRun_ >= 0) || !std::isfinite(rampRun_)) return TraceError::kBadGeometry;
   const std::optional<std::size_t> rampSamples = WholeSteps(rampRun_, step_, kMaxTrajectoryPoints);
   if (!rampSamples) return TraceError::kTooManyPoints;
   rampSamples_ = *rampSamples;
 
-  frontSlope_ = startSlope_;
-  rearSlope_ = startSlope_;
-  const double theta0 = startSlope_;
+  const SlopeSinCos& start = startSinCos_;
   TrajectoryPoint& end = points_[0];
   end.cmDistance = rampRun_;
-  end.cmX = std::cos(theta0) * rampRun_;
-  end.cmHeight = std::sin(theta0) * rampRun_ + startCmHeight_;
+  end.cmX = start.cos * rampRun_;
+  end.cmHeight = start.sin * rampRun_ + startCmHeight_;
   end.frontContact = foot;
   end.rearContact = foot - bodyCopy_.base * ct;
 
   // Absolute CM position with the front contact exactly at the ramp's foot;
   // u is the CM's track position measured along the ramp line.
   const double u = foot - (bodyCopy_.base - bodyCopy_.CMx) * ct - bodyCopy_.CMh * st;
-  cmY_ = std::sin(theta0) * u + rampCopy_.rampHeight + std::cos(theta0) * cmRise_;
-  cmX_ = std::cos(theta0) * u - std::sin(theta0) * cmRise_;
+  cmY_ = start.sin * u + rampCopy_.rampHeight + start.cos * cmRise_;
+  cmX_ = start.cos * u - start.sin * cmRise_;
   return TraceError::kNone;
 }
 
 TraceError LaneRun::TraceTransition() {
   if (HasCorner()) return TraceCorner();
+  ReserveTransitionPoints(ExpectedTransitionPoints());
+  RepeatedAngles angles;
   for (std::size_t i = 1;; ++i) {
     // Samples 0..rampSamples, i transition points and at least the finish.
     if (rampSamples_ + i + 2 > kMaxTrajectoryPoints) return TraceError::kTooManyPoints;
-    const PointOutcome outcome = TracePoint(i);
+    const PointOutcome outcome = TracePoint(i, angles);
     if (outcome == PointOutcome::kFailed) return traceError_;
     if (outcome == PointOutcome::kLast) {
       transitionPoints_ = i;
@@ -180,9 +190,25 @@ TraceError LaneRun::TraceTransition() {
   }
 }
 
-double LaneRun::CornerReach(double radius) const {
-  return radius * std::tan(-rampCopy_.rampAngle / 2);
+std::size_t LaneRun::ExpectedTransitionPoints() const {
+  // The rear contact steps from a wheelbase behind the foot of the ramp to
+  // the end of the curve.
+  const double run = track_->Transition()->length + bodyCopy_.base;
+  const std::optional<std::size_t> steps =
+      WholeSteps(run, step_, kMaxTrajectoryPoints - rampSamples_);
+  return steps ? *steps + 2 : 0;
 }
+
+void LaneRun::ReserveTransitionPoints(std::size_t n) {
+  // Stored point 0, the transition points and the finish, each with room
+  // taken at once rather than step by step: a path lives only while its
+  // lane runs.
+  if (n > kMaxTrajectoryPoints) return;
+  points_.reserve(n + 2);
+  angles_.reserve(n);
+}
+
+double LaneRun::CornerReach(double radius) const { return radius * track_->CornerHalfTangent(); }
 
 TraceError LaneRun::TraceCorner() {
   // The front axle has reached the corner: from here its centre runs level,
@@ -190,12 +216,12 @@ TraceError LaneRun::TraceCorner() {
   // radius above it, the two a wheelbase apart, until the rear one turns
   // onto the flat too. Each centre's path turns sharply where it meets the
   // flat, and the transition ends exactly where the rear one does.
-  const double theta = rampCopy_.rampAngle;
+  const SlopeSinCos& ramp = track_->RampSinCos();
   const double corner = rampCopy_.rampLength;
   const double rf = frontWheelCopy_.radius;
   const double rr = rearWheelCopy_.radius;
   const double base = bodyCopy_.base;
-  const double cornerX = corner * std::cos(theta);
+  const double cornerX = corner * ramp.cos;
   const double frontTurnX = cornerX + CornerReach(rf);
   const double rearTurnX = cornerX + CornerReach(rr);
   const double rise = rf - rr;  // the front centre above the rear one on the flat
@@ -204,8 +230,8 @@ TraceError LaneRun::TraceCorner() {
   const double pivot = rearTurnX - frontTurnX + std::sqrt(base * base - rise * rise);
   if (!(pivot > 0) || !std::isfinite(pivot)) return TraceError::kBadGeometry;
 
-  const double c = std::cos(theta);
-  const double sn = std::sin(theta);
+  const double c = ramp.cos;
+  const double sn = ramp.sin;
   const double frontStart = corner + CornerReach(rf);  // the front contact on the flat
   const double rearTurn = corner - CornerReach(rr);    // the rear contact where it turns
   // The pivot in equal pieces of at most a step, so that the path is cut
@@ -213,6 +239,8 @@ TraceError LaneRun::TraceCorner() {
   const double pieces = std::ceil(pivot / step_);
   if (!(pieces < static_cast<double>(kMaxTrajectoryPoints))) return TraceError::kTooManyPoints;
   const auto last = static_cast<std::size_t>(pieces);
+  ReserveTransitionPoints(last);
+  RepeatedAngles angles;
   for (std::size_t i = 1;; ++i) {
     if (rampSamples_ + i + 2 > kMaxTrajectoryPoints) return TraceError::kTooManyPoints;
     const double run = i == last ? pivot : pivot * static_cast<double>(i) / pieces;
@@ -232,11 +260,14 @@ TraceError LaneRun::TraceCorner() {
     point.frontContact = frontStart + run;
     point.rearContact = rearTurn - back;
     if (point.frontContact > track_->TrackLength()) return TraceError::kOffTrack;
-    if (!PlaceCentreOfMass(point, fx, fy, cx, cy)) return TraceError::kBadGeometry;
+    double loadTangent = 0;
+    if (!PlaceCentreOfMass(point, fx, fy, cx, cy, loadTangent)) return TraceError::kBadGeometry;
     // Heights from where the axles stand rather than summed up step by step:
     // the car ends level on the flat exactly at its height there.
     point.cmHeight = cmY_;
     points_.push_back(point);
+    angles_.push_back(TracedAngles{SlopeUnder(point.frontContact, angles.front),
+                                   SlopeUnder(point.rearContact, angles.rear), loadTangent});
     if (i == last) {
       transitionPoints_ = i;
       firstFlatSample_ = rampSamples_ + i + 1;
@@ -245,17 +276,23 @@ TraceError LaneRun::TraceCorner() {
   }
 }
 
-bool LaneRun::PlaceCentreOfMass(TrajectoryPoint& point, double fx, double fy, double cx,
-                                double cy) {
+bool LaneRun::PlaceCentreOfMass(TrajectoryPoint& point, double fx, double fy, double cx, double cy,
+                                double& loadTangent) {
   const TrajectoryPoint& previous = points_.back();
   // The car's attitude never points uphill. Its axle line may: a car with
   // larger front wheels stands on the flat with its axle line rising, and
   // its centre of mass is where that line puts it.
   const double phi = std::atan((fy - cy) / (fx - cx));
   point.inclination = std::min(0.0, phi - bodyCopy_.tilt);
+  const SlopeSinCos axleLine = SinCosOf(phi);
+  // The load is shared by the tangent of the attitude plus the tilt: the
+  // axle line's own wherever the attitude is the axle line's less the tilt,
+  // and then its sine over its cosine, already taken here.
+  const double loadAngle = point.inclination + bodyCopy_.tilt;
+  loadTangent = SameBits(loadAngle, phi) ? axleLine.sin / axleLine.cos : Tan(loadAngle);
   const double behind = bodyCopy_.base - bodyCopy_.CMx;
-  const double mx = fx - behind * std::cos(phi) - bodyCopy_.CMh * std::sin(phi);
-  const double my = fy - behind * std::sin(phi) + bodyCopy_.CMh * std::cos(phi);
+  const double mx = fx - behind * axleLine.cos - bodyCopy_.CMh * axleLine.sin;
+  const double my = fy - behind * axleLine.sin + bodyCopy_.CMh * axleLine.cos;
   const double dy = my - cmY_;
   const double dx = mx - cmX_;
   cmY_ = my;
@@ -268,7 +305,7 @@ bool LaneRun::PlaceCentreOfMass(TrajectoryPoint& point, double fx, double fy, do
 
 TraceError LaneRun::TraceFlat() {
   const TrajectoryPoint last = points_[transitionPoints_];
-  flatRun_ = track_->TrackLength() - last.frontContact - bodyCopy_.nose * std::cos(bodyCopy_.tilt);
+  flatRun_ = track_->TrackLength() - last.frontContact - bodyCopy_.nose * tiltSinCos_.cos;
   // A negative run means the nose passed the end of the track before the
   // rear wheel reached the flat.
   if (!(flatRun_ >= 0) || !std::isfinite(flatRun_)) return TraceError::kOffTrack;
@@ -288,46 +325,59 @@ TraceError LaneRun::TraceFlat() {
   return TraceError::kNone;
 }
 
-LaneRun::PointOutcome LaneRun::TracePoint(std::size_t i) {
+std::optional<SteppedContact> LaneRun::FrontContactAt(std::size_t i, double position,
+                                                      RepeatedAngles& angles) const {
+  if (frontSteps_ != nullptr) {
+    const SteppedContact* stepped = frontSteps_->At(i);
+    if (stepped != nullptr && stepped->position == position) return *stepped;
+  }
+  const std::optional<TrackPoint> p = track_->PointAtDistance(position);
+  if (!p) return std::nullopt;
+  return SteppedContact{position, *p, angles.front.Of(p->slope),
+                        angles.bend.Of(p->slope - frontSlope_).cos};
+}
+
+LaneRun::PointOutcome LaneRun::TracePoint(std::size_t i, RepeatedAngles& angles) {
   const TrajectoryPoint previous = points_[i - 1];
   TrajectoryPoint point;
 
   point.frontContact = previous.frontContact + step_;
-  const std::optional<TrackPoint> front = track_->PointAtDistance(point.frontContact);
+  const std::optional<SteppedContact> front = FrontContactAt(i, point.frontContact, angles);
   if (!front) {
     traceError_ = TraceError::kOffTrack;
     return PointOutcome::kFailed;
   }
-  const double frontBend = front->slope - frontSlope_;
-  frontSlope_ = front->slope;
+  frontSlope_ = front->point.slope;
   // Axle centres lie one wheel radius out from the track along its normal.
-  const double fx = front->x - std::sin(front->slope) * frontWheelCopy_.radius;
-  const double fy = front->height + std::cos(front->slope) * frontWheelCopy_.radius;
+  const double fx = front->point.x - front->slope.sin * frontWheelCopy_.radius;
+  const double fy = front->point.height + front->slope.cos * frontWheelCopy_.radius;
 
   // Where the track bends under the front wheel, the rear wheel travels
   // further along it than the front; that is the first trial. A sharp bend
   // taken in a step longer than the wheelbase would put that trial ahead of
   // the front wheel, where the search runs away from the car; the rear
   // wheel never passes the front one, so it starts there at the most.
-  const double trial =
-      std::min(previous.rearContact + step_ / std::cos(frontBend), point.frontContact);
-  const std::optional<RearContact> rear = SettleRearContact(trial, fx, fy);
+  const double trial = std::min(previous.rearContact + step_ / front->cosBend, point.frontContact);
+  const std::optional<RearContact> rear = SettleRearContact(trial, fx, fy, angles.rear);
   if (!rear) return PointOutcome::kFailed;
   point.rearContact = rear->s;
   const double cx = rear->x;
   const double cy = rear->y;
 
-  if (!PlaceCentreOfMass(point, fx, fy, cx, cy)) {
+  double loadTangent = 0;
+  if (!PlaceCentreOfMass(point, fx, fy, cx, cy, loadTangent)) {
     traceError_ = TraceError::kBadGeometry;
     return PointOutcome::kFailed;
   }
   points_.push_back(point);
+  angles_.push_back(TracedAngles{front->slope, rear->slope, loadTangent});
 
   const double flatStart = track_->TrackLength() - track_->FlatLength();
   return flatStart - point.rearContact > 0 ? PointOutcome::kGoesOn : PointOutcome::kLast;
 }
 
-std::optional<LaneRun::RearContact> LaneRun::SettleRearContact(double s, double fx, double fy) {
+std::optional<LaneRun::RearContact> LaneRun::SettleRearContact(double s, double fx, double fy,
+                                                               SinCosCache& slopes) {
   const double tolerance = step_ / 1000;
   for (int round = 0; round < kMaxRearContactRounds; ++round) {
     const std::optional<TrackPoint> rear = track_->PointAtDistance(s);
@@ -335,9 +385,9 @@ std::optional<LaneRun::RearContact> LaneRun::SettleRearContact(double s, double 
       traceError_ = TraceError::kOffTrack;
       return std::nullopt;
     }
-    rearSlope_ = rear->slope;
-    const RearContact contact{s, rear->x - std::sin(rear->slope) * rearWheelCopy_.radius,
-                              rear->height + std::cos(rear->slope) * rearWheelCopy_.radius};
+    const SlopeSinCos& slope = slopes.Of(rear->slope);
+    const RearContact contact{s, rear->x - slope.sin * rearWheelCopy_.radius,
+                              rear->height + slope.cos * rearWheelCopy_.radius, slope};
     // How much the axle centres are too far apart.
     const double excess = std::hypot(fy - contact.y, fx - contact.x) - bodyCopy_.base;
     if (!std::isfinite(excess)) {
@@ -351,13 +401,18 @@ std::optional<LaneRun::RearContact> LaneRun::SettleRearContact(double s, double 
   return std::nullopt;
 }
 
+SlopeSinCos LaneRun::SlopeUnder(double position, SinCosCache& slopes) const {
+  const std::optional<TrackPoint> p = track_->PointAtDistance(position);
+  return slopes.Of(p ? p->slope : 0);
+}
+
 TrajectoryPoint LaneRun::SamplePoint(std::size_t i) const {
   const double d = static_cast<double>(i) * step_;
   const std::size_t n = transitionPoints_;
   TrajectoryPoint p;
   if (i <= rampSamples_) {
-    p.cmHeight = std::sin(startSlope_) * d + startCmHeight_;
-    p.cmX = std::cos(startSlope_) * d;
+    p.cmHeight = startSinCos_.sin * d + startCmHeight_;
+    p.cmX = startSinCos_.cos * d;
     p.cmDistance = d;
     p.inclination = startSlope_;
     p.frontContact = points_[0].frontContact;
@@ -386,8 +441,8 @@ std::optional<TrajectoryPoint> LaneRun::PointAtCmDistance(double d) const {
   const std::size_t n = transitionPoints_;
   if (d <= rampRun_) {
     TrajectoryPoint p = points_[0];
-    p.cmHeight = std::sin(startSlope_) * d + startCmHeight_;
-    p.cmX = std::cos(startSlope_) * d;
+    p.cmHeight = startSinCos_.sin * d + startCmHeight_;
+    p.cmX = startSinCos_.cos * d;
     p.cmDistance = d;
     p.inclination = startSlope_;
     return p;

@@ -9,6 +9,7 @@
 #include "base/limits.h"
 #include "car/car.h"
 #include "track/track.h"
+#include "track/track_math.h"
 
 class ElementReader;
 
@@ -20,6 +21,16 @@ struct TrajectoryPoint {
   double inclination = 0;   // rad, the car's attitude as a track slope
   double frontContact = 0;  // track position of the front wheel's contact
   double rearContact = 0;   // track position of the rear wheel's contact
+};
+
+// What the trace found of the angles at a transition point and the run
+// needs again: the slopes under the two wheel contacts, on which the axles
+// press, and the tangent of the car's attitude plus its tilt, by which its
+// load is shared between them.
+struct TracedAngles {
+  SlopeSinCos frontSlope;
+  SlopeSinCos rearSlope;
+  double loadTangent = 0;
 };
 
 // Most trajectory samples one lane may need; a finer step fails the trace.
@@ -89,6 +100,8 @@ class LaneRun {
   std::size_t TransitionPoints() const { return transitionPoints_; }
   // Stored point i, 0 to N + 1 (REQUIRES: traced, i <= N + 1).
   const TrajectoryPoint& StoredPoint(std::size_t i) const { return points_[i]; }
+  // The angles at transition point i, 1 to N (REQUIRES: traced, 1 <= i <= N).
+  const TracedAngles& StoredAngles(std::size_t i) const { return angles_[i - 1]; }
 
   const Car* GetCar() const { return car_.get(); }
   const Track* GetTrack() const { return track_; }
@@ -111,25 +124,48 @@ class LaneRun {
   TraceError TraceFlat();
   // The transition of a ramp that meets the flat at a corner.
   TraceError TraceCorner();
+  // About how many points the curved transition takes the car.
+  std::size_t ExpectedTransitionPoints() const;
+  // Room for n transition points, when that many may be traced.
+  void ReserveTransitionPoints(std::size_t n);
   // How far before the corner a wheel of this radius (in) touches the ramp
-  // when it touches the flat too.
+  // when it touches the flat too, by the track's tangent of half the bend.
   double CornerReach(double radius) const;
   // Completes `point` with the car's attitude and its centre of mass from
-  // the front and rear axle centres; false when they come out not finite.
-  bool PlaceCentreOfMass(TrajectoryPoint& point, double fx, double fy, double cx, double cy);
+  // the front and rear axle centres, and gives the tangent of the attitude
+  // plus the tilt; false when they come out not finite.
+  bool PlaceCentreOfMass(TrajectoryPoint& point, double fx, double fy, double cx, double cy,
+                         double& loadTangent);
   enum class PointOutcome { kGoesOn, kLast, kFailed };
+  // The trigonometry that a trace takes again only for a new angle: where a
+  // wheel runs on a straight part of the track, every step meets the same
+  // slope and the same bend.
+  struct RepeatedAngles {
+    SinCosCache front;  // the slope under the front contact
+    SinCosCache bend;   // its change from the step before
+    SinCosCache rear;   // the slope under the rear contact
+  };
+  // The front contact of stored point i at track position `position`: from
+  // the track's steps when they fit this trace, otherwise asked for; none
+  // beyond the end of the track.
+  std::optional<SteppedContact> FrontContactAt(std::size_t i, double position,
+                                               RepeatedAngles& angles) const;
   // Computes stored point i from point i - 1.
-  PointOutcome TracePoint(std::size_t i);
+  PointOutcome TracePoint(std::size_t i, RepeatedAngles& angles);
   // A rear contact position with its axle centre.
   struct RearContact {
     double s = 0;  // track position
     double x = 0;  // axle centre, horizontal
     double y = 0;  // axle centre, height
+    SlopeSinCos slope;
   };
   // The rear contact whose axle centre lies one wheelbase from the front
   // axle centre (fx, fy), iterated from track position `s`; none (and
   // traceError_ set) when it leaves the track or does not settle.
-  std::optional<RearContact> SettleRearContact(double s, double fx, double fy);
+  std::optional<RearContact> SettleRearContact(double s, double fx, double fy, SinCosCache& slopes);
+  // The slope under a contact at track position `position`; the flat's
+  // beyond the end.
+  SlopeSinCos SlopeUnder(double position, SinCosCache& slopes) const;
   // Undoes a partial trace and records why it failed.
   bool FailTrace(TraceError error);
   TrajectoryPoint SamplePoint(std::size_t i) const;
@@ -137,10 +173,16 @@ class LaneRun {
 
   std::unique_ptr<Car> car_;
   std::vector<TrajectoryPoint> points_;
+  // angles_[i - 1] for transition point i.
+  std::vector<TracedAngles> angles_;
   const Track* track_;
+  // The track's front contacts when they fit the trace under way.
+  const FrontContactSteps* frontSteps_ = nullptr;
   double step_ = 0;           // in of CM travel between samples
   double rampRun_ = 0;        // in the CM travels down the straight ramp
   double startSlope_ = 0;     // rad, track slope at the start line
+  SlopeSinCos startSinCos_;   // of startSlope_
+  SlopeSinCos tiltSinCos_;    // of the car's tilt
   double startCmHeight_ = 0;  // in, CM height with the car at the start
   bool placed_ = false;
   bool traced_ = false;
@@ -152,7 +194,6 @@ class LaneRun {
   double cmRise_ = 0;   // in, CM above the rear contact line of a level car
   std::size_t transitionPoints_ = 0;
   double frontSlope_ = 0;  // rad, track slope under the last front contact
-  double rearSlope_ = 0;   // rad, track slope under the last rear contact
   double cmY_ = 0;         // in, absolute CM height at the last traced point
   double cmX_ = 0;         // in, absolute CM horizontal position there
   RampRecord rampCopy_;

@@ -156,6 +156,21 @@ void ExpectSoundTrace(const LaneRun& lane, const Track& track) {
     }
   }
   EXPECT_EQ(lane.FirstFlatSample(), lane.RampSamples() + n + 1);
+  // The run presses the axles on the track under the contacts, and shares
+  // the load by the car's attitude plus its tilt.
+  const double tilt = lane.GetCar()->GetBodyProfile().tilt;
+  for (std::size_t i = 1; i <= n; ++i) {
+    SCOPED_TRACE(i);
+    const TrajectoryPoint& p = lane.StoredPoint(i);
+    const TracedAngles& angles = lane.StoredAngles(i);
+    const double front = track.PointAtDistance(p.frontContact)->slope;
+    const double rear = track.PointAtDistance(p.rearContact)->slope;
+    EXPECT_EQ(angles.frontSlope.sin, std::sin(front));
+    EXPECT_EQ(angles.frontSlope.cos, std::cos(front));
+    EXPECT_EQ(angles.rearSlope.sin, std::sin(rear));
+    EXPECT_EQ(angles.rearSlope.cos, std::cos(rear));
+    EXPECT_NEAR(angles.loadTangent, std::tan(p.inclination + tilt), 1e-15);
+  }
   // The nose reaches the end of the track at the finish.
   const TrajectoryPoint& finish = lane.StoredPoint(n + 1);
   EXPECT_NEAR(finish.frontContact + lane.GetCar()->GetBodyProfile().nose, track.TrackLength(),
@@ -218,6 +233,57 @@ TEST(LaneRunTrace, TracedLanes) {
     EXPECT_NEAR(lane->StoredPoint(c.transitionPoints + 1).cmDistance, c.finishDistance, 1e-5);
     EXPECT_NEAR(lane->StoredPoint(c.transitionPoints).inclination, c.lastInclination, 1e-9);
     ExpectSoundTrace(*lane, *track);
+  }
+}
+
+// The track's front contacts, found once for every lane traced with their
+// step, change no bit of a path; a lane with another step asks the track
+// itself.
+TEST(LaneRunTrace, TheTracksFrontContactsChangeNoBitOfThePath) {
+  constexpr const char* kTiltedCar =
+      "<car><wheel loc=\"Front\" kit=\"AWANA\"><geo radius=\"1\"></geo></wheel>"
+      "<wheel loc=\"Rear\" kit=\"AWANA\"></wheel></car>";
+  struct Case {
+    const char* name;
+    const char* car;
+    double step;
+    double contactsStep;  // the step the track's contacts are found for
+  };
+  const Case cases[] = {
+      {"default car", kDefaultCar, 1, 1},
+      {"larger front wheel", kBigFrontCar, 1, 1},
+      {"tilted car, fine step", kTiltedCar, 0.05, 0.05},
+      {"contacts of another step", kDefaultCar, 1, 0.5},
+  };
+  const auto same = [](double a, double b) { return SameBits(a, b); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto asked = PreparedTrack(Kind::kCatenary);
+    const auto stepped = PreparedTrack(Kind::kCatenary);
+    stepped->PrepareFrontContacts(c.contactsStep);
+    const auto reference = LaneWithCar(asked.get(), c.car, c.step);
+    const auto lane = LaneWithCar(stepped.get(), c.car, c.step);
+    ASSERT_TRUE(reference->SetOnTrack() && reference->Trace());
+    ASSERT_TRUE(lane->SetOnTrack() && lane->Trace());
+    const std::size_t n = reference->TransitionPoints();
+    ASSERT_EQ(lane->TransitionPoints(), n);
+    EXPECT_TRUE(same(lane->RampRun(), reference->RampRun()));
+    EXPECT_EQ(lane->LastSample(), reference->LastSample());
+    for (std::size_t i = 0; i <= n + 1; ++i) {
+      SCOPED_TRACE(i);
+      const TrajectoryPoint& a = lane->StoredPoint(i);
+      const TrajectoryPoint& b = reference->StoredPoint(i);
+      EXPECT_TRUE(same(a.cmHeight, b.cmHeight) && same(a.cmX, b.cmX) &&
+                  same(a.cmDistance, b.cmDistance) && same(a.inclination, b.inclination) &&
+                  same(a.frontContact, b.frontContact) && same(a.rearContact, b.rearContact));
+      if (i == 0 || i > n) continue;
+      const TracedAngles& x = lane->StoredAngles(i);
+      const TracedAngles& y = reference->StoredAngles(i);
+      EXPECT_TRUE(same(x.frontSlope.sin, y.frontSlope.sin) &&
+                  same(x.frontSlope.cos, y.frontSlope.cos) &&
+                  same(x.rearSlope.sin, y.rearSlope.sin) &&
+                  same(x.rearSlope.cos, y.rearSlope.cos) && same(x.loadTangent, y.loadTangent));
+    }
   }
 }
 

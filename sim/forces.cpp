@@ -49,21 +49,53 @@ Circle CircleThroughPoints(PathPoint p0, PathPoint p1, PathPoint p2) {
   return {radius, {hc, xc}};
 }
 
-double LoadShare(const BodyProfile& body, double slope, bool rear) {
-  const double t = Tan(slope + body.tilt);
+namespace {
+
+// LoadShare with t the tangent of the slope plus the car's tilt.
+double LoadShareOfTangent(const BodyProfile& body, double t, bool rear) {
   if (rear) return (body.base - body.CMx + t * body.CMh) / body.base;
   return (body.CMx - t * body.CMh) / body.base;
+}
+
+// TreadDrag on a slope whose cosine is `cosSlope`.
+double TreadDragOfCosine(double cosSlope, double tread, double normal, double wheelWeight) {
+  if (normal == 0) return 0;
+  return (2 * wheelWeight * cosSlope + normal) * tread;
+}
+
+// Resistances on a slope whose cosine is `cosSlope`: both pairs' treads
+// take it.
+ResistanceForces ResistancesOfCosine(const Chassis& car, double normalFront, double normalRear,
+                                     double cosSlope) {
+  ResistanceForces r;
+  r.axleFrictionFront =
+      AxleFriction(car.frontAxle.friction, normalFront, car.frontWheel.bore, car.frontWheel.radius);
+  r.axleFrictionRear =
+      AxleFriction(car.rearAxle.friction, normalRear, car.rearWheel.bore, car.rearWheel.radius);
+  r.treadDragFront =
+      TreadDragOfCosine(cosSlope, car.frontWheel.tread, normalFront, car.frontWheel.weight);
+  r.treadDragRear =
+      TreadDragOfCosine(cosSlope, car.rearWheel.tread, normalRear, car.rearWheel.weight);
+  r.total = r.axleFrictionFront + r.treadDragFront + r.axleFrictionRear + r.treadDragRear;
+  return r;
+}
+
+}  // namespace
+
+double LoadShare(const BodyProfile& body, double slope, bool rear) {
+  return LoadShareOfTangent(body, Tan(slope + body.tilt), rear);
 }
 
 double CentrifugalForce(double axleLoad, double v, double r) {
   return (axleLoad / kGravity) * Square(v) / r;
 }
 
-AxleForce AxleNormalForce(UnitVector u, double centrifugal, double gravity, double trackSlope) {
+AxleForce AxleNormalForce(UnitVector u, double centrifugal, double gravity,
+                          const SlopeSinCos& trackSlope) {
   AxleForce f;
   f.V = centrifugal * u.h - gravity;
   f.H = centrifugal * u.x;
-  f.normal = f.V * -std::cos(trackSlope) + f.H * std::sin(trackSlope);
+  f.normal = f.V * -trackSlope.cos + f.H * trackSlope.sin;
   return f;
 }
 
@@ -73,20 +105,12 @@ double AxleFriction(double friction, double normal, double bore, double radius) 
 
 double TreadDrag(double slope, double tread, double normal, double wheelWeight) {
   if (normal == 0) return 0;
-  return (2 * wheelWeight * std::cos(slope) + normal) * tread;
+  return TreadDragOfCosine(std::cos(slope), tread, normal, wheelWeight);
 }
 
 ResistanceForces Resistances(const Chassis& car, double normalFront, double normalRear,
                              double slope) {
-  ResistanceForces r;
-  r.axleFrictionFront =
-      AxleFriction(car.frontAxle.friction, normalFront, car.frontWheel.bore, car.frontWheel.radius);
-  r.axleFrictionRear =
-      AxleFriction(car.rearAxle.friction, normalRear, car.rearWheel.bore, car.rearWheel.radius);
-  r.treadDragFront = TreadDrag(slope, car.frontWheel.tread, normalFront, car.frontWheel.weight);
-  r.treadDragRear = TreadDrag(slope, car.rearWheel.tread, normalRear, car.rearWheel.weight);
-  r.total = r.axleFrictionFront + r.treadDragFront + r.axleFrictionRear + r.treadDragRear;
-  return r;
+  return ResistancesOfCosine(car, normalFront, normalRear, std::cos(slope));
 }
 
 namespace {
@@ -100,12 +124,17 @@ struct AxleShares {
   double rear = 0;
 };
 
-AxleShares SharesOnSlope(const BodyProfile& body, double slope) {
-  const double front = LoadShare(body, slope, false);
-  const double rear = LoadShare(body, slope, true);
+// The shares on a slope whose tangent plus the car's tilt is t.
+AxleShares SharesOfTangent(const BodyProfile& body, double t) {
+  const double front = LoadShareOfTangent(body, t, false);
+  const double rear = LoadShareOfTangent(body, t, true);
   if (front > 1 || rear < 0) return {1, 0};
   if (rear > 1 || front < 0) return {0, 1};
   return {front, rear};
+}
+
+AxleShares SharesOnSlope(const BodyProfile& body, double slope) {
+  return SharesOfTangent(body, Tan(slope + body.tilt));
 }
 
 // The direction of the piece's chord, from `before` to `at`: the one in which
@@ -143,20 +172,22 @@ PieceForces StraightForces(const Chassis& car, double slope) {
   const AxleShares shares = SharesOnSlope(car.body, slope);
   f.gravityFront = car.axleLoad * shares.front;
   f.gravityRear = car.axleLoad * shares.rear;
-  f.normalFront = std::cos(slope) * f.gravityFront;
-  f.normalRear = std::cos(slope) * f.gravityRear;
+  const SlopeSinCos direction = SinCosOf(slope);
+  f.normalFront = direction.cos * f.gravityFront;
+  f.normalRear = direction.cos * f.gravityRear;
   f.axleForceFrontV = -f.gravityFront;
   f.axleForceRearV = -f.gravityRear;
-  const ResistanceForces r = Resistances(car, f.normalFront, f.normalRear, slope);
+  const ResistanceForces r = ResistancesOfCosine(car, f.normalFront, f.normalRear, direction.cos);
   SetResistances(f, r);
-  f.force = -car.weight * std::sin(slope) - r.total;
+  f.force = -car.weight * direction.sin - r.total;
   return f;
 }
 
 PieceForces TransitionForces(const Chassis& car, const PieceEnd& end, double vin) {
   PieceForces f;
   const double theta = end.inclination;
-  const AxleShares shares = SharesOnSlope(car.body, theta);
+  const AxleShares shares = end.loadTangent ? SharesOfTangent(car.body, *end.loadTangent)
+                                            : SharesOnSlope(car.body, theta);
   f.gravityFront = car.axleLoad * shares.front;
   f.gravityRear = car.axleLoad * shares.rear;
 
@@ -200,9 +231,10 @@ PieceForces TransitionForces(const Chassis& car, const PieceEnd& end, double vin
   f.axleForceRearV = rear.V;
   f.axleForceRearH = rear.H;
 
-  const ResistanceForces r = Resistances(car, f.normalFront, f.normalRear, f.slope);
+  const SlopeSinCos direction = SinCosOf(f.slope);
+  const ResistanceForces r = ResistancesOfCosine(car, f.normalFront, f.normalRear, direction.cos);
   SetResistances(f, r);
-  f.force = -car.weight * std::sin(f.slope) - r.total;
+  f.force = -car.weight * direction.sin - r.total;
   return f;
 }
 

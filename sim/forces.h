@@ -6,6 +6,7 @@
 #include "base/units.h"
 #include "car/car.h"
 #include "car/wheel.h"
+#include "track/track_math.h"
 
 // A point of the CM path: height above the flat and horizontal position (in).
 struct PathPoint {
@@ -62,8 +63,9 @@ struct AxleForce {
 };
 
 // The force with which the axle presses on the track under it, whose slope
-// there is `trackSlope` (rad).
-AxleForce AxleNormalForce(UnitVector u, double centrifugal, double gravity, double trackSlope);
+// there has the sine and cosine `trackSlope`.
+AxleForce AxleNormalForce(UnitVector u, double centrifugal, double gravity,
+                          const SlopeSinCos& trackSlope);
 
 // Axle friction force (oz) of a wheel pair pressed with `normal` oz.
 double AxleFriction(double friction, double normal, double bore, double radius);
@@ -116,9 +118,12 @@ struct PieceEnd {
   // The piece's direction is that of its chord, from `before` to `at`, not
   // that of the curve at `at`: for a path that bends sharply over a piece.
   bool alongChord = false;
-  double inclination = 0;      // rad
-  double frontTrackSlope = 0;  // rad, under the front contact
-  double rearTrackSlope = 0;   // rad, under the rear contact
+  double inclination = 0;  // rad
+  // tan(inclination + the car's tilt), by which the load is shared between
+  // the axles, when the trace took it; otherwise it is taken here.
+  std::optional<double> loadTangent;
+  SlopeSinCos frontTrackSlope;  // under the front contact
+  SlopeSinCos rearTrackSlope;   // under the rear contact
 };
 
 // The forces on a transition piece entered at speed vin (in/s), worked out

@@ -190,7 +190,7 @@ PieceEnd OnArc(double hc, double r, double a, double gap) {
   end.after = OnCircle(hc, 0, r, a + gap);
   const double slope = r > 0 ? a : -a;  // direction of the path at `at`
   end.inclination = slope;
-  end.frontTrackSlope = end.rearTrackSlope = slope;
+  end.frontTrackSlope = end.rearTrackSlope = SinCosOf(slope);
   return end;
 }
 
@@ -214,8 +214,8 @@ TEST(TransitionForces, StraightPieceRules) {
   line.after = {28, 4};
   line.inclination = -0.2;
   // Each axle presses on the track under its own wheels.
-  line.frontTrackSlope = -0.46;
-  line.rearTrackSlope = -0.3;
+  line.frontTrackSlope = SinCosOf(-0.46);
+  line.rearTrackSlope = SinCosOf(-0.3);
   // A crest's radius counts as negative, below 10 whatever its size: a crest
   // over a level end is straight too.
   for (const Case& c :
@@ -236,8 +236,8 @@ TEST(TransitionForces, StraightPieceRules) {
           << c.name;
       EXPECT_EQ(f.centrifugalFront, 0) << c.name;
       EXPECT_EQ(f.centrifugalRear, 0) << c.name;
-      EXPECT_DOUBLE_EQ(f.normalFront, f.gravityFront * std::cos(c.end.frontTrackSlope)) << c.name;
-      EXPECT_DOUBLE_EQ(f.normalRear, f.gravityRear * std::cos(c.end.rearTrackSlope)) << c.name;
+      EXPECT_DOUBLE_EQ(f.normalFront, f.gravityFront * c.end.frontTrackSlope.cos) << c.name;
+      EXPECT_DOUBLE_EQ(f.normalRear, f.gravityRear * c.end.rearTrackSlope.cos) << c.name;
       EXPECT_EQ(f.axleForceFrontH, 0) << c.name;
     } else {
       EXPECT_LT(f.radius, kInfinity) << c.name;

@@ -167,14 +167,15 @@ bool RunSimulation::RunRamp() {
 
   // Every record of the ramp is one closed-form piece from rest.
   auto recordFromRest = [&](double q, double s, std::size_t probe) {
-    const SegmentMotion m = SolveSegment(k, M, F, 0, s, 0);
+    const double decay = DragDecay(k, M, s - 0);
+    const SegmentMotion m = SolveSegment(k, M, F, 0, s, 0, decay);
     if (TakesForEver(m.time)) {
       failed_ = true;
       return RampEnd{};
     }
-    StartEnergies(s, forces, F, 0);
+    StartEnergies(s, forces, F, 0, decay);
     RecordProbe(NewRecord(), q + nose, s, m.time, forces, m, probe);
-    return RampEnd{m.time, m.speed, s};
+    return RampEnd{m.time, m.speed, s, decay};
   };
 
   for (std::size_t n = 1; !failed_; ++n) {
@@ -199,7 +200,7 @@ bool RunSimulation::RunRamp() {
   if (failed_) return false;
   // Whatever the order of the probes, the transition goes on from the end of
   // the straight ramp, with the works done up to there.
-  StartEnergies(rampEnd_.cmDistance, forces, F, 0);
+  StartEnergies(rampEnd_.cmDistance, forces, F, 0, rampEnd_.decay);
   return true;
 }
 
@@ -332,11 +333,6 @@ RunSimulation::Advance RunSimulation::AdvanceToProbe(const std::optional<Probe>&
   return a;
 }
 
-double RunSimulation::TrackSlopeAt(double position) const {
-  const std::optional<TrackPoint> p = track_.PointAtDistance(position);
-  return p ? p->slope : 0;
-}
-
 RunSimulation::Piece RunSimulation::StepSegment(std::size_t i, double s0, double s1, double vin,
                                                 double prevSlope) {
   const TrajectoryPoint& before = laneRun_.StoredPoint(i - 1);
@@ -357,15 +353,19 @@ RunSimulation::Piece RunSimulation::StepSegment(std::size_t i, double s0, double
     end.earlier = PathPoint{earlier.cmHeight, earlier.cmX};
   }
   end.inclination = at.inclination;
-  end.frontTrackSlope = TrackSlopeAt(at.frontContact);
-  end.rearTrackSlope = TrackSlopeAt(at.rearContact);
+  // The angles as the trace found them where it placed the axles.
+  const TracedAngles& angles = laneRun_.StoredAngles(i);
+  end.loadTangent = angles.loadTangent;
+  end.frontTrackSlope = angles.frontSlope;
+  end.rearTrackSlope = angles.rearSlope;
 
   Piece piece;
   piece.forces = TransitionForces(chassis_, end, vin);
   const double v = TurnSharply(vin, piece.forces.slope, prevSlope);
   const double F = piece.forces.force;
-  piece.motion = SolveSegment(dragFactor_, effectiveMass_, F, s0, s1, v);
-  AddTravelledEnergies(s0, s1, piece.forces, F, v, piece.motion);
+  const double decay = DragDecay(dragFactor_, effectiveMass_, s1 - s0);
+  piece.motion = SolveSegment(dragFactor_, effectiveMass_, F, s0, s1, v, decay);
+  AddTravelledEnergies(s0, s1, piece.forces, F, v, piece.motion, decay);
   return piece;
 }
 
@@ -397,13 +397,14 @@ bool RunSimulation::RunFlat() {
     if (probe && !(IsPosition(*probe) && e3 < probe->value && probe->value <= finish)) continue;
     const double q = (probe ? probe->value : finish) - nose;
     const double s1 = laneRun_.CmDistanceAtFront(q);
-    SegmentMotion m = SolveSegment(dragFactor_, effectiveMass_, F, s0, s1, v);
+    const double decay = DragDecay(dragFactor_, effectiveMass_, s1 - s0);
+    SegmentMotion m = SolveSegment(dragFactor_, effectiveMass_, F, s0, s1, v, decay);
     const double time = t0 + m.time;
     if (TakesForEver(time)) {
       failed_ = true;
       break;
     }
-    AddTravelledEnergies(s0, s1, forces, F, v, m);
+    AddTravelledEnergies(s0, s1, forces, F, v, m, decay);
     double position = q + nose;
     double reached = s1;
     if (m.speed == 0) {
@@ -480,11 +481,15 @@ std::vector<TraceRow> RunSimulation::TraceRows() const {
   const double rampRun = laneRun_.StoredPoint(0).cmDistance;
   for (std::size_t i = 1;; ++i) {
     const double d = std::min(static_cast<double>(i) * step, rampRun);
-    const SegmentMotion m = SolveSegment(k, M, ramp.force, 0, d, 0);
+    const double decay = DragDecay(k, M, d - 0);
+    const SegmentMotion m = SolveSegment(k, M, ramp.force, 0, d, 0, decay);
     if (TakesForEver(m.time)) return rows;
-    const double works[6] = {AeroWork(k, M, ramp.force, d, 0), ramp.axleFrictionFront * d,
-                             ramp.axleFrictionRear * d,        ramp.treadDragFront * d,
-                             ramp.treadDragRear * d,           0};
+    const double works[6] = {AeroWork(k, M, ramp.force, d, 0, decay),
+                             ramp.axleFrictionFront * d,
+                             ramp.axleFrictionRear * d,
+                             ramp.treadDragFront * d,
+                             ramp.treadDragRear * d,
+                             0};
     const double position = d == rampRun ? laneRun_.StoredPoint(0).frontContact + nose : d;
     rows.push_back(RowAt(d, position, m.time, m.speed, theta, ramp.force, works));
     if (d >= rampRun) break;
@@ -503,12 +508,17 @@ std::vector<TraceRow> RunSimulation::TraceRows() const {
   for (std::size_t i = laneRun_.FirstFlatSample();; ++i) {
     double d = std::min(static_cast<double>(i) * step, finish);
     if (d <= from.cmDistance && d < finish) continue;
-    SegmentMotion m = SolveSegment(k, M, flat.force, from.cmDistance, d, from.speed);
+    const double ds1 = d - from.cmDistance;
+    const double decay = DragDecay(k, M, ds1);
+    SegmentMotion m = SolveSegment(k, M, flat.force, from.cmDistance, d, from.speed, decay);
     if (TakesForEver(from.time + m.time)) return rows;
     const bool stopped = m.speed == 0;
     if (stopped) d = from.cmDistance + m.coastingDistance;
     const double ds = d - from.cmDistance;
-    const double works[6] = {from.works[0] + AeroWork(k, M, flat.force, ds, from.speed),
+    // Where the car stopped inside the piece, its drag worked over less.
+    const double aero = stopped ? AeroWork(k, M, flat.force, ds, from.speed)
+                                : AeroWork(k, M, flat.force, ds, from.speed, decay);
+    const double works[6] = {from.works[0] + aero,
                              from.works[1] + flat.axleFrictionFront * ds,
                              from.works[2] + flat.axleFrictionRear * ds,
                              from.works[3] + flat.treadDragFront * ds,
@@ -528,29 +538,35 @@ double RunSimulation::TurnSharply(double vin, double slope, double prevSlope) {
   return v;
 }
 
-void RunSimulation::StartEnergies(double s, const PieceForces& f, double force, double vin) {
+void RunSimulation::StartEnergies(double s, const PieceForces& f, double force, double vin,
+                                  double decay) {
   workAxleFront_ = f.axleFrictionFront * s;
   workAxleRear_ = f.axleFrictionRear * s;
   workTreadFront_ = f.treadDragFront * s;
   workTreadRear_ = f.treadDragRear * s;
-  workAero_ = AeroWork(dragFactor_, effectiveMass_, force, s, vin);
+  workAero_ = AeroWork(dragFactor_, effectiveMass_, force, s, vin, decay);
 }
 
 void RunSimulation::AddSegmentEnergies(double s0, double s1, const PieceForces& f, double force,
-                                       double vin) {
+                                       double vin, double decay) {
   const double ds = s1 - s0;
   workAxleFront_ += f.axleFrictionFront * ds;
   workAxleRear_ += f.axleFrictionRear * ds;
   workTreadFront_ += f.treadDragFront * ds;
   workTreadRear_ += f.treadDragRear * ds;
-  workAero_ += AeroWork(dragFactor_, effectiveMass_, force, ds, vin);
+  workAero_ += AeroWork(dragFactor_, effectiveMass_, force, ds, vin, decay);
 }
 
 void RunSimulation::AddTravelledEnergies(double s0, double s1, const PieceForces& f, double force,
-                                         double vin, const SegmentMotion& m) {
+                                         double vin, const SegmentMotion& m, double decay) {
   // A car that stopped inside the piece did no work beyond where it stopped.
   const bool stopped = m.speed == 0 && m.coastingDistance < kInfinity && s1 > s0;
-  AddSegmentEnergies(s0, stopped ? s0 + m.coastingDistance : s1, f, force, vin);
+  if (!stopped) {
+    AddSegmentEnergies(s0, s1, f, force, vin, decay);
+    return;
+  }
+  const double end = s0 + m.coastingDistance;
+  AddSegmentEnergies(s0, end, f, force, vin, DragDecay(dragFactor_, effectiveMass_, end - s0));
 }
 
 ProbeResult& RunSimulation::NewRecord() {

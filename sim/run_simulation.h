@@ -53,6 +53,7 @@ class RunSimulation {
     double time = 0;
     double speed = 0;
     double cmDistance = 0;
+    double decay = 1;  // DragDecay of the ramp's piece from rest to there
   };
   // What an advance over the stored transition points reaches.
   struct Advance {
@@ -113,20 +114,21 @@ class RunSimulation {
   // The piece from stored point i - 1 (CM distance s0, speed vin, direction
   // prevSlope) to stored point i (CM distance s1).
   Piece StepSegment(std::size_t i, double s0, double s1, double vin, double prevSlope);
-  // The track slope under a wheel contact; the flat's beyond the end.
-  double TrackSlopeAt(double position) const;
 
   // The speed after a turn of the path from prevSlope to slope, booking
   // what a sharp turn takes.
   double TurnSharply(double vin, double slope, double prevSlope);
-  // Sets the five works for a first piece from CM distance 0 to s.
-  void StartEnergies(double s, const PieceForces& f, double force, double vin);
+  // Sets the five works for a first piece from CM distance 0 to s; `decay`
+  // is the piece's DragDecay.
+  void StartEnergies(double s, const PieceForces& f, double force, double vin, double decay);
   // Adds one piece's works; `force` is the piece's force before it was solved.
-  void AddSegmentEnergies(double s0, double s1, const PieceForces& f, double force, double vin);
+  void AddSegmentEnergies(double s0, double s1, const PieceForces& f, double force, double vin,
+                          double decay);
   // The same for a piece over which the car moved as `m` says: up to where
-  // it stopped, when it stopped inside the piece.
+  // it stopped, when it stopped inside the piece. `decay` is the DragDecay
+  // of the whole piece, from s0 to s1.
   void AddTravelledEnergies(double s0, double s1, const PieceForces& f, double force, double vin,
-                            const SegmentMotion& m);
+                            const SegmentMotion& m, double decay);
 
   // Appends a record (recordCount + 1) and returns it.
   ProbeResult& NewRecord();

@@ -42,7 +42,17 @@ SegmentMotion StopInside(double k, double L, double F, double vin) {
 
 }  // namespace
 
+double DragDecay(double k, double M, double ds) {
+  const double L = M / k;
+  return std::exp(-2 * ds / L);
+}
+
 SegmentMotion SolveSegment(double k, double M, double force, double s0, double s1, double vin) {
+  return SolveSegment(k, M, force, s0, s1, vin, DragDecay(k, M, s1 - s0));
+}
+
+SegmentMotion SolveSegment(double k, double M, double force, double s0, double s1, double vin,
+                           double decay) {
   const double F = force;
   const double ds = s1 - s0;
   const double L = M / k;
@@ -63,8 +73,8 @@ SegmentMotion SolveSegment(double k, double M, double force, double s0, double s
   }
 
   const double w = F / k;
-  const double v2 = Tiny(ds, L) ? vin * vin * std::exp(-2 * ds / L) - w * std::expm1(-2 * ds / L)
-                                : w - (w - vin * vin) * std::exp(-2 * ds / L);
+  const double v2 =
+      Tiny(ds, L) ? vin * vin * decay - w * std::expm1(-2 * ds / L) : w - (w - vin * vin) * decay;
   // At exactly 0 the car stops at s1; the stop formulas give that end
   // without the root of a rounding error below.
   if (v2 < 0 || (v2 == 0 && F < 0)) return Bounded(StopInside(k, L, F, vin));
@@ -102,15 +112,18 @@ SegmentMotion SolveSegment(double k, double M, double force, double s0, double s
   const double stopTime = L * r * std::atan(vin * r);
   // r times the speed at s1; rounding may take its square just below 0 for
   // a car that is all but stopped.
-  const double rv2 = Tiny(ds, L)
-                         ? k * (vin * vin) / fr * std::exp(-2 * ds / L) + std::expm1(-2 * ds / L)
-                         : (k * (vin * vin) / fr + 1) * std::exp(-2 * ds / L) - 1;
+  const double rv2 = Tiny(ds, L) ? k * (vin * vin) / fr * decay + std::expm1(-2 * ds / L)
+                                 : (k * (vin * vin) / fr + 1) * decay - 1;
   m.time = stopTime - L * r * std::atan(std::sqrt(rv2 > 0 ? rv2 : 0));
   m.coastingTime = stopTime - m.time;
   return Bounded(m);
 }
 
 double AeroWork(double k, double M, double force, double ds, double vin) {
+  return AeroWork(k, M, force, ds, vin, DragDecay(k, M, ds));
+}
+
+double AeroWork(double k, double M, double force, double ds, double vin, double decay) {
   const double L = M / k;
   if (Tiny(ds, L)) {
     // force * ds - (k vin^2 - force) L (exp(-2y) - 1) / 2 with y = ds / L,
@@ -121,5 +134,5 @@ double AeroWork(double k, double M, double force, double ds, double vin) {
     const double h = ds * y * (1 - 2 * y / 3);
     return Bounded(k * (vin * vin) * g + force * h);
   }
-  return Bounded(force * ds - (k * (vin * vin) - force) * L * (std::exp(-2 * ds / L) - 1) / 2);
+  return Bounded(force * ds - (k * (vin * vin) - force) * L * (decay - 1) / 2);
 }

@@ -29,4 +29,16 @@ SegmentMotion SolveSegment(double k, double M, double force, double s0, double s
 // piece.
 double AeroWork(double k, double M, double force, double ds, double vin);
 
+// exp(-2 ds / L) with the drag length L = M / k: what air drag leaves, at
+// the end of a piece of length ds (in), of the difference between the
+// square of the speed and that of the terminal velocity. Both the motion
+// over a piece and the work of its drag need it: a run takes it once per
+// piece and gives it to both.
+double DragDecay(double k, double M, double ds);
+// SolveSegment with decay = DragDecay(k, M, s1 - s0).
+SegmentMotion SolveSegment(double k, double M, double force, double s0, double s1, double vin,
+                           double decay);
+// AeroWork with decay = DragDecay(k, M, ds).
+double AeroWork(double k, double M, double force, double ds, double vin, double decay);
+
 #endif  // RACE_SIM_SEGMENT_H_

@@ -33,16 +33,16 @@ bool CatenaryTrack::Prepare(MessageLog& log) {
   catLength_ = length;
   catBase_ = base;
   flatLength_ = flat;
+  KeepRampTrigonometry(SinCosOf(rampAngle_));
   return true;
 }
 
 std::optional<TrackPoint> CatenaryTrack::PointAtDistance(double s) const {
   if (s > length_) return std::nullopt;
-  const double c = std::cos(rampAngle_);
+  const double c = rampSinCos_.cos;
   const double a = catIndex_;
   const double lowestX = rampLength_ * c + catBase_;
-  if (s <= rampLength_)
-    return TrackPoint{rampHeight_ + s * std::sin(rampAngle_), s * c, rampAngle_};
+  if (s <= rampLength_) return TrackPoint{rampHeight_ + s * rampSinCos_.sin, s * c, rampAngle_};
   if (rampLength_ + catLength_ > s) {
     // Arc length still to go to the lowest point of the curve.
     const double u = catLength_ - (s - rampLength_);
@@ -52,12 +52,12 @@ std::optional<TrackPoint> CatenaryTrack::PointAtDistance(double s) const {
 }
 
 std::optional<TrackPoint> CatenaryTrack::PointAtX(double x) const {
-  const double c = std::cos(rampAngle_);
+  const double c = rampSinCos_.cos;
   const double a = catIndex_;
   const double rampRun = rampLength_ * c;
   const double lowestX = rampRun + catBase_;
   if (x > lowestX + flatLength_) return std::nullopt;
-  if (x <= rampRun) return TrackPoint{rampHeight_ + x * std::sin(rampAngle_) / c, x, rampAngle_};
+  if (x <= rampRun) return TrackPoint{rampHeight_ + x * rampSinCos_.sin / c, x, rampAngle_};
   if (x <= lowestX) {
     const double w = (lowestX - x) / a;
     return TrackPoint{(Cosh(w) - 1) * a, x, -std::atan(Sinh(w))};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,71 @@ TEST_F(CatenaryTrackTest, PointAtX) {
   EXPECT_TRUE(track_.PointAtX(353.497));
   EXPECT_FALSE(track_.PointAtX(353.499));
   EXPECT_FALSE(track_.PointAtX(354));
+}
+
+// A trace steps its front contact from the foot of the straight ramp, 72,
+// over the transition: the track's contacts are its own surface at those
+// very positions, with their slopes' sines and cosines and the cosine of the
+// bend from one step to the next, and none past the transition.
+TEST_F(CatenaryTrackTest, FrontContactsAreTheSurfaceAtEveryStepOverTheTransition) {
+  const double angle = track_.GetRampRecord().rampAngle;
+  const double curveEnd = 72 + track_.CatLength();
+  for (const double step : {1.0, 0.3, 0.05}) {
+    SCOPED_TRACE(step);
+    track_.PrepareFrontContacts(step);
+    const FrontContactSteps& steps = track_.FrontContacts();
+    ASSERT_TRUE(steps.Fit(72, angle, step));
+    EXPECT_EQ(steps.SlopePastFoot(), track_.PointAtDistance(72 + step / 2)->slope);
+    EXPECT_FALSE(steps.At(0));
+    double position = 72;
+    double slopeBefore = angle;
+    std::size_t i = 1;
+    for (position += step; position < curveEnd; position += step, ++i) {
+      const SteppedContact* contact = steps.At(i);
+      ASSERT_TRUE(contact) << i;
+      const TrackPoint surface = *track_.PointAtDistance(position);
+      EXPECT_EQ(contact->position, position) << i;
+      EXPECT_EQ(contact->point.height, surface.height) << i;
+      EXPECT_EQ(contact->point.x, surface.x) << i;
+      EXPECT_EQ(contact->point.slope, surface.slope) << i;
+      EXPECT_EQ(contact->slope.sin, std::sin(surface.slope)) << i;
+      EXPECT_EQ(contact->slope.cos, std::cos(surface.slope)) << i;
+      EXPECT_EQ(contact->cosBend, std::cos(surface.slope - slopeBefore)) << i;
+      slopeBefore = surface.slope;
+    }
+    EXPECT_FALSE(steps.At(i)) << "past the transition at " << position;
+    EXPECT_NEAR(static_cast<double>(i - 1), track_.CatLength() / step, 1);
+  }
+}
+
+// The contacts serve only the trace they were found for, and a track keeps
+// none where it has no transition, for a step that steps nowhere, or once
+// it is prepared again.
+TEST(FrontContactSteps, FitOnlyTheTraceTheyWereFoundFor) {
+  const auto catenary = fixtures::PreparedTrack(fixtures::TrackKind::kCatenary);
+  const double angle = catenary->GetRampRecord().rampAngle;
+  catenary->PrepareFrontContacts(1);
+  const FrontContactSteps& steps = catenary->FrontContacts();
+  EXPECT_TRUE(steps.Fit(72, angle, 1));
+  EXPECT_FALSE(steps.Fit(72, angle, std::nextafter(1.0, 2.0)));
+  EXPECT_FALSE(steps.Fit(std::nextafter(72.0, 0.0), angle, 1));
+  EXPECT_FALSE(steps.Fit(72, 0, 1));
+  for (const double step : {0.0, -1.0, std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()}) {
+    catenary->PrepareFrontContacts(step);
+    EXPECT_FALSE(catenary->FrontContacts().Fit(72, angle, step)) << step;
+    EXPECT_FALSE(catenary->FrontContacts().At(1)) << step;
+  }
+  catenary->PrepareFrontContacts(1);
+  MessageLog log;
+  ASSERT_TRUE(catenary->Prepare(log));
+  EXPECT_FALSE(catenary->FrontContacts().Fit(72, angle, 1));
+
+  const auto straight = fixtures::PreparedTrack(fixtures::TrackKind::kStraight);
+  straight->PrepareFrontContacts(1);
+  const RampRecord ramp = straight->GetRampRecord();
+  EXPECT_FALSE(straight->FrontContacts().Fit(ramp.rampLength, ramp.rampAngle, 1));
+  EXPECT_FALSE(straight->FrontContacts().At(1));
 }
 
 // Ramps that leave no catenary to hang between ramp and flat: Prepare

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/limits.h"
 #include "base/message_log.h"
 #include "base/text.h"
 #include "racefile/element_reader.h"
@@ -61,7 +62,8 @@ bool Track::Prepare(MessageLog& log) {
   if (!CheckRampAndLength(log)) return false;
   // "drop" and the ramp's own length only fixed the angle: the slope runs on
   // at that angle down to the floor.
-  const double slopeLength = -rampHeight_ / std::sin(rampAngle_);
+  const SlopeSinCos ramp = SinCosOf(rampAngle_);
+  const double slopeLength = -rampHeight_ / ramp.sin;
   const double flatLength = length_ - slopeLength;
   if (!std::isfinite(slopeLength) || !std::isfinite(flatLength)) {
     log.Add("Ramp height " + RealToStr(rampHeight_) + " at angle " + RealToStr(rampAngle_) +
@@ -71,21 +73,71 @@ bool Track::Prepare(MessageLog& log) {
   rampLength_ = slopeLength;
   flatLength_ = flatLength;
   drop_ = 0;
+  KeepRampTrigonometry(ramp);
   return true;
+}
+
+void Track::KeepRampTrigonometry(const SlopeSinCos& ramp) {
+  rampSinCos_ = ramp;
+  cornerHalfTangent_ = std::tan(-rampAngle_ / 2);
+  frontContacts_ = FrontContactSteps();
+}
+
+void Track::PrepareFrontContacts(double step) {
+  frontContacts_ = Transition() ? FrontContactSteps(*this, step) : FrontContactSteps();
 }
 
 std::optional<TrackPoint> Track::PointAtDistance(double s) const {
   if (s > length_) return std::nullopt;
-  const double c = std::cos(rampAngle_);
-  if (s <= rampLength_)
-    return TrackPoint{rampHeight_ + s * std::sin(rampAngle_), s * c, rampAngle_};
+  const double c = rampSinCos_.cos;
+  if (s <= rampLength_) return TrackPoint{rampHeight_ + s * rampSinCos_.sin, s * c, rampAngle_};
   return TrackPoint{0, rampLength_ * c + (s - rampLength_), 0};
 }
 
 std::optional<TrackPoint> Track::PointAtX(double x) const {
-  const double c = std::cos(rampAngle_);
+  const double c = rampSinCos_.cos;
   const double rampRun = rampLength_ * c;
   if (x > rampRun + flatLength_) return std::nullopt;
-  if (x <= rampRun) return TrackPoint{rampHeight_ + x * std::sin(rampAngle_) / c, x, rampAngle_};
+  if (x <= rampRun) return TrackPoint{rampHeight_ + x * rampSinCos_.sin / c, x, rampAngle_};
   return TrackPoint{0, x, 0};
+}
+
+FrontContactSteps::FrontContactSteps(const Track& track, double step) {
+  const std::optional<CatenaryTransition> transition = track.Transition();
+  const std::optional<TrackPoint> start = track.PointAtDistance(0);
+  if (!transition || !start || !(step > 0) || !std::isfinite(step)) return;
+  const double foot = track.GetRampRecord().rampLength;
+  const std::optional<TrackPoint> pastFoot = track.PointAtDistance(step / 2 + foot);
+  if (!pastFoot) return;
+  filled_ = true;
+  foot_ = foot;
+  startSlope_ = start->slope;
+  step_ = step;
+  slopePastFoot_ = pastFoot->slope;
+  // The contacts advance as a trace advances them, a step added to the one
+  // before, so that they reach the very same positions. Past the transition
+  // the track is level: there every step meets the same slope and bend,
+  // whose sines a trace keeps from one step to the next. No trace takes more
+  // steps than a lane has samples.
+  const double curveEnd = foot + transition->length;
+  double position = foot;
+  double slopeBefore = startSlope_;
+  while (contacts_.size() < kMaxLaneSamples) {
+    position += step;
+    if (!(position < curveEnd)) break;
+    const std::optional<TrackPoint> p = track.PointAtDistance(position);
+    if (!p) break;
+    contacts_.push_back(
+        SteppedContact{position, *p, SinCosOf(p->slope), std::cos(p->slope - slopeBefore)});
+    slopeBefore = p->slope;
+  }
+}
+
+bool FrontContactSteps::Fit(double foot, double startSlope, double step) const {
+  return filled_ && foot == foot_ && startSlope == startSlope_ && step == step_;
+}
+
+const SteppedContact* FrontContactSteps::At(std::size_t i) const {
+  if (i == 0 || i > contacts_.size()) return nullptr;
+  return &contacts_[i - 1];
 }

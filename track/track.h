@@ -1,8 +1,12 @@
 #ifndef RACE_TRACK_TRACK_H_
 #define RACE_TRACK_TRACK_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "track/track_math.h"
 
 class ElementReader;
 class MessageLog;
@@ -27,6 +31,48 @@ struct CatenaryTransition {
   double length = 0;  // arc length from the foot of the straight ramp to the flat
   double index = 0;   // the catenary parameter a: height = a * (cosh(u / a) - 1)
   double base = 0;    // horizontal extent
+};
+
+class Track;
+
+// The surface under a car's front contact at one step of its trace.
+struct SteppedContact {
+  double position = 0;  // track position of the contact
+  TrackPoint point;
+  SlopeSinCos slope;   // of point.slope
+  double cosBend = 1;  // cos of point.slope less the slope one step before
+};
+
+// A car's path is traced with its front contact stepping from the foot of
+// the straight ramp over the transition, one step at a time: the surface it
+// meets there is the same for every car traced with that step, so the track
+// finds it once, before the lanes are traced, and they only read it.
+class FrontContactSteps {
+ public:
+  // No steps: fits no trace.
+  FrontContactSteps() = default;
+  // The contacts of a trace with `step` on the prepared `track`, which has a
+  // transition; none for a step that is not positive and finite, or a track
+  // too short to take half a step past the foot.
+  FrontContactSteps(const Track& track, double step);
+
+  // True when a trace whose front contact starts at track position `foot`,
+  // on a slope `startSlope` (the start line's) and moves by `step` meets
+  // these contacts.
+  bool Fit(double foot, double startSlope, double step) const;
+  // The contact i steps past the foot, from 1; none beyond the transition.
+  const SteppedContact* At(std::size_t i) const;
+  // The track slope half a step past the foot, where a trace looks for a
+  // sharp bend.
+  double SlopePastFoot() const { return slopePastFoot_; }
+
+ private:
+  bool filled_ = false;
+  double foot_ = 0;
+  double startSlope_ = 0;
+  double step_ = 0;
+  double slopePastFoot_ = 0;
+  std::vector<SteppedContact> contacts_;  // contacts_[i - 1] is step i
 };
 
 // The side profile of the race track: a straight ramp from the start line
@@ -61,9 +107,20 @@ class Track {
   // The transition between ramp and flat; none where the ramp meets the
   // flat at a corner.
   virtual std::optional<CatenaryTransition> Transition() const { return std::nullopt; }
+  // Finds the surface under every front contact of a trace with `step`
+  // (FrontContactSteps); a track without a transition keeps none. Call
+  // after a true Prepare and before any lane is traced: lanes read the
+  // contacts, several at once, and nothing changes them while lanes run.
+  void PrepareFrontContacts(double step);
+  const FrontContactSteps& FrontContacts() const { return frontContacts_; }
 
   double TrackLength() const { return length_; }
   RampRecord GetRampRecord() const { return {rampHeight_, rampLength_, drop_, rampAngle_}; }
+  // Of the ramp angle, as the prepared track takes it.
+  const SlopeSinCos& RampSinCos() const { return rampSinCos_; }
+  // tan(-rampAngle / 2): where the ramp meets the flat at a corner, a wheel
+  // touching both touches them this many radii from the corner.
+  double CornerHalfTangent() const { return cornerHalfTangent_; }
   // The ramp and the flat's length as the "track" element gave them, before
   // Prepare derived the geometry from them.
   RampRecord LoadedRamp() const { return loadedRamp_; }
@@ -77,6 +134,10 @@ class Track {
   // an angle that could be computed, a falling ramp, a positive track length.
   // Logs the first failure and returns false.
   bool CheckRampAndLength(MessageLog& log) const;
+  // The last step of a true Prepare: the ramp angle's trigonometry (`ramp`
+  // its sine and cosine), taken once for all later use, and no front
+  // contacts of an earlier geometry.
+  void KeepRampTrigonometry(const SlopeSinCos& ramp);
 
   std::string name_;
   double length_ = 0;      // in, along the surface, start line to end
@@ -85,10 +146,14 @@ class Track {
   double drop_ = 0;        // in, height where the straight ramp ends
   double rampAngle_ = 0;   // rad, negative for a falling ramp
   double flatLength_ = 0;  // in
+  // Of rampAngle_, taken by Prepare for every point asked for later.
+  SlopeSinCos rampSinCos_;
+  double cornerHalfTangent_ = 0;
   RampRecord loadedRamp_;
   double loadedFlatLength_ = 0;
   // False after a "ramp" element whose angle could not be computed.
   bool rampAngleDefined_ = true;
+  FrontContactSteps frontContacts_;
 };
 
 #endif  // RACE_TRACK_TRACK_H_

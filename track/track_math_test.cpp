@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,22 @@ TEST(TrackMath, CoshOfArSinhIsTheHypotenuse) {
   }
   const double angle = -0.364995;
   EXPECT_NEAR(Cosh(ArSinh(Tan(angle))), 1 / std::cos(angle), 1e-12);
+}
+
+// A slope asked for again gets the sines it would get when taken anew, and
+// a new slope its own, down to the sign of a zero: 0 and -0 compare equal
+// but their sines differ.
+TEST(SinCosCache, GivesEachSlopeItsOwnSineAndCosine) {
+  SinCosCache cache;
+  const std::vector<double> slopes = {-0.364995, -0.364995, -0.2, 0.0, -0.0, -0.0, 0.0, -0.364995};
+  for (std::size_t i = 0; i < slopes.size(); ++i) {
+    SCOPED_TRACE(i);
+    const SlopeSinCos& got = cache.Of(slopes[i]);
+    EXPECT_TRUE(SameBits(got.sin, std::sin(slopes[i])));
+    EXPECT_TRUE(SameBits(got.cos, std::cos(slopes[i])));
+  }
+  EXPECT_TRUE(std::signbit(cache.Of(-0.0).sin));
+  EXPECT_FALSE(std::signbit(cache.Of(0.0).sin));
 }
 
 }  // namespace

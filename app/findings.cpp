@@ -29,17 +29,12 @@ std::string WorkedOutInches(double value) {
 // Where the cars of a race meet the probes: the ramp ends, for the walk over
 // the probes of a run, at the foot of the straight ramp plus the car's nose;
 // the curve into the flat, where probes are taken in file order, ends once
-// the rear wheels are on the flat (see kCurveExitWheelbases).
+// the rear wheels are on the flat.
 struct ProbeZones {
   double rampForEveryCar = 0;  // a probe up to here lies on the ramp for every car
   double rampForNoCar = 0;     // one beyond here is past the ramp for every car
   double curveForSomeCar = 0;  // one beyond here is on the flat for every car
 };
-
-// The last point of the curve into the flat is the first with the rear
-// wheels on the flat; its front wheels are then less than this many
-// wheelbases (and a step) past the flat's start, even on a tight curve.
-constexpr double kCurveExitWheelbases = 2;
 
 std::optional<ProbeZones> ZonesOf(const Race& race) {
   const Track* track = race.GetTrack();

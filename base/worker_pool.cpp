@@ -18,11 +18,11 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& work) {
-  if (count == 0) return;
-  if (threads_.empty()) {
-    for (std::size_t i = 0; i < count; ++i) work(i);
-    return;
-  }
+  Start(count, work);
+  Wait();
+}
+
+void WorkerPool::Start(std::size_t count, const std::function<void(std::size_t)>& work) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     work_ = &work;
@@ -32,11 +32,16 @@ void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& 
     busy_ = threads_.size() + 1;
     ++generation_;
   }
-  wake_.notify_all();
+  if (!threads_.empty()) wake_.notify_all();
+}
+
+void WorkerPool::Wait() {
+  // Alone, the caller does every piece here, in order.
   Work();
   std::unique_lock<std::mutex> lock(mutex_);
   finished_.wait(lock, [this] { return busy_ == 0; });
   work_ = nullptr;
+  count_ = 0;
   if (failure_) std::rethrow_exception(failure_);
 }
 

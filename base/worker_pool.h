@@ -31,6 +31,14 @@ class WorkerPool {
   // not yet begun are skipped and the first exception is thrown here.
   void Run(std::size_t count, const std::function<void(std::size_t)>& work);
 
+  // The same in two halves, so that the caller can do something else while
+  // the other threads work: Start hands the pieces out and returns at once;
+  // Wait takes pieces too until none is left, and returns (or throws) as
+  // Run does. `work` must outlive the Wait; a Start must be followed by a
+  // Wait before the next Start or Run.
+  void Start(std::size_t count, const std::function<void(std::size_t)>& work);
+  void Wait();
+
  private:
   void Serve();
   // Takes pieces until none is left; false once a piece has thrown.

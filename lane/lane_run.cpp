@@ -60,32 +60,34 @@ bool LaneRun::SetOnTrack() {
   if (track_ == nullptr || car_ == nullptr || !(step_ > 0) || !std::isfinite(step_)) return false;
   if (!car_->IsRaceable()) return false;
 
-  bodyCopy_ = car_->GetBodyProfile();
-  frontWheelCopy_ = car_->FrontWheel().GetWheelData();
-  rearWheelCopy_ = car_->RearWheel().GetWheelData();
-  rampCopy_ = track_->GetRampRecord();
+  if (!basis_) basis_ = std::make_unique<TraceBasis>();
+  basis_->body = car_->GetBodyProfile();
+  basis_->frontWheel = car_->FrontWheel().GetWheelData();
+  basis_->rearWheel = car_->RearWheel().GetWheelData();
+  basis_->ramp = track_->GetRampRecord();
   const std::optional<TrackPoint> start = track_->PointAtDistance(0);
   if (!start) return false;
 
-  tiltSinCos_ = SinCosOf(bodyCopy_.tilt);
-  const double ct = tiltSinCos_.cos;
-  const double st = tiltSinCos_.sin;
+  basis_->tilt = SinCosOf(basis_->body.tilt);
+  const double ct = basis_->tilt.cos;
+  const double st = basis_->tilt.sin;
   const double theta0 = start->slope;
-  startSinCos_ = SinCosOf(theta0);
+  basis_->start = SinCosOf(theta0);
 
   // Nose tip on the start line, both wheels behind it.
   TrajectoryPoint first;
-  first.frontContact = -bodyCopy_.nose * ct;
-  first.rearContact = -(bodyCopy_.nose + bodyCopy_.base) * ct;
+  first.frontContact = -basis_->body.nose * ct;
+  first.rearContact = -(basis_->body.nose + basis_->body.base) * ct;
   first.inclination = theta0;
   points_.assign(1, first);
 
   startSlope_ = theta0;
-  cmRise_ = bodyCopy_.CMh * ct + rearWheelCopy_.radius + bodyCopy_.CMx * st;
+  cmRise_ = basis_->body.CMh * ct + basis_->rearWheel.radius + basis_->body.CMx * st;
   // The CM's horizontal offset from the nose tip with the car standing
   // level, turned by the slope of the track at the start.
-  const double xc = -((bodyCopy_.nose + bodyCopy_.base) - bodyCopy_.CMx) * ct - bodyCopy_.CMh * st;
-  startCmHeight_ = xc * startSinCos_.sin + start->height + cmRise_ * startSinCos_.cos;
+  const double xc =
+      -((basis_->body.nose + basis_->body.base) - basis_->body.CMx) * ct - basis_->body.CMh * st;
+  startCmHeight_ = xc * basis_->start.sin + start->height + cmRise_ * basis_->start.cos;
   frontSlope_ = theta0;
 
   placed_ = true;
@@ -101,6 +103,9 @@ void LaneRun::ReleasePath() {
   traced_ = false;
   std::vector<TrajectoryPoint>().swap(points_);
   std::vector<TracedAngles>().swap(angles_);
+  // Without its first point the lane must be set on the track again before
+  // it can be traced, which makes the basis anew.
+  basis_.reset();
 }
 
 bool LaneRun::FailTrace(TraceError error) {
@@ -130,16 +135,17 @@ bool LaneRun::Trace() {
 }
 
 TraceError LaneRun::TraceRamp() {
-  const double ct = tiltSinCos_.cos;
-  const double st = tiltSinCos_.sin;
-  const double rampLength = rampCopy_.rampLength;
+  const double ct = basis_->tilt.cos;
+  const double st = basis_->tilt.sin;
+  const double rampLength = basis_->ramp.rampLength;
 
   // The front contact starts nose * ct behind the start line and leaves the
   // straight ramp at its foot; at a corner, where the front wheel touches
   // the ramp and the flat at once, a wheel radius times tan(bend / 2) before
   // the corner.
-  const double foot = HasCorner() ? rampLength - CornerReach(frontWheelCopy_.radius) : rampLength;
-  rampRun_ = bodyCopy_.nose * ct + foot;
+  const double foot =
+      HasCorner() ? rampLength - CornerReach(basis_->frontWheel.radius) : rampLength;
+  rampRun_ = basis_->body.nose * ct + foot;
   frontSlope_ = startSlope_;
   const FrontContactSteps& steps = track_->FrontContacts();
   frontSteps_ = steps.Fit(foot, frontSlope_, step_) ? &steps : nullptr;
@@ -150,25 +156,25 @@ TraceError LaneRun::TraceRamp() {
     slopePastFoot = p->slope;
   }
   if (!slopePastFoot) return TraceError::kOffTrack;
-  const double bend = *slopePastFoot - rampCopy_.rampAngle;
+  const double bend = *slopePastFoot - basis_->ramp.rampAngle;
   if (!HasCorner() && bend > kCornerBend) rampRun_ -= Tan(bend / 2);
   if (!(rampRun_ >= 0) || !std::isfinite(rampRun_)) return TraceError::kBadGeometry;
   const std::optional<std::size_t> rampSamples = WholeSteps(rampRun_, step_, kMaxTrajectoryPoints);
   if (!rampSamples) return TraceError::kTooManyPoints;
   rampSamples_ = *rampSamples;
 
-  const SlopeSinCos& start = startSinCos_;
+  const SlopeSinCos& start = basis_->start;
   TrajectoryPoint& end = points_[0];
   end.cmDistance = rampRun_;
   end.cmX = start.cos * rampRun_;
   end.cmHeight = start.sin * rampRun_ + startCmHeight_;
   end.frontContact = foot;
-  end.rearContact = foot - bodyCopy_.base * ct;
+  end.rearContact = foot - basis_->body.base * ct;
 
   // Absolute CM position with the front contact exactly at the ramp's foot;
   // u is the CM's track position measured along the ramp line.
-  const double u = foot - (bodyCopy_.base - bodyCopy_.CMx) * ct - bodyCopy_.CMh * st;
-  cmY_ = start.sin * u + rampCopy_.rampHeight + start.cos * cmRise_;
+  const double u = foot - (basis_->body.base - basis_->body.CMx) * ct - basis_->body.CMh * st;
+  cmY_ = start.sin * u + basis_->ramp.rampHeight + start.cos * cmRise_;
   cmX_ = start.cos * u - start.sin * cmRise_;
   return TraceError::kNone;
 }
@@ -193,7 +199,7 @@ TraceError LaneRun::TraceTransition() {
 std::size_t LaneRun::ExpectedTransitionPoints() const {
   // The rear contact steps from a wheelbase behind the foot of the ramp to
   // the end of the curve.
-  const double run = track_->Transition()->length + bodyCopy_.base;
+  const double run = track_->Transition()->length + basis_->body.base;
   const std::optional<std::size_t> steps =
       WholeSteps(run, step_, kMaxTrajectoryPoints - rampSamples_);
   return steps ? *steps + 2 : 0;
@@ -217,10 +223,10 @@ TraceError LaneRun::TraceCorner() {
   // onto the flat too. Each centre's path turns sharply where it meets the
   // flat, and the transition ends exactly where the rear one does.
   const SlopeSinCos& ramp = track_->RampSinCos();
-  const double corner = rampCopy_.rampLength;
-  const double rf = frontWheelCopy_.radius;
-  const double rr = rearWheelCopy_.radius;
-  const double base = bodyCopy_.base;
+  const double corner = basis_->ramp.rampLength;
+  const double rf = basis_->frontWheel.radius;
+  const double rr = basis_->rearWheel.radius;
+  const double base = basis_->body.base;
   const double cornerX = corner * ramp.cos;
   const double frontTurnX = cornerX + CornerReach(rf);
   const double rearTurnX = cornerX + CornerReach(rr);
@@ -283,16 +289,16 @@ bool LaneRun::PlaceCentreOfMass(TrajectoryPoint& point, double fx, double fy, do
   // larger front wheels stands on the flat with its axle line rising, and
   // its centre of mass is where that line puts it.
   const double phi = std::atan((fy - cy) / (fx - cx));
-  point.inclination = std::min(0.0, phi - bodyCopy_.tilt);
+  point.inclination = std::min(0.0, phi - basis_->body.tilt);
   const SlopeSinCos axleLine = SinCosOf(phi);
   // The load is shared by the tangent of the attitude plus the tilt: the
   // axle line's own wherever the attitude is the axle line's less the tilt,
   // and then its sine over its cosine, already taken here.
-  const double loadAngle = point.inclination + bodyCopy_.tilt;
+  const double loadAngle = point.inclination + basis_->body.tilt;
   loadTangent = SameBits(loadAngle, phi) ? axleLine.sin / axleLine.cos : Tan(loadAngle);
-  const double behind = bodyCopy_.base - bodyCopy_.CMx;
-  const double mx = fx - behind * axleLine.cos - bodyCopy_.CMh * axleLine.sin;
-  const double my = fy - behind * axleLine.sin + bodyCopy_.CMh * axleLine.cos;
+  const double behind = basis_->body.base - basis_->body.CMx;
+  const double mx = fx - behind * axleLine.cos - basis_->body.CMh * axleLine.sin;
+  const double my = fy - behind * axleLine.sin + basis_->body.CMh * axleLine.cos;
   const double dy = my - cmY_;
   const double dx = mx - cmX_;
   cmY_ = my;
@@ -305,7 +311,7 @@ bool LaneRun::PlaceCentreOfMass(TrajectoryPoint& point, double fx, double fy, do
 
 TraceError LaneRun::TraceFlat() {
   const TrajectoryPoint last = points_[transitionPoints_];
-  flatRun_ = track_->TrackLength() - last.frontContact - bodyCopy_.nose * tiltSinCos_.cos;
+  flatRun_ = track_->TrackLength() - last.frontContact - basis_->body.nose * basis_->tilt.cos;
   // A negative run means the nose passed the end of the track before the
   // rear wheel reached the flat.
   if (!(flatRun_ >= 0) || !std::isfinite(flatRun_)) return TraceError::kOffTrack;
@@ -349,8 +355,8 @@ LaneRun::PointOutcome LaneRun::TracePoint(std::size_t i, RepeatedAngles& angles)
   }
   frontSlope_ = front->point.slope;
   // Axle centres lie one wheel radius out from the track along its normal.
-  const double fx = front->point.x - front->slope.sin * frontWheelCopy_.radius;
-  const double fy = front->point.height + front->slope.cos * frontWheelCopy_.radius;
+  const double fx = front->point.x - front->slope.sin * basis_->frontWheel.radius;
+  const double fy = front->point.height + front->slope.cos * basis_->frontWheel.radius;
 
   // Where the track bends under the front wheel, the rear wheel travels
   // further along it than the front; that is the first trial. A sharp bend
@@ -386,10 +392,10 @@ std::optional<LaneRun::RearContact> LaneRun::SettleRearContact(double s, double 
       return std::nullopt;
     }
     const SlopeSinCos& slope = slopes.Of(rear->slope);
-    const RearContact contact{s, rear->x - slope.sin * rearWheelCopy_.radius,
-                              rear->height + slope.cos * rearWheelCopy_.radius, slope};
+    const RearContact contact{s, rear->x - slope.sin * basis_->rearWheel.radius,
+                              rear->height + slope.cos * basis_->rearWheel.radius, slope};
     // How much the axle centres are too far apart.
-    const double excess = std::hypot(fy - contact.y, fx - contact.x) - bodyCopy_.base;
+    const double excess = std::hypot(fy - contact.y, fx - contact.x) - basis_->body.base;
     if (!std::isfinite(excess)) {
       traceError_ = TraceError::kBadGeometry;
       return std::nullopt;
@@ -411,8 +417,8 @@ TrajectoryPoint LaneRun::SamplePoint(std::size_t i) const {
   const std::size_t n = transitionPoints_;
   TrajectoryPoint p;
   if (i <= rampSamples_) {
-    p.cmHeight = startSinCos_.sin * d + startCmHeight_;
-    p.cmX = startSinCos_.cos * d;
+    p.cmHeight = basis_->start.sin * d + startCmHeight_;
+    p.cmX = basis_->start.cos * d;
     p.cmDistance = d;
     p.inclination = startSlope_;
     p.frontContact = points_[0].frontContact;
@@ -441,8 +447,8 @@ std::optional<TrajectoryPoint> LaneRun::PointAtCmDistance(double d) const {
   const std::size_t n = transitionPoints_;
   if (d <= rampRun_) {
     TrajectoryPoint p = points_[0];
-    p.cmHeight = startSinCos_.sin * d + startCmHeight_;
-    p.cmX = startSinCos_.cos * d;
+    p.cmHeight = basis_->start.sin * d + startCmHeight_;
+    p.cmX = basis_->start.cos * d;
     p.cmDistance = d;
     p.inclination = startSlope_;
     return p;
@@ -482,9 +488,9 @@ std::size_t LaneRun::FirstPointAtFront(double pos) const {
 }
 
 double LaneRun::CmDistanceAtFront(double pos) const {
-  if (!traced_ || std::isnan(pos) || pos < -bodyCopy_.nose) return 0;
+  if (!traced_ || std::isnan(pos) || pos < -basis_->body.nose) return 0;
   const std::size_t k = FirstPointAtFront(pos);
-  if (k == 0) return pos + bodyCopy_.nose;  // still on the straight ramp
+  if (k == 0) return pos + basis_->body.nose;  // still on the straight ramp
   if (k <= transitionPoints_ + 1) return points_[k].cmDistance + pos - points_[k].frontContact;
   return points_[transitionPoints_ + 1].cmDistance;  // beyond the finish
 }

@@ -181,8 +181,6 @@ class LaneRun {
   double step_ = 0;           // in of CM travel between samples
   double rampRun_ = 0;        // in the CM travels down the straight ramp
   double startSlope_ = 0;     // rad, track slope at the start line
-  SlopeSinCos startSinCos_;   // of startSlope_
-  SlopeSinCos tiltSinCos_;    // of the car's tilt
   double startCmHeight_ = 0;  // in, CM height with the car at the start
   bool placed_ = false;
   bool traced_ = false;
@@ -196,10 +194,19 @@ class LaneRun {
   double frontSlope_ = 0;  // rad, track slope under the last front contact
   double cmY_ = 0;         // in, absolute CM height at the last traced point
   double cmX_ = 0;         // in, absolute CM horizontal position there
-  RampRecord rampCopy_;
-  BodyProfile bodyCopy_;
-  WheelData frontWheelCopy_;
-  WheelData rearWheelCopy_;
+  // What tracing works with: the car's and the track's numbers as SetOnTrack
+  // found them, and the sines and cosines of the start's slope and of the
+  // car's tilt. Held only while the lane is placed and keeps its path, so
+  // that the lanes of a large race, once run, keep none of it.
+  struct TraceBasis {
+    RampRecord ramp;
+    BodyProfile body;
+    WheelData frontWheel;
+    WheelData rearWheel;
+    SlopeSinCos start;  // of startSlope_
+    SlopeSinCos tilt;   // of the car's tilt
+  };
+  std::unique_ptr<TraceBasis> basis_;
 };
 
 #endif  // RACE_LANE_LANE_RUN_H_

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <string_view>
@@ -106,9 +107,11 @@ void AppendStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& en
   std::vector<std::string> texts(pieces);
   pool->Run(pieces, [&](std::size_t k) {
     const std::size_t first = k * kStandingsLinesPerPiece;
-    AppendStandingsLines(texts[k], entries, first,
+    std::string text;  // apart, as a car's section is
+    AppendStandingsLines(text, entries, first,
                          std::min(entries.size(), first + kStandingsLinesPerPiece), names,
                          leaderTime);
+    texts[k] = std::move(text);
   });
   for (std::string& text : texts) {
     buffer.Text() += text;
@@ -145,15 +148,33 @@ void AppendCarSection(ReportBuffer& buffer, std::size_t i, const LaneNode& node,
 }
 
 // The cars' sections made on the pool's threads, a batch at a time, and
-// written in lane order. A batch holds the lanes of about kRecordsInFlight
-// records, and at least one lane for each thread, so that the text waiting
-// to be written stays bounded whatever the number of probes.
+// written in lane order while the threads make the next batch. A batch
+// holds the lanes of about kRecordsInFlight records, and at least one lane
+// for each thread, so that the text waiting to be written (two batches)
+// stays bounded whatever the number of probes.
 void AppendCarSectionsSideBySide(ReportBuffer& buffer, const Track& track, const LaneList& lanes,
                                  WorkerPool& pool) {
   constexpr std::size_t kRecordsInFlight = 16384;
   constexpr std::size_t kLanesPerJob = 16;
-  std::vector<std::string> sections;
-  for (std::size_t first = 1; first <= lanes.Count();) {
+  struct Batch {
+    std::size_t first = 1;  // lane
+    std::size_t count = 0;
+    std::vector<std::string> sections;
+    std::function<void(std::size_t)> make;
+  };
+  Batch batches[2];
+  for (Batch& batch : batches) {
+    batch.make = [&batch, &lanes, &track](std::size_t k) {
+      // Made apart and moved in: the texts' own bookkeeping lies side by
+      // side in `sections`, and threads appending to neighbours there would
+      // fight over its cache lines.
+      std::string text = std::move(batch.sections[k]);
+      AppendCarSection(text, batch.first + k, *lanes.NodeAt(batch.first + k), track);
+      batch.sections[k] = std::move(text);
+    };
+  }
+  // Starts the batch of lanes from `first`; false when none is left.
+  const auto start = [&](Batch& batch, std::size_t first) {
     std::size_t n = 0;
     std::size_t records = 0;
     while (first + n <= lanes.Count() && n < pool.Jobs() * kLanesPerJob &&
@@ -161,17 +182,26 @@ void AppendCarSectionsSideBySide(ReportBuffer& buffer, const Track& track, const
       records += lanes.NodeAt(first + n)->resultCount + 1;
       ++n;
     }
-    sections.resize(std::max(sections.size(), n));
-    pool.Run(n, [&](std::size_t k) {
-      AppendCarSection(sections[k], first + k, *lanes.NodeAt(first + k), track);
-    });
-    buffer.Flush();
-    for (std::size_t k = 0; k < n; ++k) {
-      buffer.Text() += sections[k];
+    batch.first = first;
+    batch.count = n;
+    if (n == 0) return false;
+    batch.sections.resize(std::max(batch.sections.size(), n));
+    pool.Start(n, batch.make);
+    return true;
+  };
+  buffer.Flush();
+  std::size_t current = 0;
+  bool running = start(batches[current], 1);
+  while (running) {
+    pool.Wait();
+    Batch& done = batches[current];
+    current = 1 - current;
+    running = start(batches[current], done.first + done.count);
+    for (std::size_t k = 0; k < done.count; ++k) {
+      buffer.Text() += done.sections[k];
       buffer.Done();
-      sections[k].clear();
+      done.sections[k].clear();
     }
-    first += n;
   }
 }
 
@@ -340,9 +370,11 @@ void WriteRaceReport(std::ostream& out, const std::string& title, const Track& t
       names.push_back(lanes.NodeAt(i)->run->GetCar()->Name());
     }
     ForEachStandingsBlock(
-        lanes, probes, [&](std::size_t probe, const std::vector<StandingsEntry>& entries) {
+        lanes, probes,
+        [&](std::size_t probe, const std::vector<StandingsEntry>& entries) {
           AppendStandings(buffer, entries, names, probes.Item(probe)->value, pool);
-        });
+        },
+        pool);
   }
   buffer.Text() +=
       "=============================== Track Profile ================================\n";

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <compare>
 
+#include "base/worker_pool.h"
+
 namespace {
 
 // For every lane and probe, the lane's first record that answers the probe.
@@ -61,15 +63,33 @@ std::vector<StandingsEntry> BuildStandings(const LaneList& lanes) {
   return entries;
 }
 
-void LoadStandings(std::vector<StandingsEntry>& entries, const RecordIndex& index,
-                   std::size_t probe) {
-  for (StandingsEntry& e : entries) {
+// Entries each thread loads at a time in a large block: the records lie
+// all over memory, and several threads wait for them side by side.
+constexpr std::size_t kEntriesPerPiece = 1024;
+
+void LoadEntries(std::vector<StandingsEntry>& entries, std::size_t first, std::size_t last,
+                 const RecordIndex& index, std::size_t probe) {
+  for (std::size_t n = first; n < last; ++n) {
+    StandingsEntry& e = entries[n];
     const ProbeResult* r = index.Find(e.lane, probe);
     e.time = r ? r->time : 0;
     e.speed = r ? r->speed : 0;
     e.acceleration = r ? r->acceleration : 0;
     e.reached = r && !(r->speed == 0 && r->acceleration == 0);
   }
+}
+
+void LoadStandings(std::vector<StandingsEntry>& entries, const RecordIndex& index,
+                   std::size_t probe, WorkerPool* pool) {
+  const std::size_t pieces = (entries.size() + kEntriesPerPiece - 1) / kEntriesPerPiece;
+  if (pool == nullptr || pool->Jobs() == 1 || pieces < 2) {
+    LoadEntries(entries, 0, entries.size(), index, probe);
+    return;
+  }
+  pool->Run(pieces, [&](std::size_t k) {
+    LoadEntries(entries, k * kEntriesPerPiece, std::min(entries.size(), (k + 1) * kEntriesPerPiece),
+                index, probe);
+  });
 }
 
 // Ascending time; a car that did not reach the probe ranks after every car
@@ -94,14 +114,14 @@ double SplitDistance(const StandingsEntry& entry, double leaderTime) {
 
 void ForEachStandingsBlock(
     const LaneList& lanes, const ProbeList& probes,
-    const std::function<void(std::size_t probe, const std::vector<StandingsEntry>& entries)>&
-        block) {
+    const std::function<void(std::size_t probe, const std::vector<StandingsEntry>& entries)>& block,
+    WorkerPool* pool) {
   std::vector<StandingsEntry> entries = BuildStandings(lanes);
   if (entries.empty()) return;
   const RecordIndex index(lanes, probes.Count());
   for (std::size_t p = 1; p <= probes.Count(); ++p) {
     if (p < probes.Count() && !index.AnyLane(p)) continue;
-    LoadStandings(entries, index, p);
+    LoadStandings(entries, index, p, pool);
     SortStandings(entries);
     block(p, entries);
   }

@@ -9,6 +9,8 @@
 #include "sim/probe_list.h"
 #include "sim/probe_result.h"
 
+class WorkerPool;
+
 // One lane's place in the standings of one probe.
 struct StandingsEntry {
   std::size_t lane = 0;     // from 1
@@ -29,10 +31,11 @@ double SplitDistance(const StandingsEntry& entry, double leaderTime);
 // report, in probe order: the finish (the last probe) always, a file's
 // probe when some lane recorded it. The entries are sorted by time; a car
 // that did not reach the probe ranks after every car that did, and equal
-// times keep the order of the block before.
+// times keep the order of the block before. With a pool, the records of a
+// block of many lanes are looked up on its threads.
 void ForEachStandingsBlock(
     const LaneList& lanes, const ProbeList& probes,
-    const std::function<void(std::size_t probe, const std::vector<StandingsEntry>& entries)>&
-        block);
+    const std::function<void(std::size_t probe, const std::vector<StandingsEntry>& entries)>& block,
+    WorkerPool* pool = nullptr);
 
 #endif  // RACE_REPORT_STANDINGS_H_

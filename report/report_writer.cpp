@@ -40,6 +40,17 @@ class ReportBuffer {
   void Done() {
     if (text_.size() >= kBlock) Flush();
   }
+  // Adds a finished piece of text: a large one goes straight to the output
+  // after what was gathered before it, without a copy.
+  void Append(const std::string& text) {
+    if (text.size() < kBlock) {
+      text_ += text;
+      Done();
+      return;
+    }
+    Flush();
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
   // Writes out everything gathered, before others write to the output.
   void Flush() {
     if (text_.empty()) return;
@@ -148,17 +159,19 @@ void AppendCarSection(ReportBuffer& buffer, std::size_t i, const LaneNode& node,
 }
 
 // The cars' sections made on the pool's threads, a batch at a time, and
-// written in lane order while the threads make the next batch. A batch
-// holds the lanes of about kRecordsInFlight records, and at least one lane
-// for each thread, so that the text waiting to be written (two batches)
-// stays bounded whatever the number of probes.
+// written in lane order. A batch holds at least one lane for each thread,
+// and more while its records stay below kRecordsInFlight; such a batch is
+// written while the threads make the next one. A batch of large sections
+// (many probes) is written before the next begins, so that no more than a
+// lane's text per thread waits to be written.
 void AppendCarSectionsSideBySide(ReportBuffer& buffer, const Track& track, const LaneList& lanes,
                                  WorkerPool& pool) {
-  constexpr std::size_t kRecordsInFlight = 16384;
-  constexpr std::size_t kLanesPerJob = 16;
+  constexpr std::size_t kRecordsInFlight = 8192;
+  constexpr std::size_t kLanesPerJob = 4;
   struct Batch {
     std::size_t first = 1;  // lane
     std::size_t count = 0;
+    bool large = false;  // its records reach kRecordsInFlight
     std::vector<std::string> sections;
     std::function<void(std::size_t)> make;
   };
@@ -168,13 +181,14 @@ void AppendCarSectionsSideBySide(ReportBuffer& buffer, const Track& track, const
       // Made apart and moved in: the texts' own bookkeeping lies side by
       // side in `sections`, and threads appending to neighbours there would
       // fight over its cache lines.
-      std::string text = std::move(batch.sections[k]);
+      std::string text;
       AppendCarSection(text, batch.first + k, *lanes.NodeAt(batch.first + k), track);
       batch.sections[k] = std::move(text);
     };
   }
-  // Starts the batch of lanes from `first`; false when none is left.
-  const auto start = [&](Batch& batch, std::size_t first) {
+  // The batch of lanes from `first`, not started; its count is 0 when no
+  // lane is left.
+  const auto plan = [&](Batch& batch, std::size_t first) {
     std::size_t n = 0;
     std::size_t records = 0;
     while (first + n <= lanes.Count() && n < pool.Jobs() * kLanesPerJob &&
@@ -184,24 +198,28 @@ void AppendCarSectionsSideBySide(ReportBuffer& buffer, const Track& track, const
     }
     batch.first = first;
     batch.count = n;
-    if (n == 0) return false;
+    batch.large = records >= kRecordsInFlight;
     batch.sections.resize(std::max(batch.sections.size(), n));
-    pool.Start(n, batch.make);
-    return true;
+  };
+  const auto write = [&buffer](Batch& batch) {
+    for (std::size_t k = 0; k < batch.count; ++k) {
+      buffer.Append(batch.sections[k]);
+      std::string().swap(batch.sections[k]);
+    }
   };
   buffer.Flush();
   std::size_t current = 0;
-  bool running = start(batches[current], 1);
-  while (running) {
+  plan(batches[current], 1);
+  if (batches[current].count > 0) pool.Start(batches[current].count, batches[current].make);
+  while (batches[current].count > 0) {
     pool.Wait();
     Batch& done = batches[current];
     current = 1 - current;
-    running = start(batches[current], done.first + done.count);
-    for (std::size_t k = 0; k < done.count; ++k) {
-      buffer.Text() += done.sections[k];
-      buffer.Done();
-      done.sections[k].clear();
-    }
+    Batch& next = batches[current];
+    plan(next, done.first + done.count);
+    if (done.large) write(done);
+    if (next.count > 0) pool.Start(next.count, next.make);
+    if (!done.large) write(done);
   }
 }
 

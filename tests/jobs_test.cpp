@@ -1,6 +1,6 @@
 // The same race on any number of threads gives the same output, byte for
 // byte: the report or accident report, the warnings and reasons, the data
-// files, the study tables and the exit status. Races of many cars cross the
+// files and the page, the study tables and the exit status. Races of many cars cross the
 // batches in which lanes run and sections are written.
 
 #include <gtest/gtest.h>
@@ -81,7 +81,8 @@ std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-const std::vector<std::string> kDataFiles = {"--csv", "c.csv", "--trace", "t.csv"};
+const std::vector<std::string> kDataFiles = {"--csv", "c.csv",  "--trace",
+                                             "t.csv", "--html", "p.html"};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "report/html_text.h"
+#include "report/page_style.h"
 #include "report/svg_chart.h"
 
 namespace {
@@ -141,35 +142,9 @@ double TextWidth(std::string_view text, double font) {
 
 std::string Fixed(double value, int decimals) { return FixedStr(value, 0, decimals); }
 
-void OpenSvg(std::string& out, std::string_view id, double height, std::string_view label) {
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" id=\"";
-  out += id;
-  out += "\" viewBox=\"0 0 ";
-  AppendCoordinate(out, kChartWidth);
-  out += ' ';
-  AppendCoordinate(out, height);
-  out += "\" width=\"";
-  AppendCoordinate(out, kChartWidth);
-  out += "\" height=\"";
-  AppendCoordinate(out, height);
-  out += "\" role=\"img\" aria-label=\"";
-  AppendHtmlText(out, label);
-  out += "\">";
-}
-
-void AppendRect(std::string& out, double x, double y, double width, double height,
-                std::string_view attributes) {
-  out += "<rect x=\"";
-  AppendCoordinate(out, x);
-  out += "\" y=\"";
-  AppendCoordinate(out, y);
-  out += "\" width=\"";
-  AppendCoordinate(out, width);
-  out += "\" height=\"";
-  AppendCoordinate(out, height);
-  out += '"';
-  out += attributes;
-  out += "/>";
+// A chart of the page's width.
+void OpenChart(std::string& out, std::string_view id, double height, std::string_view label) {
+  OpenSvg(out, id, kChartWidth, height, label);
 }
 
 // A path of the given class through the points.
@@ -374,7 +349,7 @@ void AppendPositionChart(std::string& out, const PageModel& model, const Positio
       legendTop + static_cast<double>(LegendRows(model.cars.size())) * kLegendRow + kBottomPad;
   const LinearScale x(0, model.pieces.length, area.left, area.Right());
   const LinearScale y(0, chart.yTop, area.Bottom(), area.top);
-  OpenSvg(out, chart.id, height, chart.label);
+  OpenChart(out, chart.id, height, chart.label);
   const std::string clip = std::string(chart.id) + "-plot";
   out += "<defs><clipPath id=\"" + clip + "\">";
   // The clip leaves room for a line's width, so that a line along an edge
@@ -571,7 +546,7 @@ void AppendTrackChart(std::string& out, const PageModel& model) {
   const LinearScale x(0, across, area.left, area.Right());
   const LinearScale y(0, top, area.Bottom(), area.top);
   const double height = area.Bottom() + kTrackBottom;
-  OpenSvg(out, "track-chart", height, "The track's profile, drawn to scale");
+  OpenChart(out, "track-chart", height, "The track's profile, drawn to scale");
   AppendXAxis(out, area, x, NiceTicks(0, across, kPositionTicks),
               {"horizontal distance from the start line (in)", false});
   AppendYAxis(out, area, y, NiceTicks(0, top, kTrackHeightTicks), {"height (in)", false});
@@ -704,7 +679,7 @@ void AppendEnergyChart(std::string& out, const PageModel& model) {
                       row * static_cast<double>(std::max<std::size_t>(cars, 1))};
   const LinearScale x(0, kFullShare, area.left, area.Right());
   const double height = area.Bottom() + kEnergyBottom;
-  OpenSvg(out, "energy-chart", height, "Where each car's energy went by the finish");
+  OpenChart(out, "energy-chart", height, "Where each car's energy went by the finish");
   out += legend;
   AppendXAxis(out, area, x, NiceTicks(0, kFullShare, kEnergyTicks),
               {"share of the energy it started with (%)"});
@@ -763,28 +738,20 @@ void AppendEnergyChart(std::string& out, const PageModel& model) {
   out += "</g></svg>";
 }
 
-std::string_view ChartStyle() {
-  static const std::string style =
-      std::string(
-          "svg.chart{display:block;width:100%;height:auto;font-family:inherit}"
-          ".chart text{font-size:11px;fill:#222}"
-          ".chart .ticks text{font-size:10.5px;fill:#444}"
-          ".chart .axis-title{font-size:11.5px}"
-          ".grid{stroke:#e4e4e4;stroke-width:.8;fill:none}"
-          ".frame{stroke:#444;stroke-width:1;fill:none}"
-          ".band-ramp{fill:#f1f1f1}.band-transition{fill:#e7e7e7}.band-flat{fill:none}"
-          ".piece,.probe-label,.mark-label{font-size:10px}"
-          ".chart .piece{fill:#666;font-style:italic}"
-          ".probe-line{stroke:#888;stroke-width:.8;stroke-dasharray:3 3;fill:none}"
-          ".finish-line{stroke:#333;stroke-width:1.2;fill:none}"
-          ".car{fill:none;stroke-width:1.8;stroke-linejoin:round;stroke-linecap:round}") +
-      std::string(kSeriesStyle) +
-      ".end-label{font-size:10px;font-weight:bold}"
-      ".ground{fill:#e9e4da;stroke:none}.surface{fill:none;stroke:#333;stroke-width:1.6}"
-      ".joint{stroke:#333;stroke-width:1;fill:none}"
-      ".bracket{stroke:#777;stroke-width:.8;fill:none}"
-      ".finish-flag{stroke:#333;stroke-width:1.4}"
-      ".probe-dot{fill:#fff;stroke:#333;stroke-width:1.2}" +
-      std::string(kEnergyStyle) + ".bar-label{font-size:10px}.chart .bar-value{font-size:9.5px}";
-  return style;
+std::string ChartStyle() {
+  return std::string(kChartBaseStyle) +
+         std::string(
+             ".band-ramp{fill:#f1f1f1}.band-transition{fill:#e7e7e7}.band-flat{fill:none}"
+             ".piece,.probe-label,.mark-label{font-size:10px}"
+             ".chart .piece{fill:#666;font-style:italic}"
+             ".probe-line{stroke:#888;stroke-width:.8;stroke-dasharray:3 3;fill:none}"
+             ".finish-line{stroke:#333;stroke-width:1.2;fill:none}") +
+         std::string(kSeriesStyle) +
+         ".end-label{font-size:10px;font-weight:bold}"
+         ".ground{fill:#e9e4da;stroke:none}.surface{fill:none;stroke:#333;stroke-width:1.6}"
+         ".joint{stroke:#333;stroke-width:1;fill:none}"
+         ".bracket{stroke:#777;stroke-width:.8;fill:none}"
+         ".finish-flag{stroke:#333;stroke-width:1.4}"
+         ".probe-dot{fill:#fff;stroke:#333;stroke-width:1.2}" +
+         std::string(kEnergyStyle) + ".bar-label{font-size:10px}.chart .bar-value{font-size:9.5px}";
 }

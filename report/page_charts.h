@@ -28,6 +28,6 @@ void AppendEnergyChart(std::string& out, const PageModel& model);
 
 // The CSS of the charts' classes: the colours of the cars and of the energy
 // shares, lines and text.
-std::string_view ChartStyle();
+std::string ChartStyle();
 
 #endif  // RACE_REPORT_PAGE_CHARTS_H_

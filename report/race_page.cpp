@@ -8,6 +8,7 @@
 #include "report/html_text.h"
 #include "report/page_charts.h"
 #include "report/page_model.h"
+#include "report/page_style.h"
 
 namespace {
 
@@ -22,34 +23,14 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 // their margins, numbers in columns, and breaks that keep a chart or a
 // table row on one page.
 constexpr std::string_view kPageStyle =
-    "@page{margin:12mm}"
-    "*{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
-    "html{font:10pt/1.35 Arial,\"Liberation Sans\",\"DejaVu Sans\",Helvetica,sans-serif;"
-    "color:#111;background:#fff}"
-    "body{max-width:180mm;margin:0 auto;padding:6mm 4mm}"
-    "h1{font-size:20pt;margin:0 0 1mm}"
-    "h2{font-size:13pt;margin:6mm 0 2mm;break-after:avoid}"
     "h3{font-size:11pt;margin:5mm 0 1.5mm;break-after:avoid}"
-    ".file{margin:0 0 3mm;color:#333}"
     "dl.track{display:grid;grid-template-columns:repeat(5,auto);gap:1mm 4mm;margin:0 0 4mm;"
     "padding:2mm 3mm;border:1px solid #ccc;border-radius:2mm}"
     "dl.track div{margin:0}dl.track dt{font-size:8pt;color:#555}dl.track dd{margin:0;"
     "font-variant-numeric:tabular-nums}"
     "figure{margin:0 0 4mm;break-inside:avoid}"
-    "figcaption{font-weight:bold;margin:0 0 1mm}"
-    "figcaption span{font-weight:normal;color:#444}"
-    "table{border-collapse:collapse;width:100%;font-size:8.5pt;"
-    "font-variant-numeric:tabular-nums}"
-    "thead{display:table-header-group}"
-    "tr{break-inside:avoid}"
-    "th{text-align:right;font-weight:bold;border-bottom:1.5px solid #444;padding:1mm 1.2mm;"
-    "vertical-align:bottom}"
-    "td{text-align:right;padding:.6mm 1.2mm;border-bottom:1px solid #e2e2e2}"
     "th:nth-child(2),td:nth-child(2){text-align:left}"
     "td:nth-child(2){overflow-wrap:anywhere}"
-    "td.out{text-align:left;color:#8a3b00;font-style:italic}"
-    "tbody tr:nth-child(even){background:#f6f6f6}"
-    ".note{font-size:8.5pt;color:#444;margin:1.5mm 0 0}"
     ".swatch{display:inline-block;width:1.1em;height:.35em;vertical-align:middle;"
     "margin-right:.3em}"
     "@media print{body{padding:0}.second{break-before:page}}";
@@ -262,6 +243,7 @@ void WriteRacePage(std::ostream& out, const RacePageInput& race) {
       "<meta name=\"generator\" content=\"race\"><title>";
   AppendHtmlText(head, race.title);
   head += "</title><style>";
+  head += kPageBaseStyle;
   head += kPageStyle;
   head += ChartStyle();
   head += "</style></head><body>";

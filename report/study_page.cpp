@@ -11,13 +11,14 @@
 
 #include "base/text.h"
 #include "report/html_text.h"
+#include "report/page_charts.h"
+#include "report/page_style.h"
 #include "report/svg_chart.h"
 
 namespace {
 
 // ---- Sizes (chart units, 96 to the inch) ---------------------------------
 
-constexpr double kChartWidth = 680;
 // The chart of one attribute: the time axis's values and title at the left,
 // the value axis and the legend below.
 constexpr double kLineLeft = 66;
@@ -67,37 +68,11 @@ constexpr std::string_view kNotRacedColour = "#d9d9d9";
 constexpr double kLightCells = 0.55;
 
 constexpr std::string_view kStyle =
-    "@page{margin:12mm}"
-    "*{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
-    "html{font:10pt/1.35 Arial,\"Liberation Sans\",\"DejaVu Sans\",Helvetica,sans-serif;"
-    "color:#111;background:#fff}"
-    "body{max-width:180mm;margin:0 auto;padding:6mm 4mm}"
-    "h1{font-size:20pt;margin:0 0 1mm}"
-    "h2{font-size:13pt;margin:6mm 0 2mm;break-after:avoid}"
-    ".file{margin:0 0 3mm;color:#333}"
     "figure{margin:0 0 5mm;break-inside:avoid}"
-    "figcaption{font-weight:bold;margin:0 0 1mm}"
-    "figcaption span{font-weight:normal;color:#444}"
-    "svg.chart{display:block;width:100%;height:auto;font-family:inherit}"
-    ".chart text{font-size:11px;fill:#222}"
-    ".chart .ticks text{font-size:10.5px;fill:#444}"
-    ".chart .axis-title{font-size:11.5px}"
-    ".grid{stroke:#e4e4e4;stroke-width:.8;fill:none}"
-    ".frame{stroke:#444;stroke-width:1;fill:none}"
-    ".car{fill:none;stroke-width:1.8;stroke-linejoin:round;stroke-linecap:round}"
     ".own{fill:none;stroke-width:1.6}"
     ".cell-time{font-size:9.5px}"
-    "table{border-collapse:collapse;width:100%;font-size:8.5pt;"
-    "font-variant-numeric:tabular-nums}"
-    "thead{display:table-header-group}tr{break-inside:avoid}"
-    "th{text-align:right;font-weight:bold;border-bottom:1.5px solid #444;padding:1mm 1.2mm;"
-    "vertical-align:bottom}"
-    "td{text-align:right;padding:.6mm 1.2mm;border-bottom:1px solid #e2e2e2}"
     "th:first-child,td:first-child{text-align:left}"
-    "td:first-child{overflow-wrap:anywhere}"
-    "td.out{text-align:left;color:#8a3b00;font-style:italic}"
-    "tbody tr:nth-child(even){background:#f6f6f6}"
-    ".note{font-size:8.5pt;color:#444;margin:1.5mm 0 0}";
+    "td:first-child{overflow-wrap:anywhere}";
 
 std::string Fixed(double value, int decimals) { return FixedStr(value, 0, decimals); }
 
@@ -133,47 +108,6 @@ std::string DashOf(std::size_t car) {
 
 std::string AxisTitle(const StudyTable& table, std::size_t a) {
   return table.attributes[a] + (table.units[a].empty() ? "" : " (" + table.units[a] + ")");
-}
-
-void OpenSvg(std::string& out, std::string_view id, double height, std::string_view label) {
-  out += "<svg class=\"chart\" id=\"";
-  out += id;
-  out += "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ";
-  AppendCoordinate(out, kChartWidth);
-  out += ' ';
-  AppendCoordinate(out, height);
-  out += "\" role=\"img\" aria-label=\"";
-  AppendHtmlText(out, label);
-  out += "\">";
-}
-
-void AppendRect(std::string& out, double x, double y, double width, double height,
-                std::string_view fill, std::string_view extra = {}) {
-  out += "<rect x=\"";
-  AppendCoordinate(out, x);
-  out += "\" y=\"";
-  AppendCoordinate(out, y);
-  out += "\" width=\"";
-  AppendCoordinate(out, width);
-  out += "\" height=\"";
-  AppendCoordinate(out, height);
-  out += "\" fill=\"";
-  out += fill;
-  out += '"';
-  out += extra;
-  out += "/>";
-}
-
-void AppendCircle(std::string& out, ChartPoint at, double radius, std::string_view attributes) {
-  out += "<circle cx=\"";
-  AppendCoordinate(out, at.x);
-  out += "\" cy=\"";
-  AppendCoordinate(out, at.y);
-  out += "\" r=\"";
-  AppendCoordinate(out, radius);
-  out += '"';
-  out += attributes;
-  out += "/>";
 }
 
 // The range of the finish times of every row that finished; none when no
@@ -256,7 +190,7 @@ void AppendLineChart(std::string& out, const StudyTable& table,
   const PlotArea area{kLineLeft, kLineTop, kChartWidth - kLineLeft - kLineRight, kLinePlotHeight};
   const LinearScale x(vLow, vHigh, area.left, area.Right());
   const LinearScale y(tLow, tHigh, area.Bottom(), area.top);
-  OpenSvg(out, "study-chart", height, "Finish time against " + table.attributes[0]);
+  OpenSvg(out, "study-chart", kChartWidth, height, "Finish time against " + table.attributes[0]);
   AppendXAxis(out, area, x, NiceTicks(vLow, vHigh, kValueTicks), {AxisTitle(table, 0)});
   AppendYAxis(out, area, y, NiceTicks(tLow, tHigh, kTimeTicks), {"finish time (s)"});
   // The grey cars first, underneath the coloured ones.
@@ -289,7 +223,7 @@ void AppendLineChart(std::string& out, const StudyTable& table,
       out += "</g>";
     }
   }
-  AppendRect(out, area.left, area.top, area.width, area.height, "none", " class=\"frame\"");
+  AppendRect(out, area.left, area.top, area.width, area.height, " class=\"frame\"");
   AppendLegend(out, area.Bottom() + kAxisBelow + 10, cars);
   out += "</svg>";
 }
@@ -316,7 +250,7 @@ void AppendColourScale(std::string& out, const PlotArea& area, double fast, doub
   for (int s = 0; s < kScaleSteps; ++s) {
     const double share = (static_cast<double>(s) + 0.5) / kScaleSteps;
     AppendRect(out, left, area.Bottom() - stepHeight * (s + 1), kScaleWidth, stepHeight + 0.2,
-               ScaleColour(share));
+               " fill=\"" + ScaleColour(share) + "\"");
   }
   AppendText(out, {left + kScaleWidth + 4, area.top + 8}, Fixed(slow, 4) + " s");
   AppendText(out, {left + kScaleWidth + 4, area.top + 22}, "slower");
@@ -343,7 +277,8 @@ void AppendGridChart(std::string& out, const StudyTable& table, const StudiedCar
   const auto range = TimeRange(car.variants);
   const double fast = range ? range->first : 0;
   const double slow = range ? range->second : 1;
-  OpenSvg(out, "study-grid-" + std::to_string(car.lane), area.Bottom() + kAxisBelow + 6,
+  OpenSvg(out, "study-grid-" + std::to_string(car.lane), kChartWidth,
+          area.Bottom() + kAxisBelow + 6,
           "Finish time of " + car.name + " against " + table.attributes[0] + " and " +
               table.attributes[1]);
   out += "<g class=\"cells\">";
@@ -380,7 +315,7 @@ void AppendGridChart(std::string& out, const StudyTable& table, const StudiedCar
     AppendCircle(out, {x(car.own->values[0]), y(car.own->values[1])}, kOwnRadius,
                  " class=\"own\" stroke=\"#d00\"");
   }
-  AppendRect(out, area.left, area.top, area.width, area.height, "none", " class=\"frame\"");
+  AppendRect(out, area.left, area.top, area.width, area.height, " class=\"frame\"");
   AppendColourScale(out, area, fast, slow);
   out += "</svg>";
 }
@@ -446,6 +381,8 @@ void WriteStudyPage(std::ostream& out, const StudyPageInput& study) {
   page += " &middot; study of ";
   AppendHtmlText(page, AttributeList(table));
   page += "</title><style>";
+  page += kPageBaseStyle;
+  page += kChartBaseStyle;
   page += kStyle;
   page += "</style></head><body><header><h1>";
   AppendHtmlText(page, study.title);

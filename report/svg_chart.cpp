@@ -293,3 +293,47 @@ void AppendYAxis(std::string& out, const PlotArea& area, const LinearScale& y, c
   AppendHtmlText(out, labels.title);
   out += "</text></g>";
 }
+
+void OpenSvg(std::string& out, std::string_view id, double width, double height,
+             std::string_view label) {
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" id=\"";
+  out += id;
+  out += "\" viewBox=\"0 0 ";
+  AppendCoordinate(out, width);
+  out += ' ';
+  AppendCoordinate(out, height);
+  out += "\" width=\"";
+  AppendCoordinate(out, width);
+  out += "\" height=\"";
+  AppendCoordinate(out, height);
+  out += "\" role=\"img\" aria-label=\"";
+  AppendHtmlText(out, label);
+  out += "\">";
+}
+
+void AppendRect(std::string& out, double x, double y, double width, double height,
+                std::string_view attributes) {
+  out += "<rect x=\"";
+  AppendCoordinate(out, x);
+  out += "\" y=\"";
+  AppendCoordinate(out, y);
+  out += "\" width=\"";
+  AppendCoordinate(out, width);
+  out += "\" height=\"";
+  AppendCoordinate(out, height);
+  out += '"';
+  out += attributes;
+  out += "/>";
+}
+
+void AppendCircle(std::string& out, ChartPoint at, double radius, std::string_view attributes) {
+  out += "<circle cx=\"";
+  AppendCoordinate(out, at.x);
+  out += "\" cy=\"";
+  AppendCoordinate(out, at.y);
+  out += "\" r=\"";
+  AppendCoordinate(out, radius);
+  out += '"';
+  out += attributes;
+  out += "/>";
+}

@@ -95,4 +95,17 @@ void AppendYAxis(std::string& out, const PlotArea& area, const LinearScale& y, c
 void AppendText(std::string& out, ChartPoint at, std::string_view text,
                 std::string_view attributes = {});
 
+// Opens a chart's <svg> element `width` by `height` chart units, drawn at
+// that size, with its id and the label a screen reader says for it.
+void OpenSvg(std::string& out, std::string_view id, double width, double height,
+             std::string_view label);
+
+// Appends `<rect x=".." y=".." width=".." height=".."/>`; `attributes`
+// (with their leading blank) go in the tag.
+void AppendRect(std::string& out, double x, double y, double width, double height,
+                std::string_view attributes);
+
+// Appends `<circle cx=".." cy=".." r=".."/>`, `attributes` as for AppendRect.
+void AppendCircle(std::string& out, ChartPoint at, double radius, std::string_view attributes);
+
 #endif  // RACE_REPORT_SVG_CHART_H_

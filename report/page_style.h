@@ -1,0 +1,42 @@
+#ifndef RACE_REPORT_PAGE_STYLE_H_
+#define RACE_REPORT_PAGE_STYLE_H_
+
+#include <string_view>
+
+// The styles the program's pages share: a content width that fits A4 and
+// Letter with their margins, the headings, the captions of the figures,
+// numbers in columns in the tables, and a table row kept on one page.
+inline constexpr std::string_view kPageBaseStyle =
+    "@page{margin:12mm}"
+    "*{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
+    "html{font:10pt/1.35 Arial,\"Liberation Sans\",\"DejaVu Sans\",Helvetica,sans-serif;"
+    "color:#111;background:#fff}"
+    "body{max-width:180mm;margin:0 auto;padding:6mm 4mm}"
+    "h1{font-size:20pt;margin:0 0 1mm}"
+    "h2{font-size:13pt;margin:6mm 0 2mm;break-after:avoid}"
+    ".file{margin:0 0 3mm;color:#333}"
+    "figcaption{font-weight:bold;margin:0 0 1mm}"
+    "figcaption span{font-weight:normal;color:#444}"
+    "table{border-collapse:collapse;width:100%;font-size:8.5pt;"
+    "font-variant-numeric:tabular-nums}"
+    "thead{display:table-header-group}"
+    "tr{break-inside:avoid}"
+    "th{text-align:right;font-weight:bold;border-bottom:1.5px solid #444;padding:1mm 1.2mm;"
+    "vertical-align:bottom}"
+    "td{text-align:right;padding:.6mm 1.2mm;border-bottom:1px solid #e2e2e2}"
+    "td.out{text-align:left;color:#8a3b00;font-style:italic}"
+    "tbody tr:nth-child(even){background:#f6f6f6}"
+    ".note{font-size:8.5pt;color:#444;margin:1.5mm 0 0}";
+
+// The styles every chart shares: its size on the page, its text, the grid,
+// the frame and the cars' lines.
+inline constexpr std::string_view kChartBaseStyle =
+    "svg.chart{display:block;width:100%;height:auto;font-family:inherit}"
+    ".chart text{font-size:11px;fill:#222}"
+    ".chart .ticks text{font-size:10.5px;fill:#444}"
+    ".chart .axis-title{font-size:11.5px}"
+    ".grid{stroke:#e4e4e4;stroke-width:.8;fill:none}"
+    ".frame{stroke:#444;stroke-width:1;fill:none}"
+    ".car{fill:none;stroke-width:1.8;stroke-linejoin:round;stroke-linecap:round}";
+
+#endif  // RACE_REPORT_PAGE_STYLE_H_

@@ -1,6 +1,16 @@
 #include "base/worker_pool.h"
 
 #include <algorithm>
+#include <chrono>
+
+namespace {
+
+// How long a thread stays awake for the next job or the end of this one:
+// much longer than handing out a job takes, much shorter than the work of
+// a lane.
+constexpr std::chrono::microseconds kSpinTime{200};
+
+}  // namespace
 
 WorkerPool::WorkerPool(std::size_t jobs) {
   const std::size_t helpers = std::clamp<std::size_t>(jobs, 1, kMaxJobs) - 1;
@@ -12,9 +22,21 @@ WorkerPool::~WorkerPool() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
+    generation_.fetch_add(1, std::memory_order_release);
   }
   wake_.notify_all();
   for (std::thread& thread : threads_) thread.join();
+}
+
+template <typename Done>
+bool WorkerPool::SpinUntil(Done done) {
+  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+    }
+    if (std::chrono::steady_clock::now() >= until) return done();
+  }
 }
 
 void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& work) {
@@ -28,9 +50,10 @@ void WorkerPool::Start(std::size_t count, const std::function<void(std::size_t)>
     work_ = &work;
     count_ = count;
     next_ = 0;
+    failed_ = false;
     failure_ = nullptr;
     busy_ = threads_.size() + 1;
-    ++generation_;
+    generation_.fetch_add(1, std::memory_order_release);
   }
   if (!threads_.empty()) wake_.notify_all();
 }
@@ -38,8 +61,14 @@ void WorkerPool::Start(std::size_t count, const std::function<void(std::size_t)>
 void WorkerPool::Wait() {
   // Alone, the caller does every piece here, in order.
   Work();
-  std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [this] { return busy_ == 0; });
+  const auto finished = [this] { return busy_.load(std::memory_order_acquire) == 0; };
+  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+  if (SpinUntil(finished)) {
+    lock.lock();
+  } else {
+    lock.lock();
+    finished_.wait(lock, finished);
+  }
   work_ = nullptr;
   count_ = 0;
   if (failure_) std::rethrow_exception(failure_);
@@ -47,35 +76,37 @@ void WorkerPool::Wait() {
 
 void WorkerPool::Serve() {
   std::size_t seen = 0;
+  const auto changed = [&] { return generation_.load(std::memory_order_acquire) != seen; };
   for (;;) {
-    {
+    if (!SpinUntil(changed)) {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-      if (stopping_) return;
-      seen = generation_;
+      wake_.wait(lock, changed);
     }
+    if (stopping_) return;
+    seen = generation_.load(std::memory_order_acquire);
     Work();
   }
 }
 
 void WorkerPool::Work() {
+  // The job stays as it is until every thread has left it.
+  const std::function<void(std::size_t)>* work = work_;
+  const std::size_t count = count_;
   for (;;) {
-    std::size_t piece = 0;
-    const std::function<void(std::size_t)>* work = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (next_ >= count_ || failure_) {
-        if (--busy_ == 0) finished_.notify_one();
-        return;
-      }
-      piece = next_++;
-      work = work_;
-    }
+    const std::size_t piece = next_.fetch_add(1, std::memory_order_relaxed);
+    if (piece >= count || failed_.load(std::memory_order_relaxed)) break;
     try {
       (*work)(piece);
     } catch (...) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!failure_) failure_ = std::current_exception();
+      failed_ = true;
     }
+  }
+  if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // The caller may be asleep on `finished_` or about to be: the lock
+    // keeps the notice from coming between its look and its sleep.
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_.notify_one();
   }
 }

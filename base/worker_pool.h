@@ -1,6 +1,7 @@
 #ifndef RACE_BASE_WORKER_POOL_H_
 #define RACE_BASE_WORKER_POOL_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -43,17 +44,25 @@ class WorkerPool {
   void Serve();
   // Takes pieces until none is left; false once a piece has thrown.
   void Work();
+  // Waits a little, awake, until `done` holds: a job that follows soon
+  // after the last one (the standings of probe after probe) then starts
+  // without the threads having gone to sleep. True when it came to hold.
+  template <typename Done>
+  static bool SpinUntil(Done done);
 
   std::mutex mutex_;
   std::condition_variable wake_;      // a new job, or the end
   std::condition_variable finished_;  // the last worker has left the job
+  // The job; set before its generation is, and kept until its Wait ends.
   const std::function<void(std::size_t)>* work_ = nullptr;
   std::size_t count_ = 0;
-  std::size_t next_ = 0;        // the next piece to take
-  std::size_t busy_ = 0;        // workers still in the job
-  std::size_t generation_ = 0;  // of the job, so that a worker takes each once
-  std::exception_ptr failure_;
-  bool stopping_ = false;
+  std::atomic<std::size_t> next_ = 0;  // the next piece to take
+  std::atomic<std::size_t> busy_ = 0;  // threads still in the job
+  // Of the job, so that a worker takes each once; changed under the mutex.
+  std::atomic<std::size_t> generation_ = 0;
+  std::atomic<bool> failed_ = false;  // a piece has thrown
+  std::exception_ptr failure_;        // under the mutex
+  std::atomic<bool> stopping_ = false;
   std::vector<std::thread> threads_;
 };
 

@@ -264,7 +264,14 @@ OutputStreamBuf::int_type OutputStreamBuf::overflow(int_type c) {
 }
 
 std::streamsize OutputStreamBuf::xsputn(const char* s, std::streamsize n) {
-  block_.append(s, static_cast<std::size_t>(n));
+  const auto size = static_cast<std::size_t>(n);
+  if (size >= kBlock) {
+    // A block of its own goes out as it is, after what was gathered before
+    // it: a large report is not copied once more on its way.
+    if (!FlushBlock() || !output_.Write(std::string_view(s, size))) return 0;
+    return n;
+  }
+  block_.append(s, size);
   if (block_.size() >= kBlock && !FlushBlock()) return 0;
   return n;
 }

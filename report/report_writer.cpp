@@ -159,66 +159,85 @@ void AppendCarSection(ReportBuffer& buffer, std::size_t i, const LaneNode& node,
 }
 
 // The cars' sections made on the pool's threads, a batch at a time, and
-// written in lane order. A batch holds at least one lane for each thread,
-// and more while its records stay below kRecordsInFlight; such a batch is
-// written while the threads make the next one. A batch of large sections
-// (many probes) is written before the next begins, so that no more than a
-// lane's text per thread waits to be written.
+// written in lane order. A piece of a batch is the sections of neighbouring
+// lanes in one text of about kRecordsPerPiece records, large enough to go to
+// the output in one write without another copy. A batch holds at least one
+// piece for each thread, and more while its records stay below
+// kRecordsInFlight; such a batch is written while the threads make the next
+// one. A batch of large sections (many probes) is written before the next
+// begins, so that no more than a lane's text per thread waits to be written.
 void AppendCarSectionsSideBySide(ReportBuffer& buffer, const Track& track, const LaneList& lanes,
                                  WorkerPool& pool) {
   constexpr std::size_t kRecordsInFlight = 8192;
-  constexpr std::size_t kLanesPerJob = 4;
+  constexpr std::size_t kRecordsPerPiece = 128;
+  constexpr std::size_t kPiecesPerJob = 4;
   struct Batch {
-    std::size_t first = 1;  // lane
-    std::size_t count = 0;
+    // The first lane of every piece, then the lane after the last piece.
+    std::vector<std::size_t> starts;
     bool large = false;  // its records reach kRecordsInFlight
-    std::vector<std::string> sections;
+    std::vector<std::string> texts;
     std::function<void(std::size_t)> make;
+    std::size_t Pieces() const { return starts.empty() ? 0 : starts.size() - 1; }
   };
   Batch batches[2];
   for (Batch& batch : batches) {
     batch.make = [&batch, &lanes, &track](std::size_t k) {
-      // Made apart and moved in: the texts' own bookkeeping lies side by
-      // side in `sections`, and threads appending to neighbours there would
-      // fight over its cache lines.
-      std::string text;
-      AppendCarSection(text, batch.first + k, *lanes.NodeAt(batch.first + k), track);
-      batch.sections[k] = std::move(text);
+      // Taken out, made apart and moved back in: the texts' own bookkeeping
+      // lies side by side in `texts`, and threads appending to neighbours
+      // there would fight over its cache lines. A text keeps its room from
+      // the batch before, so that the sections' memory is not asked for
+      // (and touched for the first time) again batch after batch.
+      std::string text = std::move(batch.texts[k]);
+      text.clear();
+      for (std::size_t i = batch.starts[k]; i < batch.starts[k + 1]; ++i) {
+        AppendCarSection(text, i, *lanes.NodeAt(i), track);
+      }
+      batch.texts[k] = std::move(text);
     };
   }
-  // The batch of lanes from `first`, not started; its count is 0 when no
+  // The batch of lanes from `first`, not started; it has no piece when no
   // lane is left.
   const auto plan = [&](Batch& batch, std::size_t first) {
-    std::size_t n = 0;
+    batch.starts.clear();
+    std::size_t lane = first;
     std::size_t records = 0;
-    while (first + n <= lanes.Count() && n < pool.Jobs() * kLanesPerJob &&
-           (n < pool.Jobs() || records < kRecordsInFlight)) {
-      records += lanes.NodeAt(first + n)->resultCount + 1;
-      ++n;
+    while (lane <= lanes.Count() && batch.starts.size() < pool.Jobs() * kPiecesPerJob &&
+           (batch.starts.size() < pool.Jobs() || records < kRecordsInFlight)) {
+      batch.starts.push_back(lane);
+      std::size_t pieceRecords = 0;
+      do {
+        pieceRecords += lanes.NodeAt(lane)->resultCount + 1;
+        ++lane;
+      } while (lane <= lanes.Count() && pieceRecords < kRecordsPerPiece);
+      records += pieceRecords;
     }
-    batch.first = first;
-    batch.count = n;
+    if (!batch.starts.empty()) batch.starts.push_back(lane);
     batch.large = records >= kRecordsInFlight;
-    batch.sections.resize(std::max(batch.sections.size(), n));
+    batch.texts.resize(std::max(batch.texts.size(), batch.Pieces()));
   };
   const auto write = [&buffer](Batch& batch) {
-    for (std::size_t k = 0; k < batch.count; ++k) {
-      buffer.Append(batch.sections[k]);
-      std::string().swap(batch.sections[k]);
+    for (std::size_t k = 0; k < batch.Pieces(); ++k) {
+      buffer.Append(batch.texts[k]);
+      // The text of a large section is not kept waiting for the next.
+      if (batch.large) {
+        std::string().swap(batch.texts[k]);
+      } else {
+        batch.texts[k].clear();
+      }
     }
   };
   buffer.Flush();
   std::size_t current = 0;
   plan(batches[current], 1);
-  if (batches[current].count > 0) pool.Start(batches[current].count, batches[current].make);
-  while (batches[current].count > 0) {
+  if (batches[current].Pieces() > 0) pool.Start(batches[current].Pieces(), batches[current].make);
+  while (batches[current].Pieces() > 0) {
     pool.Wait();
     Batch& done = batches[current];
     current = 1 - current;
     Batch& next = batches[current];
-    plan(next, done.first + done.count);
+    plan(next, done.starts.back());
     if (done.large) write(done);
-    if (next.count > 0) pool.Start(next.count, next.make);
+    if (next.Pieces() > 0) pool.Start(next.Pieces(), next.make);
     if (!done.large) write(done);
   }
 }

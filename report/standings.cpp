@@ -1,6 +1,7 @@
 #include "report/standings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <compare>
 
 #include "base/worker_pool.h"
@@ -14,20 +15,30 @@ namespace {
 // proportion to lanes times the probes that have a block.
 class RecordIndex {
  public:
-  RecordIndex(const LaneList& lanes, std::size_t probeCount)
+  RecordIndex(const LaneList& lanes, std::size_t probeCount, WorkerPool* pool)
       : lanes_(lanes), laneStart_(lanes.Count() + 1, 0), anyLane_(probeCount + 1, false) {
-    for (std::size_t i = 1; i <= lanes.Count(); ++i) {
-      const LaneNode& node = *lanes.NodeAt(i);
-      const std::size_t begin = entries_.size();
-      for (std::size_t k = 1; k <= node.resultCount && k < node.results.size(); ++k) {
-        const std::size_t probe = node.results[k].probe;
-        if (probe == kNoProbe || probe > probeCount) continue;
-        entries_.push_back({probe, k});
-        anyLane_[probe] = true;
-      }
-      // By probe, and for a probe answered twice by the earlier record.
-      std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(begin), entries_.end());
-      laneStart_[i] = entries_.size();
+    // Lanes in pieces, each piece's entries gathered apart and then put
+    // side by side: the records lie all over memory, and several threads
+    // wait for them side by side.
+    const std::size_t pieces = (lanes.Count() + kLanesPerPiece - 1) / kLanesPerPiece;
+    std::vector<Piece> parts(pieces);
+    const auto gather = [&](std::size_t k) {
+      parts[k] = Gather(k * kLanesPerPiece + 1, std::min(lanes.Count(), (k + 1) * kLanesPerPiece),
+                        probeCount);
+    };
+    if (pool == nullptr || pool->Jobs() == 1 || pieces < 2) {
+      for (std::size_t k = 0; k < pieces; ++k) gather(k);
+    } else {
+      pool->Run(pieces, gather);
+    }
+    std::size_t total = 0;
+    for (const Piece& part : parts) total += part.entries.size();
+    entries_.reserve(total);
+    std::size_t lane = 1;
+    for (Piece& part : parts) {
+      for (const std::size_t end : part.laneEnds) laneStart_[lane++] = entries_.size() + end;
+      entries_.insert(entries_.end(), part.entries.begin(), part.entries.end());
+      for (const std::size_t probe : part.probes) anyLane_[probe] = true;
     }
   }
 
@@ -44,11 +55,41 @@ class RecordIndex {
   bool AnyLane(std::size_t probe) const { return anyLane_[probe]; }
 
  private:
+  static constexpr std::size_t kLanesPerPiece = 512;
+
   struct Entry {
     std::size_t probe = 0;
     std::size_t record = 0;
     auto operator<=>(const Entry&) const = default;
   };
+  // The entries of lanes first..last, lane by lane, with where each lane's
+  // end in them, and the probes they answer.
+  struct Piece {
+    std::vector<Entry> entries;
+    std::vector<std::size_t> laneEnds;
+    std::vector<std::size_t> probes;
+  };
+
+  Piece Gather(std::size_t first, std::size_t last, std::size_t probeCount) const {
+    Piece part;
+    part.laneEnds.reserve(last - first + 1);
+    for (std::size_t i = first; i <= last; ++i) {
+      const LaneNode& node = *lanes_.NodeAt(i);
+      const std::size_t begin = part.entries.size();
+      for (std::size_t k = 1; k <= node.resultCount && k < node.results.size(); ++k) {
+        const std::size_t probe = node.results[k].probe;
+        if (probe == kNoProbe || probe > probeCount) continue;
+        part.entries.push_back({probe, k});
+      }
+      // By probe, and for a probe answered twice by the earlier record.
+      std::sort(part.entries.begin() + static_cast<std::ptrdiff_t>(begin), part.entries.end());
+      part.laneEnds.push_back(part.entries.size());
+    }
+    for (const Entry& e : part.entries) part.probes.push_back(e.probe);
+    std::sort(part.probes.begin(), part.probes.end());
+    part.probes.erase(std::unique(part.probes.begin(), part.probes.end()), part.probes.end());
+    return part;
+  }
 
   const LaneList& lanes_;
   std::vector<Entry> entries_;          // lane by lane, each lane's by probe
@@ -94,12 +135,46 @@ void LoadStandings(std::vector<StandingsEntry>& entries, const RecordIndex& inde
 
 // Ascending time; a car that did not reach the probe ranks after every car
 // that did. Equal keys keep the previous probe's order.
-void SortStandings(std::vector<StandingsEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const StandingsEntry& a, const StandingsEntry& b) {
-                     if (a.reached != b.reached) return a.reached;
-                     return a.reached && a.time < b.time;
-                   });
+bool RanksBefore(const StandingsEntry& a, const StandingsEntry& b) {
+  if (a.reached != b.reached) return a.reached;
+  return a.reached && a.time < b.time;
+}
+
+// Entries each thread sorts at a time, in a block of many lanes.
+constexpr std::size_t kEntriesPerSortPiece = 2048;
+
+// A stable sort has only one outcome for an order of its keys, so sorting
+// pieces side by side and merging neighbours (the left one first on equal
+// keys) gives the entries the order a sort of the whole gives. Without an
+// order (a time that is not a number compares with nothing) the whole is
+// sorted at once, as it always was.
+// `merged` is room for the merges, kept from block to block.
+void SortStandings(std::vector<StandingsEntry>& entries, std::vector<StandingsEntry>& merged,
+                   WorkerPool* pool) {
+  const std::size_t pieces = (entries.size() + kEntriesPerSortPiece - 1) / kEntriesPerSortPiece;
+  const bool ordered = std::none_of(entries.begin(), entries.end(), [](const StandingsEntry& e) {
+    return e.reached && std::isnan(e.time);
+  });
+  if (pool == nullptr || pool->Jobs() == 1 || pieces < 2 || !ordered) {
+    std::stable_sort(entries.begin(), entries.end(), RanksBefore);
+    return;
+  }
+  const auto at = [&](std::size_t n) {
+    return entries.begin() + static_cast<std::ptrdiff_t>(std::min(n, entries.size()));
+  };
+  pool->Run(pieces, [&](std::size_t k) {
+    std::stable_sort(at(k * kEntriesPerSortPiece), at((k + 1) * kEntriesPerSortPiece), RanksBefore);
+  });
+  merged.resize(entries.size());
+  for (std::size_t width = kEntriesPerSortPiece; width < entries.size(); width *= 2) {
+    const std::size_t pairs = (entries.size() + 2 * width - 1) / (2 * width);
+    pool->Run(pairs, [&](std::size_t k) {
+      const std::size_t first = 2 * k * width;
+      std::merge(at(first), at(first + width), at(first + width), at(first + 2 * width),
+                 merged.begin() + static_cast<std::ptrdiff_t>(first), RanksBefore);
+    });
+    entries.swap(merged);
+  }
 }
 
 }  // namespace
@@ -118,11 +193,12 @@ void ForEachStandingsBlock(
     WorkerPool* pool) {
   std::vector<StandingsEntry> entries = BuildStandings(lanes);
   if (entries.empty()) return;
-  const RecordIndex index(lanes, probes.Count());
+  const RecordIndex index(lanes, probes.Count(), pool);
+  std::vector<StandingsEntry> merged;
   for (std::size_t p = 1; p <= probes.Count(); ++p) {
     if (p < probes.Count() && !index.AnyLane(p)) continue;
     LoadStandings(entries, index, p, pool);
-    SortStandings(entries);
+    SortStandings(entries, merged, pool);
     block(p, entries);
   }
 }

@@ -133,3 +133,28 @@ TEST(Jobs, ANumberThatIsNotACountOfThreadsIsAUsageError) {
     EXPECT_EQ(o.out, "");
   }
 }
+
+// Thousands of cars of a few designs: equal times at every probe and cars
+// that stop short at two places, so that the standings, sorted and
+// looked up in pieces on many threads, must keep the order of one thread
+// among the ties.
+TEST(Jobs, ManyTiedCarsRankAsOnOneThread) {
+  constexpr int kCars = 4500;
+  constexpr int kDesigns = 7;
+  std::string race = "<race step=\"2\" track=\"Catenary\"><track><ramp /><flat /></track>\n";
+  for (int i = 0; i < kCars; ++i) {
+    const int design = i * 5 % kDesigns;
+    race += "<car name=\"Car " + std::to_string(i + 1) + "\" weight=\"" +
+            std::to_string(4 + design % 3) + "\"><body><shape /></body>";
+    // Designs 5 and 6 have axles so stiff that their cars stop before the
+    // finish.
+    race += design == 5   ? "<axle friction=\"0.5\" />"
+            : design == 6 ? "<axle friction=\"0.3\" />"
+                          : "<axle />";
+    race += "<wheel kit=\"AWANA\"></wheel></car>\n";
+  }
+  race +=
+      "<report><probe value=\"30\" /><probe value=\"90\" /><probe value=\"200\" />"
+      "<probe value=\"300\" /></report></race>\n";
+  ExpectSameForEveryJobs({"--csv", "c.csv"}, race, "tied cars");
+}

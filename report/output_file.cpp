@@ -16,6 +16,8 @@ namespace {
 constexpr int kMaxLinks = 40;
 // Text handed to an output at a time.
 constexpr std::size_t kBlock = 64 * 1024;
+// Text this long given at once is written as it is, without a copy.
+constexpr std::size_t kDirectBlock = 16 * 1024;
 
 std::string Reason(int error) { return std::strerror(error); }
 
@@ -265,7 +267,7 @@ OutputStreamBuf::int_type OutputStreamBuf::overflow(int_type c) {
 
 std::streamsize OutputStreamBuf::xsputn(const char* s, std::streamsize n) {
   const auto size = static_cast<std::size_t>(n);
-  if (size >= kBlock) {
+  if (size >= kDirectBlock) {
     // A block of its own goes out as it is, after what was gathered before
     // it: a large report is not copied once more on its way.
     if (!FlushBlock() || !output_.Write(std::string_view(s, size))) return 0;

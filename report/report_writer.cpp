@@ -43,7 +43,7 @@ class ReportBuffer {
   // Adds a finished piece of text: a large one goes straight to the output
   // after what was gathered before it, without a copy.
   void Append(const std::string& text) {
-    if (text.size() < kBlock) {
+    if (text.size() < kDirect) {
       text_ += text;
       Done();
       return;
@@ -60,6 +60,8 @@ class ReportBuffer {
 
  private:
   static constexpr std::size_t kBlock = 64 * 1024;
+  // A finished text this long is worth a write of its own.
+  static constexpr std::size_t kDirect = 16 * 1024;
 
   std::ostream& out_;
   std::string text_;
@@ -160,21 +162,20 @@ void AppendCarSection(ReportBuffer& buffer, std::size_t i, const LaneNode& node,
 
 // The cars' sections made on the pool's threads, a batch at a time, and
 // written in lane order. A piece of a batch is the sections of neighbouring
-// lanes in one text of about kRecordsPerPiece records, large enough to go to
-// the output in one write without another copy. A batch holds at least one
-// piece for each thread, and more while its records stay below
-// kRecordsInFlight; such a batch is written while the threads make the next
-// one. A batch of large sections (many probes) is written before the next
-// begins, so that no more than a lane's text per thread waits to be written.
+// lanes in one text of about kRecordsPerPiece records, long enough to go to
+// the output in a write of its own, without another copy; a batch holds a
+// piece for each thread. A batch is written while the threads make the next
+// one, unless its records reach kRecordsInFlight for each thread (sections
+// of many probes): such a batch is written before the next begins, so that
+// no more than a lane's text per thread waits to be written.
 void AppendCarSectionsSideBySide(ReportBuffer& buffer, const Track& track, const LaneList& lanes,
                                  WorkerPool& pool) {
-  constexpr std::size_t kRecordsInFlight = 8192;
-  constexpr std::size_t kRecordsPerPiece = 128;
-  constexpr std::size_t kPiecesPerJob = 4;
+  constexpr std::size_t kRecordsInFlight = 256;
+  constexpr std::size_t kRecordsPerPiece = 32;
   struct Batch {
     // The first lane of every piece, then the lane after the last piece.
     std::vector<std::size_t> starts;
-    bool large = false;  // its records reach kRecordsInFlight
+    bool large = false;  // its records reach kRecordsInFlight a thread
     std::vector<std::string> texts;
     std::function<void(std::size_t)> make;
     std::size_t Pieces() const { return starts.empty() ? 0 : starts.size() - 1; }
@@ -201,8 +202,7 @@ void AppendCarSectionsSideBySide(ReportBuffer& buffer, const Track& track, const
     batch.starts.clear();
     std::size_t lane = first;
     std::size_t records = 0;
-    while (lane <= lanes.Count() && batch.starts.size() < pool.Jobs() * kPiecesPerJob &&
-           (batch.starts.size() < pool.Jobs() || records < kRecordsInFlight)) {
+    while (lane <= lanes.Count() && batch.starts.size() < pool.Jobs()) {
       batch.starts.push_back(lane);
       std::size_t pieceRecords = 0;
       do {
@@ -212,7 +212,7 @@ void AppendCarSectionsSideBySide(ReportBuffer& buffer, const Track& track, const
       records += pieceRecords;
     }
     if (!batch.starts.empty()) batch.starts.push_back(lane);
-    batch.large = records >= kRecordsInFlight;
+    batch.large = records >= kRecordsInFlight * pool.Jobs();
     batch.texts.resize(std::max(batch.texts.size(), batch.Pieces()));
   };
   const auto write = [&buffer](Batch& batch) {

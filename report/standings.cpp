@@ -1,6 +1,7 @@
 #include "report/standings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <compare>
 
@@ -16,30 +17,24 @@ namespace {
 class RecordIndex {
  public:
   RecordIndex(const LaneList& lanes, std::size_t probeCount, WorkerPool* pool)
-      : lanes_(lanes), laneStart_(lanes.Count() + 1, 0), anyLane_(probeCount + 1, false) {
-    // Lanes in pieces, each piece's entries gathered apart and then put
-    // side by side: the records lie all over memory, and several threads
-    // wait for them side by side.
+      : lanes_(lanes), laneStart_(lanes.Count() + 1, 0), anyLane_(probeCount + 1) {
+    // On several threads, lanes in pieces, each piece's entries gathered
+    // apart and then put one after the other: the records lie all over
+    // memory, and several threads wait for them side by side.
     const std::size_t pieces = (lanes.Count() + kLanesPerPiece - 1) / kLanesPerPiece;
+    if (pool == nullptr || pool->Jobs() == 1 || pieces < 2) {
+      Take(Gather(1, lanes.Count(), probeCount));
+      return;
+    }
     std::vector<Piece> parts(pieces);
-    const auto gather = [&](std::size_t k) {
+    pool->Run(pieces, [&](std::size_t k) {
       parts[k] = Gather(k * kLanesPerPiece + 1, std::min(lanes.Count(), (k + 1) * kLanesPerPiece),
                         probeCount);
-    };
-    if (pool == nullptr || pool->Jobs() == 1 || pieces < 2) {
-      for (std::size_t k = 0; k < pieces; ++k) gather(k);
-    } else {
-      pool->Run(pieces, gather);
-    }
+    });
     std::size_t total = 0;
     for (const Piece& part : parts) total += part.entries.size();
     entries_.reserve(total);
-    std::size_t lane = 1;
-    for (Piece& part : parts) {
-      for (const std::size_t end : part.laneEnds) laneStart_[lane++] = entries_.size() + end;
-      entries_.insert(entries_.end(), part.entries.begin(), part.entries.end());
-      for (const std::size_t probe : part.probes) anyLane_[probe] = true;
-    }
+    for (Piece& part : parts) Take(std::move(part));
   }
 
   // Lane `lane`'s record for probe `probe` (both from 1); none when it has
@@ -52,7 +47,7 @@ class RecordIndex {
     return &lanes_.NodeAt(lane)->results[it->record];
   }
   // True when some lane has a record for the probe.
-  bool AnyLane(std::size_t probe) const { return anyLane_[probe]; }
+  bool AnyLane(std::size_t probe) const { return anyLane_[probe].load(std::memory_order_relaxed); }
 
  private:
   static constexpr std::size_t kLanesPerPiece = 512;
@@ -63,14 +58,13 @@ class RecordIndex {
     auto operator<=>(const Entry&) const = default;
   };
   // The entries of lanes first..last, lane by lane, with where each lane's
-  // end in them, and the probes they answer.
+  // end in them.
   struct Piece {
     std::vector<Entry> entries;
     std::vector<std::size_t> laneEnds;
-    std::vector<std::size_t> probes;
   };
 
-  Piece Gather(std::size_t first, std::size_t last, std::size_t probeCount) const {
+  Piece Gather(std::size_t first, std::size_t last, std::size_t probeCount) {
     Piece part;
     part.laneEnds.reserve(last - first + 1);
     for (std::size_t i = first; i <= last; ++i) {
@@ -80,21 +74,32 @@ class RecordIndex {
         const std::size_t probe = node.results[k].probe;
         if (probe == kNoProbe || probe > probeCount) continue;
         part.entries.push_back({probe, k});
+        anyLane_[probe].store(true, std::memory_order_relaxed);
       }
       // By probe, and for a probe answered twice by the earlier record.
       std::sort(part.entries.begin() + static_cast<std::ptrdiff_t>(begin), part.entries.end());
       part.laneEnds.push_back(part.entries.size());
     }
-    for (const Entry& e : part.entries) part.probes.push_back(e.probe);
-    std::sort(part.probes.begin(), part.probes.end());
-    part.probes.erase(std::unique(part.probes.begin(), part.probes.end()), part.probes.end());
     return part;
   }
 
+  // Puts the entries of the next lanes after those taken before.
+  void Take(Piece part) {
+    if (entries_.capacity() == 0) {
+      entries_ = std::move(part.entries);
+    } else {
+      entries_.insert(entries_.end(), part.entries.begin(), part.entries.end());
+    }
+    const std::size_t offset = entries_.size() - (part.laneEnds.empty() ? 0 : part.laneEnds.back());
+    for (const std::size_t end : part.laneEnds) laneStart_[++lanesTaken_] = offset + end;
+  }
+
   const LaneList& lanes_;
+  std::size_t lanesTaken_ = 0;
   std::vector<Entry> entries_;          // lane by lane, each lane's by probe
   std::vector<std::size_t> laneStart_;  // lane i's entries end at laneStart_[i]
-  std::vector<bool> anyLane_;           // by probe number
+  // By probe number; set by the threads that gather the entries.
+  std::vector<std::atomic<bool>> anyLane_;
 };
 
 std::vector<StandingsEntry> BuildStandings(const LaneList& lanes) {

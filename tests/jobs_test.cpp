@@ -158,3 +158,20 @@ TEST(Jobs, ManyTiedCarsRankAsOnOneThread) {
       "<probe value=\"300\" /></report></race>\n";
   ExpectSameForEveryJobs({"--csv", "c.csv"}, race, "tied cars");
 }
+
+// Cars of hundreds of records each: every car's section is a piece of its
+// own, and a batch of them is written before the next is made.
+TEST(Jobs, CarsOfManyRecordsGiveTheSameReport) {
+  constexpr int kCars = 24;
+  constexpr int kProbes = 300;
+  std::string race = "<race step=\"1\" track=\"Catenary\"><track><ramp /><flat /></track>\n";
+  for (int i = 0; i < kCars; ++i) {
+    race += "<car name=\"Car " + std::to_string(i + 1) + "\" weight=\"" +
+            std::to_string(4 + i % 3) + "\"><body><shape /></body><axle />" +
+            "<wheel kit=\"AWANA\"></wheel></car>\n";
+  }
+  race += "<report>";
+  for (int p = 1; p <= kProbes; ++p) race += "<probe value=\"" + std::to_string(p) + "\" />";
+  race += "</report></race>\n";
+  ExpectSameForEveryJobs({}, race, "many records");
+}

@@ -8,41 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-  std::map<std::string, std::string> files;  // report files by name
-};
-
-// Runs the whole program on `race` read from standard input, with every
-// report file kept in memory.
-Outcome RunOnInput(const std::string& race, const std::vector<std::string>& options = {}) {
-  Outcome o;
-  std::istringstream in(race);
-  std::ostringstream out, err;
-  ProgramSettings settings;
-  settings.opener = [&o](const std::string& name, std::string&) -> std::unique_ptr<Output> {
-    return std::make_unique<StringOutput>(o.files[name]);
-  };
-  std::vector<std::string> args{"race"};
-  args.insert(args.end(), options.begin(), options.end());
-  args.push_back("-");
-  o.status = RunProgram(args, in, out, err, settings);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
-}
+using in_memory::Outcome;
+using in_memory::RunOnInput;
 
 // Each "^" in a case's race file marks where its next warning points; the
 // marks are taken out before the race runs.

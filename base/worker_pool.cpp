@@ -62,13 +62,9 @@ void WorkerPool::Wait() {
   // Alone, the caller does every piece here, in order.
   Work();
   const auto finished = [this] { return busy_.load(std::memory_order_acquire) == 0; };
-  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
-  if (SpinUntil(finished)) {
-    lock.lock();
-  } else {
-    lock.lock();
-    finished_.wait(lock, finished);
-  }
+  SpinUntil(finished);
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, finished);
   work_ = nullptr;
   count_ = 0;
   if (failure_) std::rethrow_exception(failure_);

@@ -42,7 +42,7 @@ class WorkerPool {
 
  private:
   void Serve();
-  // Takes pieces until none is left; false once a piece has thrown.
+  // Takes pieces until none is left or a piece has thrown.
   void Work();
   // Waits a little, awake, until `done` holds: a job that follows soon
   // after the last one (the standings of probe after probe) then starts

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -11,8 +12,11 @@ TEST(WorkerPool, DoesEveryPieceOnceJobAfterJob) {
   for (const std::size_t jobs : {1u, 2u, 7u}) {
     WorkerPool pool(jobs);
     EXPECT_EQ(pool.Jobs(), jobs);
-    // Jobs of every size, one after the other, on the same threads.
+    // Jobs of every size, one after the other, on the same threads: some
+    // right after the last, while the threads are still awake, some after
+    // a pause long enough for them to have gone to sleep.
     for (const std::size_t count : {0u, 1u, 3u, 1000u, 5u}) {
+      if (count % 2 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       std::vector<std::atomic<int>> calls(count);
       pool.Run(count, [&](std::size_t i) { ++calls[i]; });
       for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(calls[i], 1) << jobs << " " << i;

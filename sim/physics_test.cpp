@@ -18,6 +18,7 @@
 #include "base/units.h"
 #include "sim/run_simulation.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/lane_race.h"
 
 namespace {
 
@@ -65,15 +66,7 @@ std::string CarText(const TestCar& c, bool lossless) {
          wheel("Rear", c.rear) + "</car>";
 }
 
-struct RunOutcome {
-  std::unique_ptr<Track> track;
-  std::unique_ptr<LaneRun> lane;
-  ProbeList probes;
-  std::vector<ProbeResult> results;
-  std::size_t count = 0;
-  bool failed = false;
-  const ProbeResult& Finish() const { return results[count]; }
-};
+using fixtures::LaneRace;
 
 std::vector<Probe> EverySixInches() {
   std::vector<Probe> probes;
@@ -81,16 +74,14 @@ std::vector<Probe> EverySixInches() {
   return probes;
 }
 
-std::unique_ptr<RunOutcome> Race(TrackKind kind, const std::string& car, double step,
-                                 const std::vector<Probe>& probes = EverySixInches()) {
-  auto o = std::make_unique<RunOutcome>();
+std::unique_ptr<LaneRace> Race(TrackKind kind, const std::string& car, double step,
+                               const std::vector<Probe>& probes = EverySixInches()) {
+  auto o = std::make_unique<LaneRace>();
   o->track = fixtures::PreparedTrack(kind);
   o->lane = fixtures::LaneWithCar(o->track.get(), car, step);
   for (const Probe& p : probes) o->probes.Add(p);
-  EXPECT_TRUE(o->lane->SetOnTrack() && o->lane->Trace()) << car << " at step " << step;
-  RunSimulation sim(*o->track, *o->lane, o->results, o->probes);
-  o->count = sim.Run();
-  o->failed = sim.Failed();
+  SCOPED_TRACE(car + " at step " + std::to_string(step));
+  fixtures::RunLaneRace(*o);
   return o;
 }
 
@@ -250,7 +241,7 @@ TEST(Physics, ALosslessCarIsNeverFasterThanEnergyConservationAllows) {
         SCOPED_TRACE("step " + std::to_string(step));
         const auto run = Race(kind, CarText(car, true), step);
         ASSERT_FALSE(run->failed);
-        const double time = run->Finish().time;
+        const double time = run->Last().time;
         EXPECT_GE(time, ideal * (1 - 1e-6));
         // On the smooth transition the run follows the ideal path to first
         // order in the step.
@@ -269,7 +260,7 @@ TEST(Physics, TheCornerOfTheStraightTrackTakesAShareThatConverges) {
   std::vector<double> shares;
   for (double step : kSteps) {
     const auto run = Race(TrackKind::kStraight, CarText(kCars[0], true), step);
-    const ProbeResult& finish = run->Finish();
+    const ProbeResult& finish = run->Last();
     shares.push_back(finish.workCorner / Total(finish) * 100);
   }
   for (std::size_t i = 0; i < shares.size(); ++i) {
@@ -294,7 +285,7 @@ TEST(Physics, FinishTimesConvergeAsTheStepShrinks) {
       for (double step : steps) {
         const auto run = Race(kind, CarText(car, false), step);
         ASSERT_FALSE(run->failed) << "step " << step;
-        times.push_back(run->Finish().time);
+        times.push_back(run->Last().time);
       }
       for (std::size_t i = 0; i + 2 < times.size(); ++i) {
         const double before = std::fabs(times[i] - times[i + 1]);
@@ -371,7 +362,7 @@ TEST(Physics, ACarTooSlowToFinishIsShownAsNotReachingTheProbe) {
                           "<wheel kit=\"AWANA\"></wheel></car>",
                           1, {{50, kPositionProbe}});
     EXPECT_TRUE(run->failed);
-    const ProbeResult& finish = run->Finish();
+    const ProbeResult& finish = run->Last();
     EXPECT_EQ(finish.speed, 0);
     EXPECT_EQ(finish.acceleration, 0);
     for (std::size_t i = 1; i <= run->count; ++i) {
@@ -386,13 +377,13 @@ TEST(Physics, ASmallDragIsAlmostNoDrag) {
   const auto car = [](const std::string& aero) {
     return "<car><body><shape aero=\"" + aero + "\" /></body><wheel kit=\"AWANA\"></wheel></car>";
   };
-  const double none = Race(TrackKind::kCatenary, car("0"), 1)->Finish().time;
+  const double none = Race(TrackKind::kCatenary, car("0"), 1)->Last().time;
   for (const char* aero : {"1e-15", "1e-11", "1e-9", "1e-6", "0.001"}) {
     SCOPED_TRACE(aero);
     const auto run = Race(TrackKind::kCatenary, car(aero), 1);
     ASSERT_FALSE(run->failed);
-    EXPECT_NEAR(run->Finish().time, none, 1e-4);
-    EXPECT_NEAR(run->Finish().speed, Race(TrackKind::kCatenary, car("0"), 1)->Finish().speed, 0.05);
+    EXPECT_NEAR(run->Last().time, none, 1e-4);
+    EXPECT_NEAR(run->Last().speed, Race(TrackKind::kCatenary, car("0"), 1)->Last().speed, 0.05);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/fixtures.h"
+#include "tests/support/lane_race.h"
 
 namespace {
 
@@ -29,17 +30,7 @@ constexpr const char* kHeavyWheelCar =
     "<wheel loc=\"Rear\" kit=\"AWANA\" moment=\"0.0005\"><geo radius=\"0.75\"></geo>"
     "<friction tread=\"0\" /></wheel></car>";
 
-// One car run on its own track, with what the run left.
-struct LaneRace {
-  std::unique_ptr<Track> track;
-  std::unique_ptr<LaneRun> lane;
-  ProbeList probes;
-  std::vector<ProbeResult> results;
-  std::size_t count = 0;
-  bool failed = false;
-
-  const ProbeResult& Last() const { return results[count]; }
-};
+using fixtures::LaneRace;
 
 std::unique_ptr<Track> PreparedTrack(bool catenary, const std::string& text) {
   return fixtures::PreparedTrack(
@@ -88,11 +79,7 @@ bool AllFinite(const ProbeResult& r) {
 }
 
 void RunLane(LaneRace& race) {
-  ASSERT_TRUE(race.lane->SetOnTrack());
-  ASSERT_TRUE(race.lane->Trace());
-  RunSimulation sim(*race.track, *race.lane, race.results, race.probes);
-  race.count = sim.Run();
-  race.failed = sim.Failed();
+  fixtures::RunLaneRace(race);
   ASSERT_EQ(race.results.size(), race.count + 1);
   for (std::size_t i = 0; i <= race.count; ++i) {
     EXPECT_TRUE(AllFinite(race.results[i])) << "record " << i;

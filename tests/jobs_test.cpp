@@ -8,14 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "tests/race_generator.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
@@ -28,47 +25,18 @@ constexpr std::uint64_t kSeed = 0x70B5;
 // One job, a few, and more than the batches of a small race hold.
 const std::vector<std::string> kJobs = {"1", "2", "3", "16"};
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-  std::map<std::string, std::string> files;
-
-  bool operator==(const Outcome&) const = default;
-};
-
-// Runs the program with these options on the race text, read from standard
-// input; the files it writes stay in memory.
-Outcome RunRace(const std::vector<std::string>& options, const std::string& race) {
-  Outcome o;
-  std::istringstream in(race);
-  std::ostringstream out;
-  std::ostringstream err;
-  ProgramSettings settings;
-  settings.opener = [&o](const std::string& name, std::string&) -> std::unique_ptr<Output> {
-    std::string& text = o.files[name];
-    text.clear();
-    return std::make_unique<StringOutput>(text);
-  };
-  std::vector<std::string> args = {"race"};
-  args.insert(args.end(), options.begin(), options.end());
-  args.push_back("-");
-  o.status = RunProgram(args, in, out, err, settings);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
-}
+using in_memory::Outcome;
 
 // Every number of jobs gives what one job gives.
 void ExpectSameForEveryJobs(const std::vector<std::string>& options, const std::string& race,
                             const std::string& what) {
   std::vector<std::string> one = {"--jobs", kJobs.front()};
   one.insert(one.end(), options.begin(), options.end());
-  const Outcome alone = RunRace(one, race);
+  const Outcome alone = in_memory::RunOnInput(race, one);
   for (std::size_t j = 1; j < kJobs.size(); ++j) {
     std::vector<std::string> many = {"--jobs", kJobs[j]};
     many.insert(many.end(), options.begin(), options.end());
-    const Outcome together = RunRace(many, race);
+    const Outcome together = in_memory::RunOnInput(race, many);
     ASSERT_EQ(together.status, alone.status) << what << " --jobs " << kJobs[j];
     ASSERT_EQ(together.err, alone.err) << what << " --jobs " << kJobs[j];
     ASSERT_EQ(together.out, alone.out) << what << " --jobs " << kJobs[j];
@@ -126,7 +94,7 @@ TEST(Jobs, StudiesGiveTheSameTablesOnAnyNumberOfThreads) {
 
 TEST(Jobs, ANumberThatIsNotACountOfThreadsIsAUsageError) {
   for (const char* jobs : {"0", "-1", "+2", "2.5", "x", "", "1025", "99999999999999999999"}) {
-    const Outcome o = RunRace({"--jobs", jobs}, "<race></race>");
+    const Outcome o = in_memory::RunOnInput("<race></race>", {"--jobs", jobs});
     EXPECT_EQ(o.status, 2) << jobs;
     EXPECT_EQ(o.err, "race: --jobs takes a whole number of threads from 1 to 1024, not \"" +
                          std::string(jobs) + "\"; see race --help\n");

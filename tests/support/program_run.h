@@ -1,0 +1,52 @@
+#ifndef RACE_TESTS_SUPPORT_PROGRAM_RUN_H_
+#define RACE_TESTS_SUPPORT_PROGRAM_RUN_H_
+
+// The whole program run in memory, for tests that must not touch the disk:
+// the race comes on standard input, and every file it writes is kept as a
+// text.
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+
+namespace in_memory {
+
+// What one run of the program did.
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::map<std::string, std::string> files;  // the files it wrote, by name
+
+  bool operator==(const Outcome&) const = default;
+};
+
+// Runs the program with these options on the race text, read from standard
+// input ("-").
+inline Outcome RunOnInput(const std::string& race, const std::vector<std::string>& options = {}) {
+  Outcome o;
+  std::istringstream in(race);
+  std::ostringstream out;
+  std::ostringstream err;
+  ProgramSettings settings;
+  settings.opener = [&o](const std::string& name, std::string&) -> std::unique_ptr<Output> {
+    std::string& text = o.files[name];
+    text.clear();  // created or overwritten
+    return std::make_unique<StringOutput>(text);
+  };
+  std::vector<std::string> args = {"race"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("-");
+  o.status = RunProgram(args, in, out, err, settings);
+  o.out = out.str();
+  o.err = err.str();
+  return o;
+}
+
+}  // namespace in_memory
+
+#endif  // RACE_TESTS_SUPPORT_PROGRAM_RUN_H_

@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -147,15 +149,43 @@ class Program {
     return IdentityOfRegularDescriptor(settings_.inputDescriptor);
   }
 
+  std::unique_ptr<ElementReader> OpenReader(const std::string& name) {
+    return name.empty() ? std::make_unique<ElementReader>(in_)
+                        : std::make_unique<ElementReader>(name);
+  }
+
+  int CannotOpen(const std::string& name, const ElementReader& reader) {
+    return Fail(kExitIoFailure,
+                "cannot open the race file " + Shown(name) + ": " + Reason(reader.OpenErrno()));
+  }
+
+  // Threads for loading the cars of a race file that can be read again
+  // (see Race::Load): a named regular file, with more than one job.
+  LoadThreads LoadThreadsFor(const std::string& name, const Options& options) {
+    struct stat status {};
+    if (name.empty() || stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+    const std::size_t jobs = JobsFor(options, kMaxLanes);
+    if (jobs == 1) return {};
+    return [this, jobs]() {
+      if (!pool_) pool_ = std::make_unique<WorkerPool>(jobs);
+      return pool_.get();
+    };
+  }
+
   int RaceFromFile(const std::string& name, const Options& options) {
-    std::unique_ptr<ElementReader> reader =
-        name.empty() ? std::make_unique<ElementReader>(in_) : std::make_unique<ElementReader>(name);
-    if (!reader->IsOpen()) {
-      return Fail(kExitIoFailure,
-                  "cannot open the race file " + Shown(name) + ": " + Reason(reader->OpenErrno()));
+    std::unique_ptr<ElementReader> reader = OpenReader(name);
+    if (!reader->IsOpen()) return CannotOpen(name, *reader);
+    auto loadedRace = std::make_unique<Race>();
+    bool loaded = loadedRace->Load(*reader, LoadThreadsFor(name, options));
+    if (loadedRace->LoadAgainAlone()) {
+      // What went wrong is found and told by a load on one thread, from the
+      // file's start.
+      reader = OpenReader(name);
+      if (!reader->IsOpen()) return CannotOpen(name, *reader);
+      loadedRace = std::make_unique<Race>();
+      loaded = loadedRace->Load(*reader);
     }
-    Race race;
-    const bool loaded = race.Load(*reader);
+    Race& race = *loadedRace;
     if (reader->ReadFailed()) {
       return Fail(kExitIoFailure,
                   "cannot read the race file " + Shown(name) + ": " + Reason(reader->ReadErrno()));
@@ -184,7 +214,10 @@ class Program {
     const std::size_t pieces = options.sensitivity ? SensitivityLaneCount(studied.size())
                                : options.Study()   ? StudyLaneCount(studied.size(), options.vary)
                                                    : race.Lanes().Count();
-    pool_ = std::make_unique<WorkerPool>(JobsFor(options, pieces));
+    // The threads that loaded the cars go on with the race.
+    if (const std::size_t jobs = JobsFor(options, pieces); !pool_ || pool_->Jobs() != jobs) {
+      pool_ = std::make_unique<WorkerPool>(jobs);
+    }
     if (options.check) return CheckRace(race, name, !warnings.empty());
     if (options.Study()) return StudyRace(race, name, options, studied);
 

@@ -27,7 +27,18 @@ std::string CountStr(double count) {
 
 }  // namespace
 
-bool Race::LoadChild(ElementReader& reader, std::unique_ptr<LaneRun>& candidate) {
+bool Race::LoadChild(ElementReader& reader, std::unique_ptr<LaneRun>& candidate, CarLoader* cars) {
+  if (cars != nullptr) {
+    if (cars->Failed()) return false;
+    if (lanes_.Count() + cars->Pending() < kMaxLanes) {
+      const ElementReader::Cut cut = cars->Take(reader);
+      if (cut == ElementReader::Cut::kCut) return true;
+      if (cut == ElementReader::Cut::kNone) return track_->Load(reader) || report_.Load(reader);
+    }
+    // A car read in place, and the car at the limit, are read as they
+    // always were, after those before them.
+    if (!cars->Finish()) return false;
+  }
   if (lanes_.Count() == kMaxLanes) {
     // One car more would be a lane beyond the limit: reading stops here
     // rather than hold cars that will never race.
@@ -41,7 +52,31 @@ bool Race::LoadChild(ElementReader& reader, std::unique_ptr<LaneRun>& candidate)
   return track_->Load(reader) || report_.Load(reader);
 }
 
-bool Race::Load(ElementReader& reader) {
+bool Race::LoadChildren(ElementReader& reader, const LoadThreads& threads) {
+  auto candidate = std::make_unique<LaneRun>(track_.get());
+  if (!threads) {
+    while (LoadChild(reader, candidate, nullptr)) {
+    }
+    return true;
+  }
+  CarLoader cars(lanes_, track_.get(), threads);
+  while (LoadChild(reader, candidate, &cars)) {
+  }
+  if (!cars.Finish()) return false;
+  reader.InsertWarnings(cars.TakeWarnings());
+  return true;
+}
+
+bool Race::Load(ElementReader& reader, const LoadThreads& threads) {
+  const bool loaded = LoadRace(reader, threads);
+  // A load on threads that went wrong anywhere is made again alone, which
+  // tells what went wrong as it always has; one more car than the limit is
+  // found after every car before it has loaded, as alone.
+  loadAgainAlone_ = !loaded && threads && !tooManyLanes_;
+  return loaded;
+}
+
+bool Race::LoadRace(ElementReader& reader, const LoadThreads& threads) {
   const std::string attrs = reader.Open(Element::kRace);
   if (attrs.empty()) return false;
   step_ = RealAttr(attrs, grammar::kRaceStep);
@@ -52,11 +87,7 @@ bool Race::Load(ElementReader& reader) {
   } else {
     track_ = std::make_unique<Track>();
   }
-  auto candidate = std::make_unique<LaneRun>(track_.get());
-  while (LoadChild(reader, candidate)) {
-  }
-  candidate.reset();
-  if (tooManyLanes_) return false;
+  if (!LoadChildren(reader, threads) || tooManyLanes_) return false;
   // An element left open inside the race (its closing tag missing right
   // before the race's own) would otherwise lose what the user wrote.
   bool childLeftOpen = reader.OpenElements().size() > 1;

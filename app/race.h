@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/car_loader.h"
 #include "base/message_log.h"
 #include "report/race_report.h"
 #include "sim/lane_list.h"
@@ -32,7 +33,12 @@ class Race {
   // Reads the whole "race" element; true when its closing tag was found.
   // False also when the race has more cars than kMaxLanes (LimitExceeded
   // then says so); loading stops there.
-  bool Load(ElementReader& reader);
+  // With `threads`, the cars are loaded on them while the reader goes on
+  // (see CarLoader); a load that fails so must be made again without.
+  bool Load(ElementReader& reader, const LoadThreads& threads = {});
+  // True when the last Load failed while loading cars on threads: the
+  // file is to be loaded again, by a new race, without threads.
+  bool LoadAgainAlone() const { return loadAgainAlone_; }
   // A sentence naming the number and the limit when the race would take
   // more work or memory than the bounds allow: too many lanes, too fine a
   // step for the track's length, too many records. None for a race that
@@ -80,7 +86,11 @@ class Race {
   const std::vector<std::string>& TrackProblems() const { return trackProblems_; }
 
  private:
-  bool LoadChild(ElementReader& reader, std::unique_ptr<LaneRun>& candidate);
+  bool LoadChild(ElementReader& reader, std::unique_ptr<LaneRun>& candidate, CarLoader* cars);
+  bool LoadRace(ElementReader& reader, const LoadThreads& threads);
+  // The race's children up to its closing tag; false when the cars loaded
+  // on threads went wrong.
+  bool LoadChildren(ElementReader& reader, const LoadThreads& threads);
   void RunLanes(const LaneProgress& progress, const LaneTrace& trace, WorkerPool& pool);
   // What became of one lane's car.
   enum class LaneOutcome { kNotPlaced, kNotTraced, kRan };
@@ -96,6 +106,7 @@ class Race {
   bool trackPrepared_ = false;
   std::vector<std::string> trackProblems_;
   bool tooManyLanes_ = false;
+  bool loadAgainAlone_ = false;
 };
 
 #endif  // RACE_APP_RACE_H_

@@ -114,6 +114,98 @@ ElementReader::ElementReader(const std::string& fileName) : scanner_(fileName) {
 
 ElementReader::ElementReader(std::istream& in) : scanner_(in) {}
 
+ElementReader::ElementReader(const ElementPiece& piece)
+    : scanner_(piece.bytes, piece.start, piece.place) {}
+
+ElementReader::Cut ElementReader::CutElement(std::string_view name, ElementPiece& piece,
+                                             std::size_t maxBytes) {
+  if (!IsOpen()) return Cut::kNone;
+  const ScannedTag& tag = scanner_.Next();
+  std::string closing = "/";
+  closing += name;
+  const bool closes = NamesTag(tag.text, closing);
+  if (tag.text.empty() || !(closes || NamesTag(tag.text, name))) return Cut::kNone;
+  const std::uint64_t start = tag.start;
+  // A piece ends with the delimiter its last tag takes with it: a tag that
+  // the end of the file cuts short would look beyond it.
+  std::optional<std::uint64_t> end;
+  if (!closes) {
+    end = ClosingTagEnd(start + 1, "<" + closing, maxBytes);
+  } else if (tag.closed) {
+    end = tag.end + 1;
+  }
+  if (!end) return Cut::kInPlace;
+  RaceInput& input = scanner_.Input();
+  // The bytes are held from the tag's "<" on: nothing was released since.
+  const std::string_view bytes =
+      input.From(start).substr(0, static_cast<std::size_t>(*end - start));
+  // Every "<" of the bytes begins a tag unless a comment or a backslash
+  // says otherwise; with neither, the first closing tag is the one.
+  if (bytes.find("!--") != std::string_view::npos || bytes.find('\\') != std::string_view::npos) {
+    return Cut::kInPlace;
+  }
+  piece.bytes.assign(bytes);
+  piece.start = start;
+  piece.place = tag.startPosition;
+  scanner_.SkipTo(*end);
+  return Cut::kCut;
+}
+
+std::optional<std::uint64_t> ElementReader::ClosingTagEnd(std::uint64_t from,
+                                                          std::string_view closing,
+                                                          std::size_t maxBytes) {
+  RaceInput& input = scanner_.Input();
+  const std::uint64_t limit = from + maxBytes;
+  std::uint64_t at = from;
+  while (at < limit) {
+    const std::string_view view = input.From(at);
+    const std::size_t found = view.find(closing);
+    if (found != std::string_view::npos && at + found >= limit) return std::nullopt;
+    if (found == std::string_view::npos) {
+      // The last bytes may begin the closing tag: looked at again with more.
+      const std::uint64_t more = at + view.size();
+      if (!input.More(more)) return std::nullopt;
+      at = more - std::min<std::uint64_t>(view.size(), closing.size() - 1);
+      continue;
+    }
+    // The name must end there, as NamesTag has it, and the tag at the
+    // delimiter it takes with it: a ">", or a "<" that cuts it short.
+    std::uint64_t after = at + found + closing.size();
+    const int next = input.At(after);
+    if (next == ' ') {
+      for (int c = next; after < limit; c = input.At(++after)) {
+        if (c == '>' || c == '<') return after + 1;
+        if (c < 0) return std::nullopt;
+      }
+      return std::nullopt;
+    }
+    if (next == '>' || next == '<') return after + 1;
+    if (next < 0) return std::nullopt;
+    at += found + 1;  // another name that begins so
+  }
+  return std::nullopt;
+}
+
+bool ElementReader::ReadWholeInput() const {
+  const RaceInput& input = scanner_.Input();
+  return !input.EndSeen() && input.From(scanner_.Consumed()).empty();
+}
+
+void ElementReader::InsertWarnings(std::vector<PlacedWarnings> placed) {
+  if (placed.empty()) return;
+  std::vector<FileWarning> all;
+  std::size_t own = 0;
+  const auto takeOwn = [&](std::size_t until) {
+    for (; own < until && own < warnings_.size(); ++own) all.push_back(std::move(warnings_[own]));
+  };
+  for (PlacedWarnings& piece : placed) {
+    takeOwn(piece.before);
+    for (FileWarning& warning : piece.warnings) all.push_back(std::move(warning));
+  }
+  takeOwn(warnings_.size());
+  warnings_ = std::move(all);
+}
+
 bool ElementReader::IsOpen() const { return scanner_.Input().IsOpen(); }
 
 bool ElementReader::ReadFailed() const { return scanner_.Input().ReadFailed(); }

@@ -27,6 +27,23 @@ struct ReadPosition {
   std::string tagText;
 };
 
+// The bytes of one element cut out of the race file, to be read apart from
+// it (on another thread) as the file's reader would have read them: from
+// the "<" of its opening tag, which stood at `start`, `place`, to the end of
+// its closing tag.
+struct ElementPiece {
+  std::string bytes;
+  std::uint64_t start = 0;
+  LineColumn place;
+};
+
+// Warnings found apart from a reader (an element read from its piece), to
+// stand after the first `before` of the reader's own.
+struct PlacedWarnings {
+  std::size_t before = 0;
+  std::vector<FileWarning> warnings;
+};
+
 // Reads the race file element by element. A search for an element that is
 // not next leaves the input where it was, so a loader can try the children
 // it accepts one after the other. Every opening tag of an element of the
@@ -38,6 +55,8 @@ class ElementReader {
   explicit ElementReader(const std::string& fileName);
   // Reads a stream that the caller keeps alive (tests, in-memory races).
   explicit ElementReader(std::istream& in);
+  // Reads an element's piece; after it the input ends.
+  explicit ElementReader(const ElementPiece& piece);
 
   // True when the input could be opened.
   bool IsOpen() const;
@@ -95,6 +114,28 @@ class ElementReader {
   // Adds a loader's warning.
   void Warn(const FilePlace& place, std::string message);
 
+  // What CutElement found.
+  enum class Cut {
+    kNone,    // the next tag neither opens nor closes the element
+    kCut,     // the element's bytes are in the piece and consumed
+    kInPlace  // the element is next, but is to be read here
+  };
+  // When the next tag opens (or closes) element `name`, puts the bytes from
+  // that tag to the end of the element's closing tag into `piece` and
+  // consumes them, unchecked. An element whose end cannot be told from its
+  // bytes alone (one with a comment or a backslash inside, or without a
+  // closing tag within `maxBytes`) is left to be read here.
+  Cut CutElement(std::string_view name, ElementPiece& piece, std::size_t maxBytes);
+  // True when the reader consumed every byte of its input and never looked
+  // beyond: a reader of the whole file would have done exactly what this
+  // one did.
+  bool ReadWholeInput() const;
+  // Hands over the warnings, leaving none.
+  std::vector<FileWarning> TakeWarnings() { return std::move(warnings_); }
+  // Puts warnings found apart among this reader's own; `placed` in the
+  // order of their places among them.
+  void InsertWarnings(std::vector<PlacedWarnings> placed);
+
  private:
   // The index that stands for the tag's "<" in PlaceInTag.
   static constexpr std::size_t kBeforeTagText = static_cast<std::size_t>(-1);
@@ -104,6 +145,10 @@ class ElementReader {
   // it was and returns nothing. An opening tag of the grammar is checked.
   std::optional<std::string> FindTag(std::string_view name);
   void NoteMismatch(const LineColumn& where, bool atEnd, std::string_view tagText);
+  // The end of the element from `from` on: after the first closing tag
+  // `closing` ("</name"); none when it does not come within `maxBytes`.
+  std::optional<std::uint64_t> ClosingTagEnd(std::uint64_t from, std::string_view closing,
+                                             std::size_t maxBytes);
   // Keeps the tag just found and checks it.
   void TakeTag(std::string_view name, const ScannedTag& tag);
   // The place of character `index` of the taken tag's text; one past the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <sstream>
@@ -255,6 +256,136 @@ TEST(ElementReader, MismatchTagTextIsCut) {
   Reader reader(std::string("<").append(300, 'w').append(">"));
   EXPECT_EQ(reader->OpenElement("race"), "");
   EXPECT_EQ(reader->LastMismatch().tagText, std::string(kMaxTagText, 'w'));
+}
+
+// A car cut out of the file is the bytes from its "<" to the end of its
+// closing tag, and the reader goes on after them; a car whose end cannot be
+// told from its bytes alone stays where it is, to be read in place.
+TEST(ElementReader, CutElement) {
+  using Cut = ElementReader::Cut;
+  struct Case {
+    const char* what;
+    std::string car;    // stands after "<race>\n  " and before "<track>"
+    std::string piece;  // the bytes cut; none: the car is read in place
+    std::size_t maxBytes = 1024;
+  };
+  const std::string wheel = "<car name=\"A\">\n<wheel kit=\"AWANA\"></wheel></car>";
+  const std::vector<Case> cases = {
+      {"a car", wheel, wheel},
+      {"a closing tag with a blank", "<car><axle /></car >", "<car><axle /></car >"},
+      {"a closing tag with more after the blank", "<car></car x=\"1\">", "<car></car x=\"1\">"},
+      {"another name that begins so", "<car></cars></car>", "<car></cars></car>"},
+      {"a closing tag alone", "</car>", "</car>"},
+      // The "<" that cuts the closing tag short goes with it, as ever.
+      {"a closing tag cut short", "<car></car", "<car></car<"},
+      {"a closing tag alone cut short", "</car", "</car<"},
+      {"a comment inside", "<car><!-- </car> --></car>", ""},
+      {"a backslash inside", "<car name=\"a\\>b\"></car>", ""},
+      {"a closing tag broken by a line", "<car></car\n>", ""},
+      {"no closing tag", "<car><body>", ""},
+      {"longer than the most", "<car name=\"A long name\"></car>", "", 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reader reader("<race>\n  " + c.car + "<track>");
+    ASSERT_FALSE(reader->OpenElement("race").empty());
+    ElementPiece piece;
+    const Cut cut = reader->CutElement("car", piece, c.maxBytes);
+    if (c.piece.empty()) {
+      ASSERT_EQ(cut, Cut::kInPlace);
+      // Nothing was consumed: the car is read where it stands.
+      EXPECT_TRUE(reader->OpenElement("car") != "" || reader->CloseElement("car"));
+      continue;
+    }
+    ASSERT_EQ(cut, Cut::kCut);
+    EXPECT_EQ(piece.bytes, c.piece);
+    EXPECT_EQ(piece.start, 9u);
+    EXPECT_EQ(piece.place.line, 2u);
+    EXPECT_EQ(piece.place.column, 3u);
+    // The reader goes on after the piece, with the lines counted.
+    if (c.piece == c.car) {
+      EXPECT_FALSE(reader->OpenElement("track").empty());
+      const auto lines = static_cast<std::size_t>(std::count(c.car.begin(), c.car.end(), '\n'));
+      EXPECT_EQ(reader->TagPlace().line, 2 + lines);
+    } else {
+      EXPECT_EQ(reader->OpenElement("track"), "");
+      EXPECT_EQ(reader->LastMismatch().atEnd, true);
+    }
+  }
+  Reader other("<race><track></track>");
+  ASSERT_FALSE(other->OpenElement("race").empty());
+  ElementPiece piece;
+  EXPECT_EQ(other->CutElement("car", piece, 1024), Cut::kNone);
+  EXPECT_FALSE(other->OpenElement("track").empty());
+}
+
+// The loader's reads of a car give the same tags, places and warnings from
+// the car's piece as from the whole file; the piece tells whether they read
+// it exactly, no less and no further.
+TEST(ElementReader, APieceReadsAsTheWholeFile) {
+  const std::string car =
+      "<car nmae=\"x\" weight=\"4,9\">\n   <body CMx='2'>\r\n<shape aero=\"\" />"
+      "</body></car>";
+  const std::string file = "<race step=\"1\">\n\n  " + car + "\n</race>\n";
+  const auto readCar = [](ElementReader& reader) {
+    std::vector<std::string> seen;
+    for (const char* name : {"car", "body"}) seen.push_back(reader.OpenElement(name));
+    seen.push_back(reader.OpenLeaf("shape"));
+    seen.push_back(std::to_string(reader.TagPlace().offset) + ":" +
+                   std::to_string(reader.TagPlace().line) + ":" +
+                   std::to_string(reader.TagPlace().column));
+    for (const char* name : {"body", "car"}) seen.push_back(reader.CloseElement(name) ? "+" : "-");
+    return seen;
+  };
+  const auto placed = [](const std::vector<FileWarning>& warnings) {
+    std::vector<std::string> all;
+    for (const FileWarning& w : warnings) {
+      all.push_back(std::to_string(w.place.offset) + ":" + std::to_string(w.place.line) + ":" +
+                    std::to_string(w.place.column) + " " + w.message);
+    }
+    return all;
+  };
+  Reader whole(file);
+  ASSERT_FALSE(whole->OpenElement("race").empty());
+  const std::size_t raceWarnings = whole->Warnings().size();
+  Reader cutter(file);
+  ASSERT_FALSE(cutter->OpenElement("race").empty());
+  ElementPiece piece;
+  ASSERT_EQ(cutter->CutElement("car", piece, 1024), ElementReader::Cut::kCut);
+  ElementReader apart(piece);
+  EXPECT_EQ(readCar(apart), readCar(*whole));
+  EXPECT_TRUE(apart.ReadWholeInput());
+  std::vector<FileWarning> own = whole->Warnings();
+  own.erase(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(raceWarnings));
+  EXPECT_FALSE(own.empty());
+  EXPECT_EQ(placed(apart.Warnings()), placed(own));
+  // Both readers go on at the same place.
+  EXPECT_TRUE(cutter->CloseElement("race"));
+  EXPECT_TRUE(whole->CloseElement("race"));
+
+  ElementReader part(piece);
+  part.OpenElement("car");
+  EXPECT_FALSE(part.ReadWholeInput());  // tags left
+  const ElementPiece unended{"<car><body>", 0, {}};
+  ElementReader beyond(unended);
+  beyond.OpenElement("car");
+  beyond.OpenElement("body");
+  EXPECT_FALSE(beyond.CloseElement("body"));
+  EXPECT_FALSE(beyond.ReadWholeInput());  // looked for a tag after the last
+}
+
+// Warnings found apart stand among the reader's own where they were placed.
+TEST(ElementReader, InsertWarnings) {
+  Reader reader("");
+  for (const char* own : {"a", "b", "c"}) reader->Warn({}, own);
+  std::vector<PlacedWarnings> placed;
+  placed.push_back({0, {{{}, "0"}}});
+  placed.push_back({2, {{{}, "2"}, {{}, "2'"}}});
+  placed.push_back({3, {{{}, "3"}}});
+  reader->InsertWarnings(std::move(placed));
+  std::string order;
+  for (const FileWarning& w : reader->Warnings()) order += w.message + " ";
+  EXPECT_EQ(order, "0 a b 2 2' c 3 ");
 }
 
 TEST(AttrValue, LookupRules) {

@@ -58,6 +58,19 @@ RaceInput::RaceInput(std::istream& in) {
   if (!in.fail()) in_ = &in;
 }
 
+RaceInput::RaceInput(std::string_view bytes, std::uint64_t start, LineColumn place)
+    : buffer_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(bytes.size(), 1))),
+      capacity_(std::max<std::size_t>(bytes.size(), 1)),
+      filled_(bytes.size()),
+      bufferStart_(start),
+      released_(start),
+      releasedLine_(place.line),
+      releasedLineStart_(start - (place.column - 1)),
+      cut_(true),
+      inputDone_(true) {
+  if (!bytes.empty()) std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+}
+
 std::uint64_t RaceInput::SeenEnd() const {
   return std::min<std::uint64_t>(HeldEnd(), released_ + heldLimit_);
 }
@@ -77,7 +90,10 @@ bool RaceInput::More(std::uint64_t offset) {
     return false;
   }
   while (offset >= HeldEnd()) {
-    if (!Refill()) return false;
+    if (!Refill()) {
+      endSeen_ = true;
+      return false;
+    }
   }
   return true;
 }

@@ -34,11 +34,15 @@ class RaceInput {
   explicit RaceInput(const std::string& fileName);
   // Reads a stream that the caller keeps alive.
   explicit RaceInput(std::istream& in);
+  // Reads bytes cut out of another input, in which they stood from offset
+  // `start` on, beginning at `place`: offsets, lines and columns are those
+  // of the other input, and the input ends after the bytes.
+  RaceInput(std::string_view bytes, std::uint64_t start, LineColumn place);
   RaceInput(const RaceInput&) = delete;
   RaceInput& operator=(const RaceInput&) = delete;
 
   // True when the input could be opened; an unopened input is empty.
-  bool IsOpen() const { return in_ != nullptr; }
+  bool IsOpen() const { return in_ != nullptr || cut_; }
   // True when reading failed after the open; the input ended there.
   bool ReadFailed() const { return readFailed_; }
   // The system's error number of a failed open or read.
@@ -46,6 +50,8 @@ class RaceInput {
   int ReadErrno() const { return readErrno_; }
   // True once a look went beyond the held limit.
   bool HeldLimitReached() const { return heldLimitReached_; }
+  // True once a look for more found the end of the input.
+  bool EndSeen() const { return endSeen_; }
   // The most bytes seen from the place released last.
   void SetHeldLimit(std::size_t limit) { heldLimit_ = limit; }
 
@@ -91,7 +97,9 @@ class RaceInput {
   // The line of offset released_ and the offset where that line begins.
   std::size_t releasedLine_ = 1;
   std::uint64_t releasedLineStart_ = 0;
+  bool cut_ = false;        // the bytes were cut out of another input
   bool inputDone_ = false;  // nothing more will be taken from the input
+  bool endSeen_ = false;
   bool readFailed_ = false;
   int openErrno_ = 0;
   int readErrno_ = 0;

@@ -93,6 +93,12 @@ void TagScanner::Consume() {
   scanned_ = false;
 }
 
+void TagScanner::SkipTo(std::uint64_t offset) {
+  next_ = offset;
+  input_.Release(next_);
+  scanned_ = false;
+}
+
 TagScanner::TagStart TagScanner::FindTagStart(std::uint64_t from) {
   std::uint64_t at = from;
   // Where the current piece of text outside the tags began: at the start,

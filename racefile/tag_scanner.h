@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "racefile/race_input.h"
@@ -49,6 +50,9 @@ class TagScanner {
   explicit TagScanner(const std::string& fileName) : input_(fileName) {}
   // Reads a stream that the caller keeps alive.
   explicit TagScanner(std::istream& in) : input_(in) {}
+  // Reads bytes cut out of another input from a tag's "<" (see RaceInput).
+  TagScanner(std::string_view bytes, std::uint64_t start, LineColumn place)
+      : input_(bytes, start, place), next_(start) {}
 
   // Characters of a tag text kept: one more than the checks look at, which
   // tells a longer text from one that ends there.
@@ -59,6 +63,11 @@ class TagScanner {
   const ScannedTag& Next();
   // Consumes the tag that Next gives, with the delimiter that ends it.
   void Consume();
+  // Where the next tag is looked for: after everything consumed.
+  std::uint64_t Consumed() const { return next_; }
+  // Consumes everything before `offset`, which the caller has read through
+  // Input() and found to end where a tag ended.
+  void SkipTo(std::uint64_t offset);
 
   RaceInput& Input() { return input_; }
   const RaceInput& Input() const { return input_; }

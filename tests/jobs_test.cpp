@@ -4,6 +4,8 @@
 // batches in which lanes run and sections are written.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -48,6 +50,29 @@ std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// A race file on the disk for the test's while: only a named file is cut
+// and read on several threads.
+class RaceFile {
+ public:
+  explicit RaceFile(const std::string& text) {
+    std::string name = (std::filesystem::temp_directory_path() / "race_jobs_XXXXXX").string();
+    const int descriptor = mkstemp(name.data());
+    if (descriptor >= 0) close(descriptor);
+    path_ = name;
+    std::ofstream(path_, std::ios::binary) << text;
+  }
+  ~RaceFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  RaceFile(const RaceFile&) = delete;
+  RaceFile& operator=(const RaceFile&) = delete;
+  std::string Path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
 
 const std::vector<std::string> kDataFiles = {"--csv", "c.csv",  "--trace",
                                              "t.csv", "--html", "p.html"};
@@ -142,4 +167,66 @@ TEST(Jobs, CarsOfManyRecordsGiveTheSameReport) {
   for (int p = 1; p <= kProbes; ++p) race += "<probe value=\"" + std::to_string(p) + "\" />";
   race += "</report></race>\n";
   ExpectSameForEveryJobs({}, race, "many records");
+}
+
+// A race file of many cars is cut car by car and its cars read on several
+// threads: every warning in its place among those of the track and report
+// between the cars, cars read in place (a comment or a backslash inside, a
+// car too long to cut), and a file that does not load told as one thread
+// tells it.
+TEST(Jobs, LargeRaceFilesLoadAsOnOneThread) {
+  constexpr int kCars = 300;
+  const auto car = [](int i) {
+    const std::string name = "Car " + std::to_string(i + 1);
+    switch (i % 6) {
+      case 1:  // an unknown attribute and a number that is not one
+        return "<car nmae=\"" + name + "\" weight=\"4,9\"><body><shape /></body></car>\n";
+      case 2:  // single quotes, and a car over lines ending in CR LF
+        return "<car name=\"" + name + "\">\r\n<body CMx='2'>\r\n</body></car>\r\n";
+      case 3:  // read in place: a comment inside
+        return "<car name=\"" + name + "\"><!-- spare --><axle friction=\"x\" /></car>\n";
+      case 4:  // read in place: a backslash inside
+        return "<car name=\"" + name + "\\\\\"><wheel kit=\"AWANA\"></wheel></car>\n";
+      default:
+        return "<car name=\"" + name + "\" weight=\"" + std::to_string(4 + i % 3) +
+               "\"><body><shape /></body><axle /><wheel kit=\"AWANA\"></wheel></car>\n";
+    }
+  };
+  const auto raceText = [&](int broken, const std::string& brokenCar) {
+    std::string text = "<race step=\"2\" track=\"Catenary\">\n<track><ramp /><flat /></track>\n";
+    for (int i = 0; i < kCars; ++i) {
+      if (i % 50 == 0) text += "<!-- heat " + std::to_string(i / 50 + 1) + " -->\n";
+      if (i == 150) text += "<report><probe value=\"4,9\" /><probe value=\"100\" /></report>\n";
+      if (i == 200) text += "</car>\n";  // a car of the defaults
+      text += i == broken ? brokenCar : car(i);
+    }
+    return text + "</race>\n";
+  };
+  struct Case {
+    const char* what;
+    std::string race;
+    bool loads;
+  };
+  const std::string longText(70 * 1024, 'x');
+  const std::vector<Case> cases = {
+      {"a file that loads", raceText(-1, ""), true},
+      {"a car that does not load", raceText(120, "<car><body><shape /></car>\n"), false},
+      {"a car too long to cut", raceText(100, "<car name=\"Long\">" + longText + "</car>\n"), true},
+      {"a file that ends inside a car", raceText(-1, "").substr(0, raceText(-1, "").size() - 40),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RaceFile race(c.race);
+    const std::string file = race.Path();
+    const Outcome alone = in_memory::RunOnFile(file, {"--jobs", "1"});
+    EXPECT_EQ(alone.status == 0, c.loads) << alone.err;
+    EXPECT_NE(alone.err.find(file + ":"), std::string::npos);  // warnings or the error
+    for (const char* jobs : {"2", "3", "16"}) {
+      const Outcome together = in_memory::RunOnFile(file, {"--jobs", jobs});
+      EXPECT_EQ(together.status, alone.status) << jobs;
+      EXPECT_EQ(together.err, alone.err) << jobs;
+      EXPECT_EQ(together.out, alone.out) << jobs;
+    }
+  }
 }

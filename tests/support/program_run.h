@@ -2,8 +2,8 @@
 #define RACE_TESTS_SUPPORT_PROGRAM_RUN_H_
 
 // The whole program run in memory, for tests that must not touch the disk:
-// the race comes on standard input, and every file it writes is kept as a
-// text.
+// the race comes on standard input (or from a race file the test wrote),
+// and every file it writes is kept as a text.
 
 #include <map>
 #include <memory>
@@ -25,11 +25,12 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-// Runs the program with these options on the race text, read from standard
-// input ("-").
-inline Outcome RunOnInput(const std::string& race, const std::vector<std::string>& options = {}) {
+// Runs the program with these options on the race file `file` (standard
+// input for "-", which then reads `input`).
+inline Outcome RunOnFile(const std::string& file, const std::vector<std::string>& options,
+                         const std::string& input = {}) {
   Outcome o;
-  std::istringstream in(race);
+  std::istringstream in(input);
   std::ostringstream out;
   std::ostringstream err;
   ProgramSettings settings;
@@ -40,11 +41,17 @@ inline Outcome RunOnInput(const std::string& race, const std::vector<std::string
   };
   std::vector<std::string> args = {"race"};
   args.insert(args.end(), options.begin(), options.end());
-  args.push_back("-");
+  args.push_back(file);
   o.status = RunProgram(args, in, out, err, settings);
   o.out = out.str();
   o.err = err.str();
   return o;
+}
+
+// Runs the program with these options on the race text, read from standard
+// input ("-").
+inline Outcome RunOnInput(const std::string& race, const std::vector<std::string>& options = {}) {
+  return RunOnFile("-", options, race);
 }
 
 }  // namespace in_memory

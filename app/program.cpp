@@ -411,8 +411,10 @@ class Program {
 
   // Shows the lane a race or study is at on the progress line, which is
   // made here when standard error is a terminal; resetting `line` clears it.
+  // None when there is no line to show it on.
   LaneProgress ShowProgress(std::optional<ProgressLine>& line) {
-    if (settings_.progress) line.emplace(err_);
+    if (!settings_.progress) return {};
+    line.emplace(err_);
     return [&line](std::size_t lane, std::size_t lanes) {
       if (line) line->Show(lane, lanes);
     };

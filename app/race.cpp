@@ -124,7 +124,7 @@ void Race::Check(const LaneProgress& progress, WorkerPool* pool) {
   WorkerPool alone(1);
   WorkerPool& workers = pool ? *pool : alone;
   const std::size_t count = lanes_.Count();
-  const std::size_t batch = workers.Jobs() * kLanesPerJob;
+  const std::size_t batch = BatchOfLanes(workers, progress, {});
   for (std::size_t first = 1; first <= count; first += batch) {
     if (progress) progress(first, count);
     workers.Run(std::min(batch, count - first + 1), [&](std::size_t k) {
@@ -134,6 +134,16 @@ void Race::Check(const LaneProgress& progress, WorkerPool* pool) {
       if (lanes_.SetOnTrack(i) && lanes_.Trace(i)) lanes_.ReleasePath(i);
     });
   }
+}
+
+std::size_t Race::BatchOfLanes(const WorkerPool& pool, const LaneProgress& progress,
+                               const LaneTrace& trace) const {
+  // The rows of a batch's traces wait until every lane before them is
+  // written, and so are bounded by the batch; the progress line moves on
+  // from batch to batch. Without either, the lanes go in one batch: the
+  // threads then never wait for each other between batches.
+  if (!progress && !trace) return std::max<std::size_t>(lanes_.Count(), 1);
+  return pool.Jobs() * kLanesPerJob;
 }
 
 Race::LaneOutcome Race::RunLane(std::size_t lane, std::vector<TraceRow>* trace) {
@@ -147,9 +157,7 @@ Race::LaneOutcome Race::RunLane(std::size_t lane, std::vector<TraceRow>* trace) 
 
 void Race::RunLanes(const LaneProgress& progress, const LaneTrace& trace, WorkerPool& pool) {
   const std::size_t count = lanes_.Count();
-  // The lanes go in batches: the rows of a batch's traces wait until every
-  // lane before them is written, and so are bounded by the batch.
-  const std::size_t batch = pool.Jobs() * kLanesPerJob;
+  const std::size_t batch = BatchOfLanes(pool, progress, trace);
   std::vector<LaneOutcome> outcomes(std::min(batch, count));
   std::vector<std::vector<TraceRow>> rows(trace ? outcomes.size() : 0);
   for (std::size_t first = 1; first <= count; first += batch) {
@@ -159,11 +167,12 @@ void Race::RunLanes(const LaneProgress& progress, const LaneTrace& trace, Worker
              [&](std::size_t k) { outcomes[k] = RunLane(first + k, trace ? &rows[k] : nullptr); });
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t i = first + k;
-      const std::string lane = IntToStr(static_cast<long long>(i));
       if (outcomes[k] == LaneOutcome::kNotPlaced) {
-        log_.Add("Car on lane " + lane + " could not be set on the track.");
+        log_.Add("Car on lane " + IntToStr(static_cast<long long>(i)) +
+                 " could not be set on the track.");
       } else if (outcomes[k] == LaneOutcome::kNotTraced) {
-        log_.Add("Trajectory for Car on lane " + lane + " could not be traced.");
+        log_.Add("Trajectory for Car on lane " + IntToStr(static_cast<long long>(i)) +
+                 " could not be traced.");
       } else if (trace) {
         trace(i, rows[k]);
         rows[k] = {};

@@ -92,6 +92,9 @@ class Race {
   // on threads went wrong.
   bool LoadChildren(ElementReader& reader, const LoadThreads& threads);
   void RunLanes(const LaneProgress& progress, const LaneTrace& trace, WorkerPool& pool);
+  // Lanes run side by side before any is told of.
+  std::size_t BatchOfLanes(const WorkerPool& pool, const LaneProgress& progress,
+                           const LaneTrace& trace) const;
   // What became of one lane's car.
   enum class LaneOutcome { kNotPlaced, kNotTraced, kRan };
   LaneOutcome RunLane(std::size_t lane, std::vector<TraceRow>* trace);

@@ -1,12 +1,16 @@
 #include "report/report_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <compare>
+#include <exception>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <ostream>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/text.h"
@@ -160,86 +164,142 @@ void AppendCarSection(ReportBuffer& buffer, std::size_t i, const LaneNode& node,
   buffer.Done();
 }
 
-// The cars' sections made on the pool's threads, a batch at a time, and
-// written in lane order. A piece of a batch is the sections of neighbouring
-// lanes in one text of about kRecordsPerPiece records, long enough to go to
-// the output in a write of its own, without another copy; a batch holds a
-// piece for each thread. A batch is written while the threads make the next
-// one, unless its records reach kRecordsInFlight for each thread (sections
-// of many probes): such a batch is written before the next begins, so that
-// no more than a lane's text per thread waits to be written.
+// The first lane of every piece of the cars' sections, then the lane after
+// the last: neighbouring lanes of about `records` records make a piece, and
+// a lane of more is a piece of its own. `largest` is told the most records
+// of a piece.
+std::vector<std::size_t> SectionPieces(const LaneList& lanes, std::size_t records,
+                                       std::size_t& largest) {
+  std::vector<std::size_t> starts;
+  largest = 0;
+  for (std::size_t lane = 1; lane <= lanes.Count();) {
+    starts.push_back(lane);
+    std::size_t pieceRecords = 0;
+    do {
+      pieceRecords += lanes.NodeAt(lane)->resultCount + 1;
+      ++lane;
+    } while (lane <= lanes.Count() && pieceRecords < records);
+    largest = std::max(largest, pieceRecords);
+  }
+  starts.push_back(lanes.Count() + 1);
+  return starts;
+}
+
+// Lets another thread have the processor for a moment, while waiting for
+// work of a few microseconds.
+void GiveWay() { std::this_thread::yield(); }
+
+// The cars' sections made on the pool's threads and written in lane order
+// as they come, without the threads ever waiting for each other: a thread
+// takes the next piece (the sections of neighbouring lanes in one text of
+// about kRecordsPerPiece records, long enough to go to the output in a
+// write of its own, without another copy) as long as it is within a window
+// of the piece being written, and the writing thread makes pieces too while
+// the next to write is not ready. The window holds two pieces a thread, or
+// one when a piece's records reach kRecordsInFlight (sections of many
+// probes), so that the text waiting to be written stays a few lanes a
+// thread; each text of the window keeps its memory from piece to piece.
+class SectionsSideBySide {
+ public:
+  SectionsSideBySide(const Track& track, const LaneList& lanes, std::size_t jobs)
+      : track_(track), lanes_(lanes) {
+    std::size_t largest = 0;
+    starts_ = SectionPieces(lanes, kRecordsPerPiece, largest);
+    window_ = (largest >= kRecordsInFlight ? 1 : 4) * jobs;
+    slots_ = std::vector<Slot>(window_);
+  }
+
+  void Write(ReportBuffer& buffer, WorkerPool& pool) {
+    buffer.Flush();
+    const std::function<void(std::size_t)> help = [this](std::size_t) { Help(); };
+    pool.Start(pool.Jobs() - 1, help);
+    try {
+      WriteInOrder(buffer);
+    } catch (...) {
+      Fail(std::current_exception());
+    }
+    pool.Wait();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  static constexpr std::size_t kRecordsPerPiece = 32;
+  static constexpr std::size_t kRecordsInFlight = 256;
+
+  // A cache line each: a text's length changes with every append, and
+  // threads appending to neighbours would fight over the line they share.
+  static constexpr std::size_t kCacheLine = 64;
+  struct alignas(kCacheLine) Slot {
+    std::string text;
+    std::atomic<std::size_t> made = 0;  // the piece whose text it holds, + 1
+  };
+
+  std::size_t Pieces() const { return starts_.size() - 1; }
+
+  // The writing thread: each piece as soon as it is made, making one itself
+  // when none is ready.
+  void WriteInOrder(ReportBuffer& buffer) {
+    for (std::size_t w = 0; w < Pieces() && !stopped_.load(std::memory_order_acquire);) {
+      Slot& slot = slots_[w % window_];
+      if (slot.made.load(std::memory_order_acquire) != w + 1) {
+        if (!MakeNext()) GiveWay();
+        continue;
+      }
+      buffer.Append(slot.text);
+      ++w;
+      written_.store(w, std::memory_order_release);
+    }
+  }
+
+  // A thread of the pool: pieces until none is left.
+  void Help() {
+    while (!stopped_.load(std::memory_order_acquire) &&
+           claimed_.load(std::memory_order_relaxed) < Pieces()) {
+      if (!MakeNext()) GiveWay();
+    }
+  }
+
+  // Makes the next piece when it is within the window; false when it is
+  // not, or when none is left.
+  bool MakeNext() {
+    std::size_t k = claimed_.load(std::memory_order_relaxed);
+    if (k >= Pieces() || k >= written_.load(std::memory_order_acquire) + window_) return false;
+    if (!claimed_.compare_exchange_strong(k, k + 1, std::memory_order_relaxed)) return true;
+    Slot& slot = slots_[k % window_];
+    try {
+      slot.text.clear();
+      for (std::size_t i = starts_[k]; i < starts_[k + 1]; ++i) {
+        AppendCarSection(slot.text, i, *lanes_.NodeAt(i), track_);
+      }
+    } catch (...) {
+      Fail(std::current_exception());
+    }
+    slot.made.store(k + 1, std::memory_order_release);
+    return true;
+  }
+
+  void Fail(std::exception_ptr failure) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failure_) failure_ = failure;
+    stopped_.store(true, std::memory_order_release);
+  }
+
+  const Track& track_;
+  const LaneList& lanes_;
+  std::vector<std::size_t> starts_;
+  std::size_t window_ = 0;
+  std::vector<Slot> slots_;
+  std::atomic<std::size_t> claimed_ = 0;  // pieces taken to be made
+  std::atomic<std::size_t> written_ = 0;  // pieces written
+  std::atomic<bool> stopped_ = false;     // a piece failed
+  std::mutex mutex_;
+  std::exception_ptr failure_;
+};
+
 void AppendCarSectionsSideBySide(ReportBuffer& buffer, const Track& track, const LaneList& lanes,
                                  WorkerPool& pool) {
-  constexpr std::size_t kRecordsInFlight = 256;
-  constexpr std::size_t kRecordsPerPiece = 32;
-  struct Batch {
-    // The first lane of every piece, then the lane after the last piece.
-    std::vector<std::size_t> starts;
-    bool large = false;  // its records reach kRecordsInFlight a thread
-    std::vector<std::string> texts;
-    std::function<void(std::size_t)> make;
-    std::size_t Pieces() const { return starts.empty() ? 0 : starts.size() - 1; }
-  };
-  Batch batches[2];
-  for (Batch& batch : batches) {
-    batch.make = [&batch, &lanes, &track](std::size_t k) {
-      // Taken out, made apart and moved back in: the texts' own bookkeeping
-      // lies side by side in `texts`, and threads appending to neighbours
-      // there would fight over its cache lines. A text keeps its room from
-      // the batch before, so that the sections' memory is not asked for
-      // (and touched for the first time) again batch after batch.
-      std::string text = std::move(batch.texts[k]);
-      text.clear();
-      for (std::size_t i = batch.starts[k]; i < batch.starts[k + 1]; ++i) {
-        AppendCarSection(text, i, *lanes.NodeAt(i), track);
-      }
-      batch.texts[k] = std::move(text);
-    };
-  }
-  // The batch of lanes from `first`, not started; it has no piece when no
-  // lane is left.
-  const auto plan = [&](Batch& batch, std::size_t first) {
-    batch.starts.clear();
-    std::size_t lane = first;
-    std::size_t records = 0;
-    while (lane <= lanes.Count() && batch.starts.size() < pool.Jobs()) {
-      batch.starts.push_back(lane);
-      std::size_t pieceRecords = 0;
-      do {
-        pieceRecords += lanes.NodeAt(lane)->resultCount + 1;
-        ++lane;
-      } while (lane <= lanes.Count() && pieceRecords < kRecordsPerPiece);
-      records += pieceRecords;
-    }
-    if (!batch.starts.empty()) batch.starts.push_back(lane);
-    batch.large = records >= kRecordsInFlight * pool.Jobs();
-    batch.texts.resize(std::max(batch.texts.size(), batch.Pieces()));
-  };
-  const auto write = [&buffer](Batch& batch) {
-    for (std::size_t k = 0; k < batch.Pieces(); ++k) {
-      buffer.Append(batch.texts[k]);
-      // The text of a large section is not kept waiting for the next.
-      if (batch.large) {
-        std::string().swap(batch.texts[k]);
-      } else {
-        batch.texts[k].clear();
-      }
-    }
-  };
-  buffer.Flush();
-  std::size_t current = 0;
-  plan(batches[current], 1);
-  if (batches[current].Pieces() > 0) pool.Start(batches[current].Pieces(), batches[current].make);
-  while (batches[current].Pieces() > 0) {
-    pool.Wait();
-    Batch& done = batches[current];
-    current = 1 - current;
-    Batch& next = batches[current];
-    plan(next, done.starts.back());
-    if (done.large) write(done);
-    if (next.Pieces() > 0) pool.Start(next.Pieces(), next.make);
-    if (!done.large) write(done);
-  }
+  SectionsSideBySide sections(track, lanes, pool.Jobs());
+  sections.Write(buffer, pool);
 }
 
 void AppendPositionLines(std::string& s, const ProbeResult& r) {

@@ -10,6 +10,16 @@ namespace {
 // a lane.
 constexpr std::chrono::microseconds kSpinTime{200};
 
+// Tells the processor that this is a wait loop, so that it gives the
+// other thread of its core the time and saves power.
+void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 }  // namespace
 
 WorkerPool::WorkerPool(std::size_t jobs) {
@@ -34,6 +44,7 @@ bool WorkerPool::SpinUntil(Done done) {
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (done()) return true;
+      Relax();
     }
     if (std::chrono::steady_clock::now() >= until) return done();
   }

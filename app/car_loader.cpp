@@ -59,21 +59,28 @@ void CarLoader::LoadCar(PendingCar& car) const {
 }
 
 void CarLoader::Hand(bool full) {
-  Collect();
   if (pool_ == nullptr && full && threads_) {
     pool_ = threads_();
     if (pool_ != nullptr) batchSize_ = std::max(kFirstBatch, kCarsPerThread * pool_->Jobs());
   }
   Batch& batch = batches_[filling_];
   if (pool_ == nullptr || pool_->Jobs() == 1) {
+    Collect();
     for (std::size_t k = 0; k < batch.count; ++k) LoadCar(batch.cars[k]);
     PutIn(batch);
     return;
+  }
+  const bool loadedBefore = loading_;
+  if (loading_) {
+    loading_ = false;
+    pool_->Wait();
   }
   loadJob_ = [this, &batch](std::size_t k) { LoadCar(batch.cars[k]); };
   pool_->Start(batch.count, loadJob_);
   loading_ = true;
   filling_ = 1 - filling_;
+  // The batch loaded before goes into the lanes while this one loads.
+  if (loadedBefore) PutIn(batches_[filling_]);
 }
 
 void CarLoader::Collect() {

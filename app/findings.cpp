@@ -7,6 +7,7 @@
 
 #include "base/limits.h"
 #include "base/text.h"
+#include "base/worker_pool.h"
 #include "lane/lane_run.h"
 #include "racefile/grammar.h"
 #include "sim/probe_list.h"
@@ -128,13 +129,36 @@ std::string DoubtText(const Car& car, CarDoubtKind kind) {
   return {};
 }
 
-void AddCarWarnings(const Race& race, std::vector<FileWarning>& out) {
-  for (std::size_t n = 1; n <= race.Lanes().Count(); ++n) {
+// The doubts of the cars of lanes first..last.
+void AddCarWarnings(const Race& race, std::size_t first, std::size_t last,
+                    std::vector<FileWarning>& out) {
+  for (std::size_t n = first; n <= last; ++n) {
     const Car* car = race.Lanes().NodeAt(n)->run->GetCar();
     if (car == nullptr) continue;
     for (const CarDoubt& doubt : car->Doubts()) {
       out.push_back({doubt.place, DoubtText(*car, doubt.kind)});
     }
+  }
+}
+
+// The cars' doubts in lane order, looked for in pieces of many lanes on the
+// pool's threads: each car lies apart in memory, and several threads wait
+// for them side by side.
+void AddCarWarnings(const Race& race, std::vector<FileWarning>& out, WorkerPool* pool) {
+  constexpr std::size_t kLanesPerPiece = 512;
+  const std::size_t lanes = race.Lanes().Count();
+  const std::size_t pieces = (lanes + kLanesPerPiece - 1) / kLanesPerPiece;
+  if (pool == nullptr || pool->Jobs() == 1 || pieces < 2) {
+    AddCarWarnings(race, 1, lanes, out);
+    return;
+  }
+  std::vector<std::vector<FileWarning>> found(pieces);
+  pool->Run(pieces, [&](std::size_t k) {
+    AddCarWarnings(race, k * kLanesPerPiece + 1, std::min(lanes, (k + 1) * kLanesPerPiece),
+                   found[k]);
+  });
+  for (std::vector<FileWarning>& piece : found) {
+    for (FileWarning& warning : piece) out.push_back(std::move(warning));
   }
 }
 
@@ -213,10 +237,11 @@ std::string LaneName(std::size_t lane, const LaneRun& run) {
 
 }  // namespace
 
-std::vector<FileWarning> RaceWarnings(const Race& race, const std::vector<FileWarning>& reader) {
+std::vector<FileWarning> RaceWarnings(const Race& race, const std::vector<FileWarning>& reader,
+                                      WorkerPool* pool) {
   std::vector<FileWarning> warnings = reader;
   AddProbeWarnings(race, warnings);
-  AddCarWarnings(race, warnings);
+  AddCarWarnings(race, warnings, pool);
   std::stable_sort(
       warnings.begin(), warnings.end(),
       [](const FileWarning& a, const FileWarning& b) { return a.place.offset < b.place.offset; });

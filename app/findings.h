@@ -9,6 +9,7 @@
 #include "racefile/file_warning.h"
 
 class LaneRun;
+class WorkerPool;
 
 // What the program says about a race beyond its report: the warnings about
 // a race file that loaded (what it reads otherwise than its writer most
@@ -17,7 +18,9 @@ class LaneRun;
 // Every warning about a loaded race in file order: those of the reader
 // (the tags' attributes, added by the loaders too), those of the probes and
 // those of the cars. Call after Race::PrepareTrack, which the probes' need.
-std::vector<FileWarning> RaceWarnings(const Race& race, const std::vector<FileWarning>& reader);
+// The cars are looked at on the pool's threads, when there is a pool.
+std::vector<FileWarning> RaceWarnings(const Race& race, const std::vector<FileWarning>& reader,
+                                      WorkerPool* pool = nullptr);
 
 // Why the track or a car cannot race, after Race::Run or Race::Check: the
 // track's reason first, then the lanes' from lane 1 upward, each a phrase

@@ -203,20 +203,20 @@ class Program {
         return status;
       }
     }
-    // The warnings come before the race runs, so that they are read first;
-    // the probes' depend on the prepared track.
-    race.PrepareTrack();
-    const std::vector<FileWarning> warnings = RaceWarnings(race, reader->Warnings());
-    reader.reset();
-    if (!options.noWarnings) {
-      for (const FileWarning& warning : warnings) err_ << WarningLine(Shown(name), warning) << '\n';
-    }
     const std::size_t pieces = options.sensitivity ? SensitivityLaneCount(studied.size())
                                : options.Study()   ? StudyLaneCount(studied.size(), options.vary)
                                                    : race.Lanes().Count();
     // The threads that loaded the cars go on with the race.
     if (const std::size_t jobs = JobsFor(options, pieces); !pool_ || pool_->Jobs() != jobs) {
       pool_ = std::make_unique<WorkerPool>(jobs);
+    }
+    // The warnings come before the race runs, so that they are read first;
+    // the probes' depend on the prepared track.
+    race.PrepareTrack();
+    const std::vector<FileWarning> warnings = RaceWarnings(race, reader->Warnings(), pool_.get());
+    reader.reset();
+    if (!options.noWarnings) {
+      for (const FileWarning& warning : warnings) err_ << WarningLine(Shown(name), warning) << '\n';
     }
     if (options.check) return CheckRace(race, name, !warnings.empty());
     if (options.Study()) return StudyRace(race, name, options, studied);

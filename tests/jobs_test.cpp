@@ -171,11 +171,11 @@ TEST(Jobs, CarsOfManyRecordsGiveTheSameReport) {
 
 // A race file of many cars is cut car by car and its cars read on several
 // threads: every warning in its place among those of the track and report
-// between the cars, cars read in place (a comment or a backslash inside, a
-// car too long to cut), and a file that does not load told as one thread
-// tells it.
+// between the cars and those of the cars looked for on the threads, cars
+// read in place (a comment or a backslash inside, a car too long to cut),
+// and a file that does not load told as one thread tells it.
 TEST(Jobs, LargeRaceFilesLoadAsOnOneThread) {
-  constexpr int kCars = 300;
+  constexpr int kCars = 1200;
   const auto car = [](int i) {
     const std::string name = "Car " + std::to_string(i + 1);
     switch (i % 6) {
@@ -183,6 +183,8 @@ TEST(Jobs, LargeRaceFilesLoadAsOnOneThread) {
         return "<car nmae=\"" + name + "\" weight=\"4,9\"><body><shape /></body></car>\n";
       case 2:  // single quotes, and a car over lines ending in CR LF
         return "<car name=\"" + name + "\">\r\n<body CMx='2'>\r\n</body></car>\r\n";
+      case 5:  // its centre of mass ahead of the front axle
+        return "<car name=\"" + name + "\"><body CMx=\"9\"></body></car>\n";
       case 3:  // read in place: a comment inside
         return "<car name=\"" + name + "\"><!-- spare --><axle friction=\"x\" /></car>\n";
       case 4:  // read in place: a backslash inside
@@ -195,9 +197,9 @@ TEST(Jobs, LargeRaceFilesLoadAsOnOneThread) {
   const auto raceText = [&](int broken, const std::string& brokenCar) {
     std::string text = "<race step=\"2\" track=\"Catenary\">\n<track><ramp /><flat /></track>\n";
     for (int i = 0; i < kCars; ++i) {
-      if (i % 50 == 0) text += "<!-- heat " + std::to_string(i / 50 + 1) + " -->\n";
-      if (i == 150) text += "<report><probe value=\"4,9\" /><probe value=\"100\" /></report>\n";
-      if (i == 200) text += "</car>\n";  // a car of the defaults
+      if (i % 200 == 0) text += "<!-- heat " + std::to_string(i / 200 + 1) + " -->\n";
+      if (i == 650) text += "<report><probe value=\"4,9\" /><probe value=\"100\" /></report>\n";
+      if (i == 700) text += "</car>\n";  // a car of the defaults
       text += i == broken ? brokenCar : car(i);
     }
     return text + "</race>\n";
@@ -210,8 +212,8 @@ TEST(Jobs, LargeRaceFilesLoadAsOnOneThread) {
   const std::string longText(70 * 1024, 'x');
   const std::vector<Case> cases = {
       {"a file that loads", raceText(-1, ""), true},
-      {"a car that does not load", raceText(120, "<car><body><shape /></car>\n"), false},
-      {"a car too long to cut", raceText(100, "<car name=\"Long\">" + longText + "</car>\n"), true},
+      {"a car that does not load", raceText(820, "<car><body><shape /></car>\n"), false},
+      {"a car too long to cut", raceText(600, "<car name=\"Long\">" + longText + "</car>\n"), true},
       {"a file that ends inside a car", raceText(-1, "").substr(0, raceText(-1, "").size() - 40),
        false},
   };

@@ -3,101 +3,148 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <compare>
+#include <memory>
+#include <utility>
 
 #include "base/worker_pool.h"
 
 namespace {
 
-// For every lane and probe, the lane's first record that answers the probe.
-// Built in one pass over each lane's records and sized by the records, not
-// by lanes times probes (most probes of a race may be time probes that no
-// record answers), so that the standings of all probes cost time in
-// proportion to lanes times the probes that have a block.
+// A number of pieces of `size` from `count` items, the last one shorter.
+std::size_t PiecesOf(std::size_t count, std::size_t size) { return (count + size - 1) / size; }
+
+// True when the work is worth handing to the pool's threads.
+bool SideBySide(const WorkerPool* pool, std::size_t pieces) {
+  return pool != nullptr && pool->Jobs() > 1 && pieces > 1;
+}
+
+// Calls work(k) for every piece k below `pieces`, on the pool's threads when
+// that is worth it, else in order on this one.
+void ForEachPiece(WorkerPool* pool, std::size_t pieces,
+                  const std::function<void(std::size_t)>& work) {
+  if (!SideBySide(pool, pieces)) {
+    for (std::size_t k = 0; k < pieces; ++k) work(k);
+    return;
+  }
+  pool->Run(pieces, work);
+}
+
+// What the standings show of a record. Left without initial values, as is
+// an entry of the index: their memory is first touched by the thread that
+// fills it.
+struct StandingsRecord {
+  double time;
+  double speed;
+  double acceleration;
+};
+
+// For every lane and probe, what the standings show of the lane's first
+// record that answers the probe. Built in one pass over each lane's records
+// and sized by the records, not by lanes times probes (most probes of a
+// race may be time probes that no record answers), so that the standings of
+// all probes cost time in proportion to lanes times the probes that have a
+// block. The records lie all over memory and are read here once, lane by
+// lane, rather than once a block in the order of the standings.
 class RecordIndex {
  public:
-  RecordIndex(const LaneList& lanes, std::size_t probeCount, WorkerPool* pool)
-      : lanes_(lanes), laneStart_(lanes.Count() + 1, 0), anyLane_(probeCount + 1) {
-    // On several threads, lanes in pieces, each piece's entries gathered
-    // apart and then put one after the other: the records lie all over
-    // memory, and several threads wait for them side by side.
-    const std::size_t pieces = (lanes.Count() + kLanesPerPiece - 1) / kLanesPerPiece;
-    if (pool == nullptr || pool->Jobs() == 1 || pieces < 2) {
-      Take(Gather(1, lanes.Count(), probeCount));
+  // On several threads, lanes in pieces: several threads wait for the
+  // records side by side. The entries of all lanes lie in one allocation,
+  // each piece in its own stretch of it, sized by its records, so that no
+  // thread asks for memory and no entry is copied. This thread does
+  // `meanwhile` first, while the others gather.
+  RecordIndex(const LaneList& lanes, std::size_t probeCount, WorkerPool* pool,
+              const std::function<void()>& meanwhile)
+      : lanes_(std::make_unique_for_overwrite<Span[]>(lanes.Count())), anyLane_(probeCount + 1) {
+    const std::size_t pieces = PiecesOf(lanes.Count(), kLanesPerPiece);
+    std::vector<std::size_t> starts(pieces + 1, 0);
+    ForEachPiece(pool, pieces, [&](std::size_t k) {
+      for (std::size_t i = FirstLane(k); i <= LastLane(lanes, k); ++i) {
+        starts[k + 1] += RecordCount(*lanes.NodeAt(i));
+      }
+    });
+    for (std::size_t k = 0; k < pieces; ++k) starts[k + 1] += starts[k];
+    entries_ = std::make_unique_for_overwrite<Entry[]>(starts.back());
+    const std::function<void(std::size_t)> gather = [&](std::size_t k) {
+      Gather(lanes, k, starts[k], probeCount);
+    };
+    if (!SideBySide(pool, pieces)) {
+      meanwhile();
+      ForEachPiece(pool, pieces, gather);
       return;
     }
-    std::vector<Piece> parts(pieces);
-    pool->Run(pieces, [&](std::size_t k) {
-      parts[k] = Gather(k * kLanesPerPiece + 1, std::min(lanes.Count(), (k + 1) * kLanesPerPiece),
-                        probeCount);
-    });
-    std::size_t total = 0;
-    for (const Piece& part : parts) total += part.entries.size();
-    entries_.reserve(total);
-    for (Piece& part : parts) Take(std::move(part));
+    pool->Start(pieces, gather);
+    meanwhile();
+    pool->Wait();
   }
 
   // Lane `lane`'s record for probe `probe` (both from 1); none when it has
-  // none.
-  const ProbeResult* Find(std::size_t lane, std::size_t probe) const {
-    const auto begin = entries_.begin() + static_cast<std::ptrdiff_t>(laneStart_[lane - 1]);
-    const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(laneStart_[lane]);
-    const auto it = std::lower_bound(begin, end, Entry{probe, 0});
-    if (it == end || it->probe != probe) return nullptr;
-    return &lanes_.NodeAt(lane)->results[it->record];
+  // none. Each lane's probes are asked for in ascending order, and the
+  // entries before the one asked for are passed over for good: a block
+  // finds each lane's record in a step or two.
+  const StandingsRecord* Next(std::size_t lane, std::size_t probe) {
+    Span& span = lanes_[lane - 1];
+    while (span.begin < span.end && entries_[span.begin].probe < probe) ++span.begin;
+    if (span.begin == span.end || entries_[span.begin].probe != probe) return nullptr;
+    return &entries_[span.begin].record;
   }
   // True when some lane has a record for the probe.
   bool AnyLane(std::size_t probe) const { return anyLane_[probe].load(std::memory_order_relaxed); }
 
  private:
-  static constexpr std::size_t kLanesPerPiece = 512;
+  // Enough lanes to outweigh handing a piece out, few enough that a race
+  // of a few thousand cars is shared evenly.
+  static constexpr std::size_t kLanesPerPiece = 128;
 
   struct Entry {
-    std::size_t probe = 0;
-    std::size_t record = 0;
-    auto operator<=>(const Entry&) const = default;
+    std::size_t probe;
+    StandingsRecord record;
   };
-  // The entries of lanes first..last, lane by lane, with where each lane's
-  // end in them.
-  struct Piece {
-    std::vector<Entry> entries;
-    std::vector<std::size_t> laneEnds;
+  // Where a lane's entries lie, by probe, from the one a block may ask for
+  // next.
+  struct Span {
+    std::size_t begin;
+    std::size_t end;
   };
+  // A record's probe and its number in the lane.
+  using Answer = std::pair<std::size_t, std::size_t>;
 
-  Piece Gather(std::size_t first, std::size_t last, std::size_t probeCount) {
-    Piece part;
-    part.laneEnds.reserve(last - first + 1);
-    for (std::size_t i = first; i <= last; ++i) {
-      const LaneNode& node = *lanes_.NodeAt(i);
-      const std::size_t begin = part.entries.size();
-      for (std::size_t k = 1; k <= node.resultCount && k < node.results.size(); ++k) {
-        const std::size_t probe = node.results[k].probe;
+  static std::size_t FirstLane(std::size_t piece) { return piece * kLanesPerPiece + 1; }
+  static std::size_t LastLane(const LaneList& lanes, std::size_t piece) {
+    return std::min(lanes.Count(), (piece + 1) * kLanesPerPiece);
+  }
+  static std::size_t RecordCount(const LaneNode& node) {
+    return node.results.empty() ? 0 : std::min(node.resultCount, node.results.size() - 1);
+  }
+
+  // Fills piece k's stretch of the entries, from `start` on.
+  void Gather(const LaneList& lanes, std::size_t k, std::size_t start, std::size_t probeCount) {
+    std::size_t next = start;
+    std::vector<Answer> answers;
+    for (std::size_t i = FirstLane(k); i <= LastLane(lanes, k); ++i) {
+      const LaneNode& node = *lanes.NodeAt(i);
+      answers.clear();
+      for (std::size_t r = 1; r <= RecordCount(node); ++r) {
+        const std::size_t probe = node.results[r].probe;
         if (probe == kNoProbe || probe > probeCount) continue;
-        part.entries.push_back({probe, k});
-        anyLane_[probe].store(true, std::memory_order_relaxed);
+        answers.emplace_back(probe, r);
+        // Looked at first, so that the threads do not keep taking the
+        // flag's memory from one another once it is set.
+        if (!AnyLane(probe)) anyLane_[probe].store(true, std::memory_order_relaxed);
       }
-      // By probe, and for a probe answered twice by the earlier record.
-      std::sort(part.entries.begin() + static_cast<std::ptrdiff_t>(begin), part.entries.end());
-      part.laneEnds.push_back(part.entries.size());
+      // By probe, and for a probe answered twice the earlier record.
+      std::sort(answers.begin(), answers.end());
+      lanes_[i - 1].begin = next;
+      for (std::size_t a = 0; a < answers.size(); ++a) {
+        if (a > 0 && answers[a].first == answers[a - 1].first) continue;
+        const ProbeResult& result = node.results[answers[a].second];
+        entries_[next++] = {answers[a].first, {result.time, result.speed, result.acceleration}};
+      }
+      lanes_[i - 1].end = next;
     }
-    return part;
   }
 
-  // Puts the entries of the next lanes after those taken before.
-  void Take(Piece part) {
-    if (entries_.capacity() == 0) {
-      entries_ = std::move(part.entries);
-    } else {
-      entries_.insert(entries_.end(), part.entries.begin(), part.entries.end());
-    }
-    const std::size_t offset = entries_.size() - (part.laneEnds.empty() ? 0 : part.laneEnds.back());
-    for (const std::size_t end : part.laneEnds) laneStart_[++lanesTaken_] = offset + end;
-  }
-
-  const LaneList& lanes_;
-  std::size_t lanesTaken_ = 0;
-  std::vector<Entry> entries_;          // lane by lane, each lane's by probe
-  std::vector<std::size_t> laneStart_;  // lane i's entries end at laneStart_[i]
+  std::unique_ptr<Span[]> lanes_;  // by lane number - 1
+  std::unique_ptr<Entry[]> entries_;
   // By probe number; set by the threads that gather the entries.
   std::vector<std::atomic<bool>> anyLane_;
 };
@@ -114,10 +161,10 @@ std::vector<StandingsEntry> BuildStandings(const LaneList& lanes) {
 constexpr std::size_t kEntriesPerPiece = 1024;
 
 void LoadEntries(std::vector<StandingsEntry>& entries, std::size_t first, std::size_t last,
-                 const RecordIndex& index, std::size_t probe) {
+                 RecordIndex& index, std::size_t probe) {
   for (std::size_t n = first; n < last; ++n) {
     StandingsEntry& e = entries[n];
-    const ProbeResult* r = index.Find(e.lane, probe);
+    const StandingsRecord* r = index.Next(e.lane, probe);
     e.time = r ? r->time : 0;
     e.speed = r ? r->speed : 0;
     e.acceleration = r ? r->acceleration : 0;
@@ -125,8 +172,8 @@ void LoadEntries(std::vector<StandingsEntry>& entries, std::size_t first, std::s
   }
 }
 
-void LoadStandings(std::vector<StandingsEntry>& entries, const RecordIndex& index,
-                   std::size_t probe, WorkerPool* pool) {
+void LoadStandings(std::vector<StandingsEntry>& entries, RecordIndex& index, std::size_t probe,
+                   WorkerPool* pool) {
   const std::size_t pieces = (entries.size() + kEntriesPerPiece - 1) / kEntriesPerPiece;
   if (pool == nullptr || pool->Jobs() == 1 || pieces < 2) {
     LoadEntries(entries, 0, entries.size(), index, probe);
@@ -196,9 +243,11 @@ void ForEachStandingsBlock(
     const LaneList& lanes, const ProbeList& probes,
     const std::function<void(std::size_t probe, const std::vector<StandingsEntry>& entries)>& block,
     WorkerPool* pool) {
-  std::vector<StandingsEntry> entries = BuildStandings(lanes);
-  if (entries.empty()) return;
-  const RecordIndex index(lanes, probes.Count(), pool);
+  if (lanes.Count() == 0) return;
+  // The memory of the entries is touched for the first time while the
+  // threads gather the records.
+  std::vector<StandingsEntry> entries;
+  RecordIndex index(lanes, probes.Count(), pool, [&] { entries = BuildStandings(lanes); });
   std::vector<StandingsEntry> merged;
   for (std::size_t p = 1; p <= probes.Count(); ++p) {
     if (p < probes.Count() && !index.AnyLane(p)) continue;

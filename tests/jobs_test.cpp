@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,6 +28,19 @@ const std::vector<std::string> kJobs = {"1", "2", "3", "16"};
 
 using in_memory::Outcome;
 
+// Where two texts first differ: the number and both texts of the line. A
+// report of many cars is too long for a difference of every line.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first;
+  const std::size_t offset = static_cast<std::size_t>(at - a.begin());
+  const std::size_t lineStart = offset == 0 ? 0 : a.rfind('\n', offset - 1) + 1;
+  const auto lineOf = [lineStart](const std::string& text) {
+    return text.substr(lineStart, text.find('\n', lineStart) - lineStart);
+  };
+  return "line " + std::to_string(std::count(a.begin(), at, '\n') + 1) + ":\n  " + lineOf(a) +
+         "\n  " + lineOf(b);
+}
+
 // Every number of jobs gives what one job gives.
 void ExpectSameForEveryJobs(const std::vector<std::string>& options, const std::string& race,
                             const std::string& what) {
@@ -39,7 +53,8 @@ void ExpectSameForEveryJobs(const std::vector<std::string>& options, const std::
     const Outcome together = in_memory::RunOnInput(race, many);
     ASSERT_EQ(together.status, alone.status) << what << " --jobs " << kJobs[j];
     ASSERT_EQ(together.err, alone.err) << what << " --jobs " << kJobs[j];
-    ASSERT_EQ(together.out, alone.out) << what << " --jobs " << kJobs[j];
+    ASSERT_TRUE(together.out == alone.out)
+        << what << " --jobs " << kJobs[j] << ", " << FirstDifference(alone.out, together.out);
     ASSERT_TRUE(together.files == alone.files) << what << " --jobs " << kJobs[j];
   }
 }

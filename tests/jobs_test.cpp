@@ -142,6 +142,24 @@ TEST(Jobs, ManyTiedCarsRankAsOnOneThread) {
   ExpectSameForEveryJobs({"--csv", "c.csv"}, race, "tied cars");
 }
 
+// Two designs of 1,024 cars each, lane by lane in turn: one leads at the
+// first probe, the other at the finish. At the finish the standings of the
+// probe before are whole stretches of equal times, each in order by itself,
+// that must change places.
+TEST(Jobs, StretchesOfTiedCarsThatChangePlacesRankAsOnOneThread) {
+  constexpr int kCars = 2048;
+  std::string race = "<race step=\"2\" track=\"Catenary\"><track><ramp /><flat /></track>\n";
+  for (int i = 0; i < kCars; ++i) {
+    // Heavy and slowed by the air, or light and sleek.
+    race += "<car name=\"Car " + std::to_string(i + 1) + "\" weight=\"" + (i % 2 == 0 ? "7" : "3") +
+            "\"><body CMx=\"" + (i % 2 == 0 ? "2" : "0.5") + "\"><shape aero=\"" +
+            (i % 2 == 0 ? "4" : "0.1") +
+            "\" /></body><axle /><wheel kit=\"AWANA\"></wheel></car>\n";
+  }
+  race += "<report><probe value=\"30\" /></report></race>\n";
+  ExpectSameForEveryJobs({}, race, "cars that change places");
+}
+
 // Cars of hundreds of records each: every car's section is a piece of its
 // own, and a batch of them is written before the next is made.
 TEST(Jobs, CarsOfManyRecordsGiveTheSameReport) {

@@ -99,39 +99,109 @@ void AppendStandingsLines(std::string& line, const std::vector<StandingsEntry>& 
 }
 
 // Standings lines each thread makes at a time in a large block: enough to
-// outweigh handing them out, few enough that a block is shared evenly.
-constexpr std::size_t kStandingsLinesPerPiece = 512;
+// outweigh handing them out and for a text (a line is at least 78
+// characters) that goes to the output without a copy, few enough that a
+// block is shared evenly.
+constexpr std::size_t kStandingsLinesPerPiece = 256;
+
+// The texts of a block's standings lines, a piece of
+// kStandingsLinesPerPiece lines each, made by whichever thread takes the
+// next piece. `texts` keeps their room from block to block.
+class StandingsTexts {
+ public:
+  StandingsTexts(const std::vector<StandingsEntry>& entries, const std::vector<std::string>& names,
+                 double leaderTime, std::vector<std::string>& texts)
+      : entries_(entries),
+        names_(names),
+        leaderTime_(leaderTime),
+        texts_(texts),
+        done_((entries.size() + kStandingsLinesPerPiece - 1) / kStandingsLinesPerPiece) {
+    texts_.resize(std::max(texts_.size(), done_.size()));
+  }
+
+  std::size_t Pieces() const { return done_.size(); }
+  // Makes the first piece no thread has taken; false when none is left.
+  bool MakeNext() {
+    const std::size_t k = next_.fetch_add(1, std::memory_order_relaxed);
+    if (k >= Pieces()) return false;
+    const std::size_t first = k * kStandingsLinesPerPiece;
+    // Taken out and moved back, as a car's section is.
+    std::string text = std::move(texts_[k]);
+    text.clear();
+    AppendStandingsLines(text, entries_, first,
+                         std::min(entries_.size(), first + kStandingsLinesPerPiece), names_,
+                         leaderTime_);
+    texts_[k] = std::move(text);
+    done_[k].store(true, std::memory_order_release);
+    return true;
+  }
+  bool Done(std::size_t k) const { return done_[k].load(std::memory_order_acquire); }
+  const std::string& Text(std::size_t k) const { return texts_[k]; }
+
+ private:
+  const std::vector<StandingsEntry>& entries_;
+  const std::vector<std::string>& names_;
+  double leaderTime_;
+  std::vector<std::string>& texts_;
+  std::vector<std::atomic<bool>> done_;  // by piece
+  std::atomic<std::size_t> next_ = 0;    // the next piece to take
+};
+
+// The standings lines of a block of many cars, made on the pool's threads
+// and written in order while the others are made: this thread writes each
+// text as soon as it is done and those before it are written, and makes
+// the next piece itself while the text to write is not done.
+void AppendStandingsSideBySide(ReportBuffer& buffer, StandingsTexts& texts, WorkerPool& pool) {
+  const std::function<void(std::size_t)> work = [&texts](std::size_t) {
+    while (texts.MakeNext()) {
+    }
+  };
+  pool.Start(pool.Jobs() - 1, work);
+  // Once every piece is taken, the end of the pool's job is waited for:
+  // every text is done then, or the failure of one is thrown.
+  bool waited = false;
+  try {
+    for (std::size_t k = 0; k < texts.Pieces(); ++k) {
+      while (!waited && !texts.Done(k)) {
+        if (texts.MakeNext()) continue;
+        waited = true;
+        pool.Wait();
+      }
+      buffer.Append(texts.Text(k));
+    }
+  } catch (...) {
+    // The other threads still make the block's texts: they are waited for
+    // before the texts go.
+    if (!waited) {
+      try {
+        pool.Wait();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  if (!waited) pool.Wait();
+}
 
 // `names` holds the car names by lane number - 1. A block of many cars is
-// made on the pool's threads, when there is a pool, and written in order.
+// made on the pool's threads, when there is a pool, and written in order;
+// `texts` keeps their room from block to block.
 void AppendStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& entries,
-                     const std::vector<std::string>& names, double probeValue, WorkerPool* pool) {
+                     const std::vector<std::string>& names, double probeValue,
+                     std::vector<std::string>& texts, WorkerPool* pool) {
   std::string& line = buffer.Text();
   line += "---------------------------- Probe ";
   AppendFixed(line, probeValue, 6, 2);
   line += " Summary ----------------------------\n";
   buffer.Done();
   const double leaderTime = LeaderTime(entries);
-  const std::size_t pieces =
-      (entries.size() + kStandingsLinesPerPiece - 1) / kStandingsLinesPerPiece;
-  if (pool == nullptr || pool->Jobs() == 1 || pieces < 2) {
-    for (std::size_t n = 0; n < entries.size(); ++n) {
-      AppendStandingsLines(buffer.Text(), entries, n, n + 1, names, leaderTime);
-      buffer.Done();
-    }
+  if (pool != nullptr && pool->Jobs() > 1 && entries.size() > kStandingsLinesPerPiece) {
+    StandingsTexts made(entries, names, leaderTime, texts);
+    AppendStandingsSideBySide(buffer, made, *pool);
     return;
   }
-  std::vector<std::string> texts(pieces);
-  pool->Run(pieces, [&](std::size_t k) {
-    const std::size_t first = k * kStandingsLinesPerPiece;
-    std::string text;  // apart, as a car's section is
-    AppendStandingsLines(text, entries, first,
-                         std::min(entries.size(), first + kStandingsLinesPerPiece), names,
-                         leaderTime);
-    texts[k] = std::move(text);
-  });
-  for (std::string& text : texts) {
-    buffer.Text() += text;
+  for (std::size_t n = 0; n < entries.size(); ++n) {
+    AppendStandingsLines(buffer.Text(), entries, n, n + 1, names, leaderTime);
     buffer.Done();
   }
 }
@@ -466,10 +536,11 @@ void WriteRaceReport(std::ostream& out, const std::string& title, const Track& t
     for (std::size_t i = 1; i <= lanes.Count(); ++i) {
       names.push_back(lanes.NodeAt(i)->run->GetCar()->Name());
     }
+    std::vector<std::string> texts;
     ForEachStandingsBlock(
         lanes, probes,
         [&](std::size_t probe, const std::vector<StandingsEntry>& entries) {
-          AppendStandings(buffer, entries, names, probes.Item(probe)->value, pool);
+          AppendStandings(buffer, entries, names, probes.Item(probe)->value, texts, pool);
         },
         pool);
   }

@@ -31,8 +31,9 @@ double SplitDistance(const StandingsEntry& entry, double leaderTime);
 // report, in probe order: the finish (the last probe) always, a file's
 // probe when some lane recorded it. The entries are sorted by time; a car
 // that did not reach the probe ranks after every car that did, and equal
-// times keep the order of the block before. With a pool, the records of a
-// block of many lanes are looked up on its threads.
+// times keep the order of the block before. With a pool, the records are
+// gathered, and a block of many lanes is looked up and sorted, on its
+// threads.
 void ForEachStandingsBlock(
     const LaneList& lanes, const ProbeList& probes,
     const std::function<void(std::size_t probe, const std::vector<StandingsEntry>& entries)>& block,

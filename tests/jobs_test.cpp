@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +30,19 @@ const std::vector<std::string> kJobs = {"1", "2", "3", "16"};
 
 using in_memory::Outcome;
 
+// Where two texts first differ: the number and both texts of the line. A
+// report of many cars is too long for a difference of every line.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first;
+  const std::size_t offset = static_cast<std::size_t>(at - a.begin());
+  const std::size_t lineStart = offset == 0 ? 0 : a.rfind('\n', offset - 1) + 1;
+  const auto lineOf = [lineStart](const std::string& text) {
+    return text.substr(lineStart, text.find('\n', lineStart) - lineStart);
+  };
+  return "line " + std::to_string(std::count(a.begin(), at, '\n') + 1) + ":\n  " + lineOf(a) +
+         "\n  " + lineOf(b);
+}
+
 // Every number of jobs gives what one job gives.
 void ExpectSameForEveryJobs(const std::vector<std::string>& options, const std::string& race,
                             const std::string& what) {
@@ -41,7 +55,8 @@ void ExpectSameForEveryJobs(const std::vector<std::string>& options, const std::
     const Outcome together = in_memory::RunOnInput(race, many);
     ASSERT_EQ(together.status, alone.status) << what << " --jobs " << kJobs[j];
     ASSERT_EQ(together.err, alone.err) << what << " --jobs " << kJobs[j];
-    ASSERT_EQ(together.out, alone.out) << what << " --jobs " << kJobs[j];
+    ASSERT_TRUE(together.out == alone.out)
+        << what << " --jobs " << kJobs[j] << ", " << FirstDifference(alone.out, together.out);
     ASSERT_TRUE(together.files == alone.files) << what << " --jobs " << kJobs[j];
   }
 }
@@ -150,6 +165,24 @@ TEST(Jobs, ManyTiedCarsRankAsOnOneThread) {
       "<report><probe value=\"30\" /><probe value=\"90\" /><probe value=\"200\" />"
       "<probe value=\"300\" /></report></race>\n";
   ExpectSameForEveryJobs({"--csv", "c.csv"}, race, "tied cars");
+}
+
+// Two designs of 1,024 cars each, lane by lane in turn: one leads at the
+// first probe, the other at the finish. At the finish the standings of the
+// probe before are whole stretches of equal times, each in order by itself,
+// that must change places.
+TEST(Jobs, StretchesOfTiedCarsThatChangePlacesRankAsOnOneThread) {
+  constexpr int kCars = 2048;
+  std::string race = "<race step=\"2\" track=\"Catenary\"><track><ramp /><flat /></track>\n";
+  for (int i = 0; i < kCars; ++i) {
+    // Heavy and slowed by the air, or light and sleek.
+    race += "<car name=\"Car " + std::to_string(i + 1) + "\" weight=\"" + (i % 2 == 0 ? "7" : "3") +
+            "\"><body CMx=\"" + (i % 2 == 0 ? "2" : "0.5") + "\"><shape aero=\"" +
+            (i % 2 == 0 ? "4" : "0.1") +
+            "\" /></body><axle /><wheel kit=\"AWANA\"></wheel></car>\n";
+  }
+  race += "<report><probe value=\"30\" /></report></race>\n";
+  ExpectSameForEveryJobs({}, race, "cars that change places");
 }
 
 // Cars of hundreds of records each: every car's section is a piece of its

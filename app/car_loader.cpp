@@ -1,6 +1,7 @@
 #include "app/car_loader.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "base/worker_pool.h"
@@ -8,48 +9,83 @@
 
 namespace {
 
-// Cars a thread loads in one batch: enough to outweigh handing the batch
-// out, few enough that the pieces waiting to be read stay small.
+// Cars cut and not yet in the lanes, for each thread: enough that a thread
+// rarely finds none to read, few enough that the pieces waiting stay small.
 constexpr std::size_t kCarsPerThread = 32;
-// Cars taken before threads are asked for: a race of fewer loads them on
-// the reading thread.
-constexpr std::size_t kFirstBatch = 64;
+// Cars cut before threads are asked for: a race of fewer loads them on the
+// reading thread.
+constexpr std::size_t kFirstCars = 64;
 // Most bytes of a car's piece; a longer car (a file of endless wheels) is
 // read in place, which holds only the tag it reads.
 constexpr std::size_t kMaxPieceBytes = 64 * 1024;
 
+// Lets another thread have the processor for a moment, while waiting for a
+// car that takes a few microseconds.
+void GiveWay() { std::this_thread::yield(); }
+
 }  // namespace
 
 CarLoader::CarLoader(LaneList& lanes, const Track* track, LoadThreads threads)
-    : lanes_(lanes), track_(track), threads_(std::move(threads)), batchSize_(kFirstBatch) {}
+    : lanes_(lanes), track_(track), threads_(std::move(threads)), window_(kFirstCars) {
+  help_ = [this](std::size_t) { Help(); };
+}
 
 CarLoader::~CarLoader() {
-  // A batch handed out must be waited for before its cars go.
-  if (loading_) {
-    try {
-      pool_->Wait();
-    } catch (...) {
-      // The load has already failed, and its failure is being told.
-    }
+  // The threads must be done with the cars before they go.
+  try {
+    StopThreads();
+  } catch (...) {
+    // The load has already failed, and its failure is being told.
   }
 }
 
 ElementReader::Cut CarLoader::Take(ElementReader& reader) {
-  Batch& batch = batches_[filling_];
-  if (batch.count == batch.cars.size()) batch.cars.emplace_back();
-  PendingCar& car = batch.cars[batch.count];
+  const std::size_t car = cut_.load(std::memory_order_relaxed);
+  // The car's place in the window is free once the car a window before it
+  // is in the lanes.
+  while (car >= put_ + window_.size()) {
+    if (!threadsAsked_) AskForThreads();
+    PutIn(false);
+    if (car < put_ + window_.size()) break;
+    if (!ReadNext()) GiveWay();
+  }
+  PendingCar& slot = SlotOf(car);
   const ElementReader::Cut cut =
-      reader.CutElement(RuleOf(Element::kCar).name, car.piece, kMaxPieceBytes);
+      reader.CutElement(RuleOf(Element::kCar).name, slot.piece, kMaxPieceBytes);
   if (cut != ElementReader::Cut::kCut) return cut;
   // Cutting a car checks none of its tags, so the reader's own warnings
   // stand as they were before the car.
-  car.warningsBefore = reader.Warnings().size();
-  ++batch.count;
-  if (batch.count == batchSize_) Hand(true);
+  slot.warningsBefore = reader.Warnings().size();
+  cut_.store(car + 1, std::memory_order_release);
+  // The threads go on after a car read in place stopped them.
+  if (threadsAsked_ && !running_) StartThreads();
+  PutIn(false);
   return cut;
 }
 
-std::size_t CarLoader::Pending() const { return batches_[0].count + batches_[1].count; }
+void CarLoader::AskForThreads() {
+  threadsAsked_ = true;
+  if (threads_) pool_ = threads_();
+  if (pool_ == nullptr || pool_->Jobs() == 1) return;
+  // The window grows to the threads' from the reading thread's own; no car
+  // has been read yet.
+  std::vector<PendingCar> window(kCarsPerThread * pool_->Jobs());
+  for (std::size_t car = put_; car < cut_.load(std::memory_order_relaxed); ++car) {
+    PendingCar& from = SlotOf(car);
+    PendingCar& to = window[car % window.size()];
+    to.piece = std::move(from.piece);
+    to.warningsBefore = from.warningsBefore;
+  }
+  window_ = std::move(window);
+  StartThreads();
+}
+
+void CarLoader::StartThreads() {
+  if (pool_ == nullptr || pool_->Jobs() == 1) return;
+  stopping_ = false;
+  pool_->Start(pool_->Jobs() - 1, help_);
+  running_ = true;
+}
 
 void CarLoader::LoadCar(PendingCar& car) const {
   ElementReader reader(car.piece);
@@ -58,52 +94,61 @@ void CarLoader::LoadCar(PendingCar& car) const {
   car.warnings = reader.TakeWarnings();
 }
 
-void CarLoader::Hand(bool full) {
-  if (pool_ == nullptr && full && threads_) {
-    pool_ = threads_();
-    if (pool_ != nullptr) batchSize_ = std::max(kFirstBatch, kCarsPerThread * pool_->Jobs());
+bool CarLoader::ReadNext() {
+  std::size_t car = claimed_.load(std::memory_order_relaxed);
+  if (car >= cut_.load(std::memory_order_acquire)) return false;
+  if (!claimed_.compare_exchange_strong(car, car + 1, std::memory_order_acq_rel)) return true;
+  PendingCar& slot = SlotOf(car);
+  try {
+    LoadCar(slot);
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failure_) failure_ = std::current_exception();
+    slot.loaded = false;
   }
-  Batch& batch = batches_[filling_];
-  if (pool_ == nullptr || pool_->Jobs() == 1) {
-    Collect();
-    for (std::size_t k = 0; k < batch.count; ++k) LoadCar(batch.cars[k]);
-    PutIn(batch);
-    return;
+  slot.read.store(car + 1, std::memory_order_release);
+  return true;
+}
+
+void CarLoader::Help() {
+  while (!stopping_.load(std::memory_order_acquire)) {
+    if (!ReadNext()) GiveWay();
   }
-  const bool loadedBefore = loading_;
-  if (loading_) {
-    loading_ = false;
+}
+
+void CarLoader::PutIn(bool all) {
+  const std::size_t cut = cut_.load(std::memory_order_relaxed);
+  while (put_ < cut) {
+    PendingCar& slot = SlotOf(put_);
+    if (slot.read.load(std::memory_order_acquire) != put_ + 1) {
+      if (!all) return;
+      if (!ReadNext()) GiveWay();
+      continue;
+    }
+    failed_ = failed_ || !slot.loaded;
+    if (!failed_) {
+      lanes_.Add(std::move(slot.run));
+      if (!slot.warnings.empty()) {
+        warnings_.push_back({slot.warningsBefore, std::move(slot.warnings)});
+      }
+    }
+    slot.run.reset();
+    ++put_;
+  }
+}
+
+void CarLoader::StopThreads() {
+  if (running_) {
+    running_ = false;
+    stopping_.store(true, std::memory_order_release);
     pool_->Wait();
   }
-  loadJob_ = [this, &batch](std::size_t k) { LoadCar(batch.cars[k]); };
-  pool_->Start(batch.count, loadJob_);
-  loading_ = true;
-  filling_ = 1 - filling_;
-  // The batch loaded before goes into the lanes while this one loads.
-  if (loadedBefore) PutIn(batches_[filling_]);
-}
-
-void CarLoader::Collect() {
-  if (!loading_) return;
-  loading_ = false;
-  pool_->Wait();
-  PutIn(batches_[1 - filling_]);
-}
-
-void CarLoader::PutIn(Batch& batch) {
-  for (std::size_t k = 0; k < batch.count; ++k) {
-    PendingCar& car = batch.cars[k];
-    failed_ = failed_ || !car.loaded;
-    if (failed_) continue;
-    lanes_.Add(std::move(car.run));
-    if (!car.warnings.empty()) warnings_.push_back({car.warningsBefore, std::move(car.warnings)});
-  }
-  batch.count = 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 bool CarLoader::Finish() {
-  Collect();
-  if (batches_[filling_].count > 0) Hand(false);
-  Collect();
+  PutIn(true);
+  StopThreads();
   return !failed_;
 }

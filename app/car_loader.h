@@ -1,9 +1,12 @@
 #ifndef RACE_APP_CAR_LOADER_H_
 #define RACE_APP_CAR_LOADER_H_
 
+#include <atomic>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "lane/lane_run.h"
@@ -20,9 +23,11 @@ using LoadThreads = std::function<WorkerPool*()>;
 // Loads a race file's cars on several threads while the reader goes on
 // through the file. The reader cuts each car's bytes out of the file as it
 // comes (finding where it ends is all that stays on the reading thread);
-// the cars are read from their pieces in batches on the threads, a batch
-// while the next is cut, and put into the lanes in file order with their
-// warnings where a reader of the whole file would have found them.
+// the threads read the cars from their pieces as soon as they are cut, and
+// the reading thread puts them into the lanes in file order with their
+// warnings where a reader of the whole file would have found them. The
+// cars cut and not yet in the lanes stay within a window of a few dozen a
+// thread, and no thread waits for a batch of others to end.
 //
 // A car is taken as loaded only when its reading consumed exactly its
 // piece, so that a loaded race is the one a single reader makes. A car
@@ -41,7 +46,7 @@ class CarLoader {
   // when the car is to be read by the reader itself, after Finish.
   ElementReader::Cut Take(ElementReader& reader);
   // The cars taken and not yet in the lanes.
-  std::size_t Pending() const;
+  std::size_t Pending() const { return cut_.load(std::memory_order_relaxed) - put_; }
   // True once a car is known not to have loaded as a single reader would
   // load it: reading on is of no use.
   bool Failed() const { return failed_; }
@@ -58,30 +63,42 @@ class CarLoader {
     std::unique_ptr<LaneRun> run;
     std::vector<FileWarning> warnings;
     bool loaded = false;
-  };
-  struct Batch {
-    std::vector<PendingCar> cars;  // the first `count` are taken
-    std::size_t count = 0;
+    std::atomic<std::size_t> read = 0;  // the car whose piece was read here, + 1
   };
 
+  PendingCar& SlotOf(std::size_t car) { return window_[car % window_.size()]; }
   void LoadCar(PendingCar& car) const;
-  // Starts loading the batch being taken and goes on with the other; the
-  // threads are asked for when the batch is `full`, on the first.
-  void Hand(bool full);
-  // Waits for the batch being loaded, if any, and puts its cars in.
-  void Collect();
-  void PutIn(Batch& batch);
+  // Reads the next car cut and not yet taken by a thread; false when there
+  // is none.
+  bool ReadNext();
+  // Puts the cars read, in order, into the lanes; with `all`, every car
+  // cut, reading those no thread has taken.
+  void PutIn(bool all);
+  // Asks for the threads, once there are enough cars to share, and starts
+  // them reading.
+  void AskForThreads();
+  void StartThreads();
+  // A pool's thread: reads cars until the loader stops it.
+  void Help();
+  // Stops the threads and waits for them; rethrows a failure of a car's
+  // reading.
+  void StopThreads();
 
   LaneList& lanes_;
   const Track* track_;
   LoadThreads threads_;
   WorkerPool* pool_ = nullptr;
-  std::size_t batchSize_;
-  Batch batches_[2];
-  std::size_t filling_ = 0;  // the batch being taken; the other may be loading
-  bool loading_ = false;
-  std::function<void(std::size_t)> loadJob_;
+  bool threadsAsked_ = false;
+  std::vector<PendingCar> window_;
+  std::atomic<std::size_t> cut_ = 0;      // cars cut, by the reading thread
+  std::atomic<std::size_t> claimed_ = 0;  // cars taken to be read
+  std::size_t put_ = 0;                   // cars put into the lanes
+  std::atomic<bool> stopping_ = false;    // the threads are to stop
+  bool running_ = false;                  // the threads are reading
+  std::function<void(std::size_t)> help_;
   bool failed_ = false;
+  std::mutex mutex_;
+  std::exception_ptr failure_;  // of a thread, under the mutex
   std::vector<PlacedWarnings> warnings_;
 };
 

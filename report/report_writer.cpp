@@ -518,6 +518,31 @@ void AppendLaneResults(std::string& out, const LaneNode& node, EnergyShares shar
   }
 }
 
+namespace {
+
+// The car names by lane number - 1, gathered in pieces of many lanes on the
+// pool's threads when there is a pool: each car lies apart in memory, and
+// several threads wait for them side by side.
+std::vector<std::string> CarNames(const LaneList& lanes, WorkerPool* pool) {
+  constexpr std::size_t kLanesPerPiece = 1024;
+  std::vector<std::string> names(lanes.Count());
+  const auto gather = [&](std::size_t piece) {
+    const std::size_t end = std::min(names.size(), (piece + 1) * kLanesPerPiece);
+    for (std::size_t i = piece * kLanesPerPiece; i < end; ++i) {
+      names[i] = lanes.NodeAt(i + 1)->run->GetCar()->Name();
+    }
+  };
+  const std::size_t pieces = (names.size() + kLanesPerPiece - 1) / kLanesPerPiece;
+  if (pool == nullptr || pool->Jobs() == 1 || pieces < 2) {
+    for (std::size_t k = 0; k < pieces; ++k) gather(k);
+  } else {
+    pool->Run(pieces, gather);
+  }
+  return names;
+}
+
+}  // namespace
+
 void WriteRaceReport(std::ostream& out, const std::string& title, const Track& track,
                      const LaneList& lanes, const ProbeList& probes,
                      const std::string& specFileName, WorkerPool* pool) {
@@ -531,11 +556,7 @@ void WriteRaceReport(std::ostream& out, const std::string& title, const Track& t
       "=============================== Race Standings ===============================\n"
       "Car Name                   Time  Split Distance  Speed    Accel    Lane  Place\n";
   if (lanes.Count() > 0) {
-    std::vector<std::string> names;
-    names.reserve(lanes.Count());
-    for (std::size_t i = 1; i <= lanes.Count(); ++i) {
-      names.push_back(lanes.NodeAt(i)->run->GetCar()->Name());
-    }
+    const std::vector<std::string> names = CarNames(lanes, pool);
     std::vector<std::string> texts;
     ForEachStandingsBlock(
         lanes, probes,

@@ -17,6 +17,9 @@ For every race the program runs --repeat times with the report going to
 /dev/null, under GNU time (/usr/bin/time) for its peak memory. The table
 shows the fastest run's wall time and the largest peak resident set size of
 the runs, and the ratio of each to the row before it in the same series.
+In the threads table the programs and thread counts of a race take turns,
+a run each a round, and so do the races of every size on one job for their
+time per car.
 Uses only Python's standard library.
 
     bench/scale.py [--race build-bench/race] [--repeat 3] [--quick]
@@ -205,20 +208,52 @@ def jobs_series(args, work, sizes):
     path = os.path.join(work, "race.xml")
     for cars in sizes:
         write_race(path, cars, BASE_PROBES, BASE_STEP)
+        # Every program and thread count runs once a round, so that the
+        # machine's changes of speed over the rounds reach them all alike.
+        runs = ([(args.baseline, ())] if args.baseline else []) + [
+            (args.race, ("--jobs", str(jobs))) for jobs in counts]
+        times = [[] for _ in runs]
+        for _ in range(args.repeat):
+            for i, (race, options) in enumerate(runs):
+                times[i].append(run_once(race, path, work, options))
+        best = [(min(t[0] for t in ts), max(t[1] for t in ts)) for ts in times]
         base = None
         if args.baseline:
-            base, kib = measure(args.baseline, path, args.repeat, work)
+            (base, kib), best = best[0], best[1:]
             print("| %d | baseline | 1 | %.3f | %.1f | | 1.00 | %.1f |" % (
                 cars, base, base / cars * 1e6, kib / 1024))
-        one = None
-        for jobs in counts:
-            seconds, kib = measure(args.race, path, args.repeat, work, ("--jobs", str(jobs)))
-            one = one or seconds
+        one = best[0][0]
+        for jobs, (seconds, kib) in zip(counts, best):
             print("| %d | this | %d | %.3f | %.1f | %.2f | %s | %.1f |" % (
                 cars, jobs, seconds, seconds / cars * 1e6, one / seconds,
                 "%.2f" % (base / seconds) if base else "", kib / 1024))
-            sys.stdout.flush()
+        sys.stdout.flush()
     os.remove(path)
+    per_car_series(args, work, sizes)
+
+
+def per_car_series(args, work, sizes):
+    """The time per car of each race on one job, the races taking turns, a
+    run each a round: the machine's drift over the minutes the threads
+    table takes reaches the sizes alike."""
+    print("\nOne job, the races taking turns (%d rounds)\n" % args.repeat)
+    print("| cars | time s | us / car | x the largest's per car |")
+    print("|---:|---:|---:|---:|")
+    paths = []
+    for cars in sizes:
+        paths.append(os.path.join(work, "race%d.xml" % cars))
+        write_race(paths[-1], cars, BASE_PROBES, BASE_STEP)
+    best = [None] * len(sizes)
+    for _ in range(args.repeat):
+        for i, path in enumerate(paths):
+            seconds, _ = run_once(args.race, path, work, ("--jobs", "1"))
+            best[i] = seconds if best[i] is None else min(best[i], seconds)
+    last = best[-1] / sizes[-1]
+    for cars, seconds in zip(sizes, best):
+        print("| %d | %.3f | %.1f | %.2f |" % (
+            cars, seconds, seconds / cars * 1e6, seconds / cars / last))
+    for path in paths:
+        os.remove(path)
 
 
 def main():

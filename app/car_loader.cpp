@@ -1,7 +1,6 @@
 #include "app/car_loader.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 #include "base/worker_pool.h"
@@ -18,10 +17,6 @@ constexpr std::size_t kFirstCars = 64;
 // Most bytes of a car's piece; a longer car (a file of endless wheels) is
 // read in place, which holds only the tag it reads.
 constexpr std::size_t kMaxPieceBytes = 64 * 1024;
-
-// Lets another thread have the processor for a moment, while waiting for a
-// car that takes a few microseconds.
-void GiveWay() { std::this_thread::yield(); }
 
 }  // namespace
 

@@ -13,6 +13,11 @@
 // Most threads a run may use; more would only add switching.
 inline constexpr std::size_t kMaxJobs = 1024;
 
+// Lets another thread have the processor for a moment: for a thread of a
+// job that waits for another's piece of a few microseconds (a car being
+// read, a section being made) rather than for the job's end.
+inline void GiveWay() { std::this_thread::yield(); }
+
 // Threads that do the independent pieces of a job together: the lanes of a
 // race, the cars' sections of a report, the variants of a study. The
 // calling thread works too, so a pool of one job runs everything on it,

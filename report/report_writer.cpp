@@ -10,7 +10,6 @@
 #include <mutex>
 #include <ostream>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "base/text.h"
@@ -254,10 +253,6 @@ std::vector<std::size_t> SectionPieces(const LaneList& lanes, std::size_t record
   starts.push_back(lanes.Count() + 1);
   return starts;
 }
-
-// Lets another thread have the processor for a moment, while waiting for
-// work of a few microseconds.
-void GiveWay() { std::this_thread::yield(); }
 
 // The cars' sections made on the pool's threads and written in lane order
 // as they come, without the threads ever waiting for each other: a thread

@@ -1,6 +1,7 @@
 #include "app/race.h"
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 
 #include "base/limits.h"
@@ -54,16 +55,13 @@ bool Race::LoadChild(ElementReader& reader, std::unique_ptr<LaneRun>& candidate,
 
 bool Race::LoadChildren(ElementReader& reader, const LoadThreads& threads) {
   auto candidate = std::make_unique<LaneRun>(track_.get());
-  if (!threads) {
-    while (LoadChild(reader, candidate, nullptr)) {
-    }
-    return true;
+  std::optional<CarLoader> cars;
+  if (threads) cars.emplace(lanes_, track_.get(), threads);
+  while (LoadChild(reader, candidate, cars ? &*cars : nullptr)) {
   }
-  CarLoader cars(lanes_, track_.get(), threads);
-  while (LoadChild(reader, candidate, &cars)) {
-  }
-  if (!cars.Finish()) return false;
-  reader.InsertWarnings(cars.TakeWarnings());
+  if (!cars) return true;
+  if (!cars->Finish()) return false;
+  reader.InsertWarnings(cars->TakeWarnings());
   return true;
 }
 

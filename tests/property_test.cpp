@@ -14,8 +14,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -26,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/program.h"
 #include "tests/race_generator.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
@@ -49,12 +47,7 @@ constexpr int kRaces = 2000;
 constexpr auto kRaceTimeLimit = std::chrono::seconds(10);
 #endif
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-  std::map<std::string, std::string> files;  // report files by name
-};
+using in_memory::Outcome;
 
 // The program's prompt for a race file name, which an empty command-line
 // name brings up.
@@ -64,20 +57,8 @@ constexpr std::string_view kPrompt = "Please name the Race Data file or \"Q\" to
 // after an empty answer to the prompt, so that nothing is read from or
 // written to the disk and runs of this test at the same time cannot meet.
 Outcome RunRace(const std::string& race) {
-  Outcome o;
-  std::istringstream console("\n" + race);
-  std::ostringstream out;
-  std::ostringstream err;
-  ProgramSettings settings;
-  settings.opener = [&o](const std::string& name, std::string&) -> std::unique_ptr<Output> {
-    std::string& text = o.files[name];
-    text.clear();  // created or overwritten
-    return std::make_unique<StringOutput>(text);
-  };
-  o.status = RunProgram({"race", ""}, console, out, err, settings);
-  o.out = out.str();
+  Outcome o = in_memory::RunOnFile("", {}, "\n" + race);
   if (o.out.starts_with(kPrompt)) o.out.erase(0, kPrompt.size());
-  o.err = err.str();
   return o;
 }
 

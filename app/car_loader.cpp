@@ -20,8 +20,8 @@ constexpr std::size_t kMaxPieceBytes = 64 * 1024;
 
 }  // namespace
 
-CarLoader::CarLoader(LaneList& lanes, const Track* track, LoadThreads threads)
-    : lanes_(lanes), track_(track), threads_(std::move(threads)), window_(kFirstCars) {
+CarLoader::CarLoader(LaneList& lanes, const Track* track, double step, LoadThreads threads)
+    : lanes_(lanes), track_(track), step_(step), threads_(std::move(threads)), window_(kFirstCars) {
   help_ = [this](std::size_t) { Help(); };
 }
 
@@ -84,7 +84,7 @@ void CarLoader::StartThreads() {
 
 void CarLoader::LoadCar(PendingCar& car) const {
   ElementReader reader(car.piece);
-  car.run = std::make_unique<LaneRun>(track_);
+  car.run = std::make_unique<LaneRun>(track_, step_);
   car.loaded = car.run->LoadCar(reader) && reader.ReadWholeInput();
   car.warnings = reader.TakeWarnings();
 }

@@ -36,7 +36,9 @@ using LoadThreads = std::function<WorkerPool*()>;
 // has.
 class CarLoader {
  public:
-  CarLoader(LaneList& lanes, const Track* track, LoadThreads threads);
+  // Each car is made with the race's `step` (in of CM travel between
+  // trajectory samples).
+  CarLoader(LaneList& lanes, const Track* track, double step, LoadThreads threads);
   ~CarLoader();
   CarLoader(const CarLoader&) = delete;
   CarLoader& operator=(const CarLoader&) = delete;
@@ -86,6 +88,7 @@ class CarLoader {
 
   LaneList& lanes_;
   const Track* track_;
+  double step_;
   LoadThreads threads_;
   WorkerPool* pool_ = nullptr;
   bool threadsAsked_ = false;

@@ -1,6 +1,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -30,5 +32,14 @@ int main(int argc, char** argv) {
   ProgramSettings settings;
   settings.inputDescriptor = STDIN_FILENO;
   settings.progress = isatty(STDERR_FILENO) == 1;
-  return RunProgram(args, std::cin, std::cout, std::cerr, settings);
+  ProgramLeftovers leftovers;
+  settings.leftovers = &leftovers;
+  const int status = RunProgram(args, std::cin, std::cout, std::cerr, settings);
+  // Every file is committed and every stream is flushed here; what the race
+  // holds goes back to the system with the process rather than block by
+  // block.
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
 }

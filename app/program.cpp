@@ -263,6 +263,7 @@ class Program {
     }
     WriteDataFiles(race, Shown(name), outputs, curves);
     if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);
+    if (settings_.leftovers != nullptr) settings_.leftovers->race = std::move(loadedRace);
     return kExitOk;
   }
 
@@ -491,6 +492,9 @@ class Program {
 };
 
 }  // namespace
+
+ProgramLeftovers::ProgramLeftovers() = default;
+ProgramLeftovers::~ProgramLeftovers() = default;
 
 int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                std::ostream& err, const ProgramSettings& settings) {

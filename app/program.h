@@ -2,6 +2,7 @@
 #define RACE_APP_PROGRAM_H_
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,22 @@ inline constexpr int kExitLoadFailed = 2;  // a usage error, a file that does no
 inline constexpr int kExitFindings = 3;    // --check found warnings or a car or track that
                                            // cannot race
 
+class Race;
+
+// What a finished run hands back instead of freeing, for a caller that ends
+// the process right after: the memory then goes back to the system at once.
+// A race of 10,000 cars holds some 60,000 small blocks, most of them made
+// on other threads than the one that frees them; freed one by one they
+// cost it about 5 ms on 8 threads.
+struct ProgramLeftovers {
+  ProgramLeftovers();
+  ~ProgramLeftovers();
+  ProgramLeftovers(const ProgramLeftovers&) = delete;
+  ProgramLeftovers& operator=(const ProgramLeftovers&) = delete;
+
+  std::unique_ptr<Race> race;
+};
+
 // What the program's surroundings are, beyond its three streams.
 struct ProgramSettings {
   // Opens the named outputs; the real program writes files safely, tests
@@ -27,6 +44,9 @@ struct ProgramSettings {
   // Standard error is a terminal: a race that takes long shows the lane it
   // is at there.
   bool progress = false;
+  // Where a race that was run and reported goes when the program is done
+  // with it; none frees it before RunProgram returns.
+  ProgramLeftovers* leftovers = nullptr;
 };
 
 // The whole program: reads the command line, finds the race file (asking on

@@ -47,16 +47,17 @@ bool Race::LoadChild(ElementReader& reader, std::unique_ptr<LaneRun>& candidate,
     if (tooManyLanes_) return false;
   } else if (candidate->LoadCar(reader)) {
     lanes_.Add(std::move(candidate));
-    candidate = std::make_unique<LaneRun>(track_.get());
+    candidate = std::make_unique<LaneRun>(track_.get(), step_);
     return true;
   }
   return track_->Load(reader) || report_.Load(reader);
 }
 
 bool Race::LoadChildren(ElementReader& reader, const LoadThreads& threads) {
-  auto candidate = std::make_unique<LaneRun>(track_.get());
+  // Every car is made with the race's step, which is read before them.
+  auto candidate = std::make_unique<LaneRun>(track_.get(), step_);
   std::optional<CarLoader> cars;
-  if (threads) cars.emplace(lanes_, track_.get(), threads);
+  if (threads) cars.emplace(lanes_, track_.get(), step_, threads);
   while (LoadChild(reader, candidate, cars ? &*cars : nullptr)) {
   }
   if (!cars) return true;
@@ -89,9 +90,7 @@ bool Race::LoadRace(ElementReader& reader, const LoadThreads& threads) {
   // An element left open inside the race (its closing tag missing right
   // before the race's own) would otherwise lose what the user wrote.
   bool childLeftOpen = reader.OpenElements().size() > 1;
-  if (childLeftOpen || !reader.Close(Element::kRace)) return false;
-  for (std::size_t i = 1; i <= lanes_.Count(); ++i) lanes_.SetStep(i, step_);
-  return true;
+  return !childLeftOpen && reader.Close(Element::kRace);
 }
 
 bool Race::PrepareTrack() {

@@ -27,7 +27,7 @@ std::optional<std::size_t> WholeSteps(double run, double step, std::size_t limit
 
 }  // namespace
 
-LaneRun::LaneRun(const Track* track) : track_(track) {}
+LaneRun::LaneRun(const Track* track, double step) : track_(track), step_(step) {}
 
 bool LaneRun::LoadCar(ElementReader& reader) {
   placed_ = false;

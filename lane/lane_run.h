@@ -56,7 +56,8 @@ enum class TraceError {
 // the flat.
 class LaneRun {
  public:
-  explicit LaneRun(const Track* track);
+  // `step`: in of CM travel between trajectory samples; SetStep changes it.
+  explicit LaneRun(const Track* track, double step = 0);
 
   // Reads the next "car" element into a new car; false (and no car) when the
   // next element is not a car.

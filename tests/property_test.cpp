@@ -307,7 +307,7 @@ TEST(RegressionRaces, EndInAReportWithFiniteNumbers) {
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);
-    std::ifstream in(std::string("regressions/") + file, std::ios::binary);
+    std::ifstream in(std::string(RACE_SOURCE_DIR) + "/tests/regressions/" + file, std::ios::binary);
     ASSERT_TRUE(in.is_open());
     const std::string race{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const auto broken = BrokenProperty(RunRace(race), true);

@@ -9,7 +9,9 @@
 #include <limits>
 #include <mutex>
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -70,6 +72,113 @@ class ReportBuffer {
   std::string text_;
 };
 
+// Texts of numbered pieces made side by side on the pool's threads and
+// written in order as they come, without the threads ever waiting for each
+// other: a thread takes the next piece as long as it is within a window of
+// the piece being written, and the writing thread makes pieces too while
+// the next to write is not ready. The window bounds the text waiting to be
+// written; each text of the window keeps its room from piece to piece and
+// from one Write to the next (first touches of memory are dear).
+class TextsInOrder {
+ public:
+  // Appends piece k's text to `text`, which is empty.
+  using MakePiece = std::function<void(std::size_t k, std::string& text)>;
+
+  // Writes the texts of pieces 0 to count - 1 in order, no more than
+  // `window` of them made and not yet written; throws the first failure of
+  // a piece, once every thread is done.
+  void Write(ReportBuffer& buffer, WorkerPool& pool, std::size_t count, std::size_t window,
+             const MakePiece& make) {
+    Begin(count, std::max<std::size_t>(window, 1), make);
+    const std::function<void(std::size_t)> help = [this](std::size_t) { Help(); };
+    pool.Start(pool.Jobs() - 1, help);
+    try {
+      WriteInOrder(buffer);
+    } catch (...) {
+      Fail(std::current_exception());
+    }
+    pool.Wait();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+ private:
+  // A cache line each: a text's length changes with every append, and
+  // threads appending to neighbours would fight over the line they share.
+  static constexpr std::size_t kCacheLine = 64;
+  struct alignas(kCacheLine) Slot {
+    std::string text;
+    std::atomic<std::size_t> made = 0;  // the piece whose text it holds, + 1
+  };
+
+  // Before the threads start: they see all of it.
+  void Begin(std::size_t count, std::size_t window, const MakePiece& make) {
+    if (slots_.size() < window) slots_ = std::vector<Slot>(window);
+    for (Slot& slot : slots_) slot.made.store(0, std::memory_order_relaxed);
+    count_ = count;
+    window_ = window;
+    make_ = &make;
+    claimed_.store(0, std::memory_order_relaxed);
+    written_.store(0, std::memory_order_relaxed);
+    stopped_.store(false, std::memory_order_relaxed);
+  }
+
+  // The writing thread: each piece as soon as it is made, making one itself
+  // when none is ready.
+  void WriteInOrder(ReportBuffer& buffer) {
+    for (std::size_t w = 0; w < count_ && !stopped_.load(std::memory_order_acquire);) {
+      Slot& slot = slots_[w % window_];
+      if (slot.made.load(std::memory_order_acquire) != w + 1) {
+        if (!MakeNext()) GiveWay();
+        continue;
+      }
+      buffer.Append(slot.text);
+      ++w;
+      written_.store(w, std::memory_order_release);
+    }
+  }
+
+  // A thread of the pool: pieces until none is left.
+  void Help() {
+    while (!stopped_.load(std::memory_order_acquire) &&
+           claimed_.load(std::memory_order_relaxed) < count_) {
+      if (!MakeNext()) GiveWay();
+    }
+  }
+
+  // Makes the next piece when it is within the window; false when it is
+  // not, or when none is left.
+  bool MakeNext() {
+    std::size_t k = claimed_.load(std::memory_order_relaxed);
+    if (k >= count_ || k >= written_.load(std::memory_order_acquire) + window_) return false;
+    if (!claimed_.compare_exchange_strong(k, k + 1, std::memory_order_relaxed)) return true;
+    Slot& slot = slots_[k % window_];
+    try {
+      slot.text.clear();
+      (*make_)(k, slot.text);
+    } catch (...) {
+      Fail(std::current_exception());
+    }
+    slot.made.store(k + 1, std::memory_order_release);
+    return true;
+  }
+
+  void Fail(std::exception_ptr failure) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failure_) failure_ = failure;
+    stopped_.store(true, std::memory_order_release);
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+  std::size_t window_ = 1;
+  const MakePiece* make_ = nullptr;
+  std::atomic<std::size_t> claimed_ = 0;  // pieces taken to be made
+  std::atomic<std::size_t> written_ = 0;  // pieces written
+  std::atomic<bool> stopped_ = false;     // a piece failed
+  std::mutex mutex_;
+  std::exception_ptr failure_;
+};
+
 // The lines of the standings entries [first, last) of a block, placed from
 // first + 1 on.
 void AppendStandingsLines(std::string& line, const std::vector<StandingsEntry>& entries,
@@ -103,91 +212,15 @@ void AppendStandingsLines(std::string& line, const std::vector<StandingsEntry>& 
 // block is shared evenly.
 constexpr std::size_t kStandingsLinesPerPiece = 256;
 
-// The texts of a block's standings lines, a piece of
-// kStandingsLinesPerPiece lines each, made by whichever thread takes the
-// next piece. `texts` keeps their room from block to block.
-class StandingsTexts {
- public:
-  StandingsTexts(const std::vector<StandingsEntry>& entries, const std::vector<std::string>& names,
-                 double leaderTime, std::vector<std::string>& texts)
-      : entries_(entries),
-        names_(names),
-        leaderTime_(leaderTime),
-        texts_(texts),
-        done_((entries.size() + kStandingsLinesPerPiece - 1) / kStandingsLinesPerPiece) {
-    texts_.resize(std::max(texts_.size(), done_.size()));
-  }
-
-  std::size_t Pieces() const { return done_.size(); }
-  // Makes the first piece no thread has taken; false when none is left.
-  bool MakeNext() {
-    const std::size_t k = next_.fetch_add(1, std::memory_order_relaxed);
-    if (k >= Pieces()) return false;
-    const std::size_t first = k * kStandingsLinesPerPiece;
-    // Taken out and moved back, as a car's section is.
-    std::string text = std::move(texts_[k]);
-    text.clear();
-    AppendStandingsLines(text, entries_, first,
-                         std::min(entries_.size(), first + kStandingsLinesPerPiece), names_,
-                         leaderTime_);
-    texts_[k] = std::move(text);
-    done_[k].store(true, std::memory_order_release);
-    return true;
-  }
-  bool Done(std::size_t k) const { return done_[k].load(std::memory_order_acquire); }
-  const std::string& Text(std::size_t k) const { return texts_[k]; }
-
- private:
-  const std::vector<StandingsEntry>& entries_;
-  const std::vector<std::string>& names_;
-  double leaderTime_;
-  std::vector<std::string>& texts_;
-  std::vector<std::atomic<bool>> done_;  // by piece
-  std::atomic<std::size_t> next_ = 0;    // the next piece to take
-};
-
-// The standings lines of a block of many cars, made on the pool's threads
-// and written in order while the others are made: this thread writes each
-// text as soon as it is done and those before it are written, and makes
-// the next piece itself while the text to write is not done.
-void AppendStandingsSideBySide(ReportBuffer& buffer, StandingsTexts& texts, WorkerPool& pool) {
-  const std::function<void(std::size_t)> work = [&texts](std::size_t) {
-    while (texts.MakeNext()) {
-    }
-  };
-  pool.Start(pool.Jobs() - 1, work);
-  // Once every piece is taken, the end of the pool's job is waited for:
-  // every text is done then, or the failure of one is thrown.
-  bool waited = false;
-  try {
-    for (std::size_t k = 0; k < texts.Pieces(); ++k) {
-      while (!waited && !texts.Done(k)) {
-        if (texts.MakeNext()) continue;
-        waited = true;
-        pool.Wait();
-      }
-      buffer.Append(texts.Text(k));
-    }
-  } catch (...) {
-    // The other threads still make the block's texts: they are waited for
-    // before the texts go.
-    if (!waited) {
-      try {
-        pool.Wait();
-      } catch (...) {
-      }
-    }
-    throw;
-  }
-  if (!waited) pool.Wait();
-}
+// Standings pieces made and not yet written, for each thread.
+constexpr std::size_t kStandingsPiecesPerThread = 4;
 
 // `names` holds the car names by lane number - 1. A block of many cars is
 // made on the pool's threads, when there is a pool, and written in order;
 // `texts` keeps their room from block to block.
 void AppendStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& entries,
-                     const std::vector<std::string>& names, double probeValue,
-                     std::vector<std::string>& texts, WorkerPool* pool) {
+                     const std::vector<std::string>& names, double probeValue, TextsInOrder& texts,
+                     WorkerPool* pool) {
   std::string& line = buffer.Text();
   line += "---------------------------- Probe ";
   AppendFixed(line, probeValue, 6, 2);
@@ -195,8 +228,15 @@ void AppendStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& en
   buffer.Done();
   const double leaderTime = LeaderTime(entries);
   if (pool != nullptr && pool->Jobs() > 1 && entries.size() > kStandingsLinesPerPiece) {
-    StandingsTexts made(entries, names, leaderTime, texts);
-    AppendStandingsSideBySide(buffer, made, *pool);
+    const std::size_t pieces =
+        (entries.size() + kStandingsLinesPerPiece - 1) / kStandingsLinesPerPiece;
+    texts.Write(buffer, *pool, pieces, kStandingsPiecesPerThread * pool->Jobs(),
+                [&](std::size_t k, std::string& text) {
+                  const std::size_t first = k * kStandingsLinesPerPiece;
+                  AppendStandingsLines(text, entries, first,
+                                       std::min(entries.size(), first + kStandingsLinesPerPiece),
+                                       names, leaderTime);
+                });
     return;
   }
   for (std::size_t n = 0; n < entries.size(); ++n) {
@@ -254,117 +294,29 @@ std::vector<std::size_t> SectionPieces(const LaneList& lanes, std::size_t record
   return starts;
 }
 
-// The cars' sections made on the pool's threads and written in lane order
-// as they come, without the threads ever waiting for each other: a thread
-// takes the next piece (the sections of neighbouring lanes in one text of
-// about kRecordsPerPiece records, long enough to go to the output in a
-// write of its own, without another copy) as long as it is within a window
-// of the piece being written, and the writing thread makes pieces too while
-// the next to write is not ready. The window holds two pieces a thread, or
-// one when a piece's records reach kRecordsInFlight (sections of many
-// probes), so that the text waiting to be written stays a few lanes a
-// thread; each text of the window keeps its memory from piece to piece.
-class SectionsSideBySide {
- public:
-  SectionsSideBySide(const Track& track, const LaneList& lanes, std::size_t jobs)
-      : track_(track), lanes_(lanes) {
-    std::size_t largest = 0;
-    starts_ = SectionPieces(lanes, kRecordsPerPiece, largest);
-    window_ = (largest >= kRecordsInFlight ? 1 : 4) * jobs;
-    slots_ = std::vector<Slot>(window_);
-  }
+// Records of the cars' sections in one piece: a text long enough to go to
+// the output in a write of its own, without another copy.
+constexpr std::size_t kRecordsPerPiece = 32;
+// Records of a piece from which a thread holds only one piece made and not
+// yet written (sections of many probes), where it holds four otherwise: the
+// text waiting stays a few lanes a thread.
+constexpr std::size_t kRecordsInFlight = 256;
+constexpr std::size_t kSectionPiecesPerThread = 4;
 
-  void Write(ReportBuffer& buffer, WorkerPool& pool) {
-    buffer.Flush();
-    const std::function<void(std::size_t)> help = [this](std::size_t) { Help(); };
-    pool.Start(pool.Jobs() - 1, help);
-    try {
-      WriteInOrder(buffer);
-    } catch (...) {
-      Fail(std::current_exception());
-    }
-    pool.Wait();
-    if (failure_) std::rethrow_exception(failure_);
-  }
-
- private:
-  static constexpr std::size_t kRecordsPerPiece = 32;
-  static constexpr std::size_t kRecordsInFlight = 256;
-
-  // A cache line each: a text's length changes with every append, and
-  // threads appending to neighbours would fight over the line they share.
-  static constexpr std::size_t kCacheLine = 64;
-  struct alignas(kCacheLine) Slot {
-    std::string text;
-    std::atomic<std::size_t> made = 0;  // the piece whose text it holds, + 1
-  };
-
-  std::size_t Pieces() const { return starts_.size() - 1; }
-
-  // The writing thread: each piece as soon as it is made, making one itself
-  // when none is ready.
-  void WriteInOrder(ReportBuffer& buffer) {
-    for (std::size_t w = 0; w < Pieces() && !stopped_.load(std::memory_order_acquire);) {
-      Slot& slot = slots_[w % window_];
-      if (slot.made.load(std::memory_order_acquire) != w + 1) {
-        if (!MakeNext()) GiveWay();
-        continue;
-      }
-      buffer.Append(slot.text);
-      ++w;
-      written_.store(w, std::memory_order_release);
-    }
-  }
-
-  // A thread of the pool: pieces until none is left.
-  void Help() {
-    while (!stopped_.load(std::memory_order_acquire) &&
-           claimed_.load(std::memory_order_relaxed) < Pieces()) {
-      if (!MakeNext()) GiveWay();
-    }
-  }
-
-  // Makes the next piece when it is within the window; false when it is
-  // not, or when none is left.
-  bool MakeNext() {
-    std::size_t k = claimed_.load(std::memory_order_relaxed);
-    if (k >= Pieces() || k >= written_.load(std::memory_order_acquire) + window_) return false;
-    if (!claimed_.compare_exchange_strong(k, k + 1, std::memory_order_relaxed)) return true;
-    Slot& slot = slots_[k % window_];
-    try {
-      slot.text.clear();
-      for (std::size_t i = starts_[k]; i < starts_[k + 1]; ++i) {
-        AppendCarSection(slot.text, i, *lanes_.NodeAt(i), track_);
-      }
-    } catch (...) {
-      Fail(std::current_exception());
-    }
-    slot.made.store(k + 1, std::memory_order_release);
-    return true;
-  }
-
-  void Fail(std::exception_ptr failure) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!failure_) failure_ = failure;
-    stopped_.store(true, std::memory_order_release);
-  }
-
-  const Track& track_;
-  const LaneList& lanes_;
-  std::vector<std::size_t> starts_;
-  std::size_t window_ = 0;
-  std::vector<Slot> slots_;
-  std::atomic<std::size_t> claimed_ = 0;  // pieces taken to be made
-  std::atomic<std::size_t> written_ = 0;  // pieces written
-  std::atomic<bool> stopped_ = false;     // a piece failed
-  std::mutex mutex_;
-  std::exception_ptr failure_;
-};
-
+// The cars' sections made on the pool's threads, the sections of
+// neighbouring lanes in a piece, and written in lane order.
 void AppendCarSectionsSideBySide(ReportBuffer& buffer, const Track& track, const LaneList& lanes,
                                  WorkerPool& pool) {
-  SectionsSideBySide sections(track, lanes, pool.Jobs());
-  sections.Write(buffer, pool);
+  std::size_t largest = 0;
+  const std::vector<std::size_t> starts = SectionPieces(lanes, kRecordsPerPiece, largest);
+  const std::size_t perThread = largest >= kRecordsInFlight ? 1 : kSectionPiecesPerThread;
+  TextsInOrder texts;
+  texts.Write(buffer, pool, starts.size() - 1, perThread * pool.Jobs(),
+              [&](std::size_t k, std::string& text) {
+                for (std::size_t i = starts[k]; i < starts[k + 1]; ++i) {
+                  AppendCarSection(text, i, *lanes.NodeAt(i), track);
+                }
+              });
 }
 
 void AppendPositionLines(std::string& s, const ProbeResult& r) {
@@ -552,7 +504,7 @@ void WriteRaceReport(std::ostream& out, const std::string& title, const Track& t
       "Car Name                   Time  Split Distance  Speed    Accel    Lane  Place\n";
   if (lanes.Count() > 0) {
     const std::vector<std::string> names = CarNames(lanes, pool);
-    std::vector<std::string> texts;
+    TextsInOrder texts;
     ForEachStandingsBlock(
         lanes, probes,
         [&](std::size_t probe, const std::vector<StandingsEntry>& entries) {

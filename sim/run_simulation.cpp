@@ -10,6 +10,12 @@ constexpr double kLeastDragFactor = 1e-9;
 // CM distance (in) that the last advance over the transition aims at once
 // the probes are used up: beyond any transition, so it runs to its end.
 constexpr double kTransitionEnd = 1024;
+// Sample indices a double holds exactly (2^53).
+constexpr double kExactSampleIndices = 9007199254740992.0;
+// Most rows of a trace on the flat: twice the samples a whole trace may
+// have, so that no run whose path follows the track comes near it (the
+// most seen: about 38,000 beyond the flat's samples).
+constexpr double kMostFlatRows = 2.0 * static_cast<double>(kMaxTrajectoryPoints);
 
 // Turns an infinity into the results' stand-in for it and a NaN into 0, so
 // that no record ever holds a value that cannot be printed.
@@ -505,7 +511,18 @@ std::vector<TraceRow> RunSimulation::TraceRows() const {
   const FlatStart& from = flatStart_;
   const std::size_t n = laneRun_.TransitionPoints();
   const double finish = laneRun_.StoredPoint(n + 1).cmDistance;
-  for (std::size_t i = laneRun_.FirstFlatSample();; ++i) {
+  // The samples before the flat's start are passed over from about where it
+  // starts, one step short of it so that rounding passes over none too many.
+  // A car out of all proportion (a height of the centre of mass of 1e63 in)
+  // can put the flat's start beyond any sample index, or ask more rows of
+  // the flat than any trace has samples: such a run would never end.
+  const double before = std::floor(from.cmDistance / step) - 1;
+  if (!(before < kExactSampleIndices) || !((finish - from.cmDistance) / step < kMostFlatRows)) {
+    return rows;
+  }
+  std::size_t first = laneRun_.FirstFlatSample();
+  if (before > static_cast<double>(first)) first = static_cast<std::size_t>(before);
+  for (std::size_t i = first;; ++i) {
     double d = std::min(static_cast<double>(i) * step, finish);
     if (d <= from.cmDistance && d < finish) continue;
     const double ds1 = d - from.cmDistance;

@@ -35,7 +35,9 @@ class RunSimulation {
   void KeepTrace() { keepTrace_ = true; }
   // After Run with KeepTrace: the car's whole run, one row at the start, at
   // every traced sample on the ramp, the transition and the flat, and at the
-  // finish or where it stopped. The lane's path must still be there.
+  // finish or where it stopped. The lane's path must still be there. A car
+  // out of all proportion, whose run on the flat lies beyond any sample a
+  // trace can have, is given up to the flat.
   std::vector<TraceRow> TraceRows() const;
 
   // The constants derived from the car.

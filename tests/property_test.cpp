@@ -315,6 +315,28 @@ TEST(RegressionRaces, EndInAReportWithFiniteNumbers) {
   }
 }
 
+// A car out of all proportion (a centre of mass 9e63 in high, a wheel of
+// 9e63 oz) runs to a report of huge numbers; its trace and its page once
+// never ended, sampling a flat that began beyond any sample of the trace.
+TEST(RegressionRaces, AnOutlandishCarGivesItsTraceAndPage) {
+  std::ifstream in(std::string(RACE_SOURCE_DIR) + "/tests/regressions/huge_car_trace.xml",
+                   std::ios::binary);
+  ASSERT_TRUE(in.is_open());
+  const std::string race{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const in_memory::Outcome o =
+      in_memory::RunOnInput(race, {"--trace", "trace.csv", "--html", "race.html"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(o.out.starts_with("Race Report\n")) << o.out.substr(0, 200);
+  // The ramp and the transition are in the trace; the flat, which its path
+  // never reaches within any trace's samples, is not.
+  ASSERT_TRUE(o.files.count("trace.csv"));
+  const std::string& trace = o.files.at("trace.csv");
+  EXPECT_GT(std::count(trace.begin(), trace.end(), '\n'), 10);
+  EXPECT_LT(trace.size(), std::size_t{1} << 20);
+  ASSERT_TRUE(o.files.count("race.html"));
+  EXPECT_NE(o.files.at("race.html").find("</html>"), std::string::npos);
+}
+
 TEST(RaceGenerator, SameSeedAndIndexGiveTheSameRace) {
   const RaceGenerator a(7);
   const RaceGenerator b(7);

@@ -147,8 +147,8 @@ void AddCarWarnings(const Race& race, std::size_t first, std::size_t last,
 void AddCarWarnings(const Race& race, std::vector<FileWarning>& out, WorkerPool* pool) {
   constexpr std::size_t kLanesPerPiece = 512;
   const std::size_t lanes = race.Lanes().Count();
-  const std::size_t pieces = (lanes + kLanesPerPiece - 1) / kLanesPerPiece;
-  if (pool == nullptr || pool->Jobs() == 1 || pieces < 2) {
+  const std::size_t pieces = PiecesOf(lanes, kLanesPerPiece);
+  if (!SideBySide(pool, pieces)) {
     AddCarWarnings(race, 1, lanes, out);
     return;
   }

@@ -117,3 +117,12 @@ void WorkerPool::Work() {
     finished_.notify_one();
   }
 }
+
+void ForEachPiece(WorkerPool* pool, std::size_t pieces,
+                  const std::function<void(std::size_t)>& work) {
+  if (!SideBySide(pool, pieces)) {
+    for (std::size_t k = 0; k < pieces; ++k) work(k);
+    return;
+  }
+  pool->Run(pieces, work);
+}

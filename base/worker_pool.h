@@ -71,4 +71,20 @@ class WorkerPool {
   std::vector<std::thread> threads_;
 };
 
+// A number of pieces of `size` from `count` items, the last one shorter.
+inline std::size_t PiecesOf(std::size_t count, std::size_t size) {
+  return (count + size - 1) / size;
+}
+
+// True when `pieces` are worth handing to the pool's threads: there is a
+// pool with threads besides the caller's, and more than one piece.
+inline bool SideBySide(const WorkerPool* pool, std::size_t pieces) {
+  return pool != nullptr && pool->Jobs() > 1 && pieces > 1;
+}
+
+// Calls work(k) for every piece k below `pieces`, on the pool's threads when
+// that is worth it, else in order on this one.
+void ForEachPiece(WorkerPool* pool, std::size_t pieces,
+                  const std::function<void(std::size_t)>& work);
+
 #endif  // RACE_BASE_WORKER_POOL_H_

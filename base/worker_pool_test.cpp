@@ -49,3 +49,34 @@ TEST(WorkerPool, HandsAFailureToTheCallerAndStaysUsable) {
   pool.Run(50, [&](std::size_t) { ++again; });
   EXPECT_EQ(again, 50u);
 }
+
+TEST(ForEachPiece, DoesEveryPieceOnceAndStaysOnTheCallerWhenSharingIsNotWorthIt) {
+  WorkerPool one(1);
+  WorkerPool four(4);
+  const std::thread::id caller = std::this_thread::get_id();
+  struct Case {
+    WorkerPool* pool;
+    std::size_t pieces;
+    bool alone;  // every piece in order on the caller's thread
+  };
+  for (const Case& c : {Case{nullptr, 5, true}, Case{&one, 5, true}, Case{&four, 1, true},
+                        Case{&four, 0, true}, Case{&four, 300, false}}) {
+    std::vector<std::atomic<int>> calls(c.pieces);
+    std::vector<std::size_t> order;
+    std::atomic<bool> elsewhere = false;
+    ForEachPiece(c.pool, c.pieces, [&](std::size_t k) {
+      ++calls[k];
+      if (std::this_thread::get_id() != caller) elsewhere = true;
+      if (c.alone) order.push_back(k);
+    });
+    for (std::size_t k = 0; k < c.pieces; ++k) EXPECT_EQ(calls[k], 1) << k;
+    if (c.alone) {
+      EXPECT_FALSE(elsewhere);
+      for (std::size_t k = 0; k < order.size(); ++k) EXPECT_EQ(order[k], k);
+      EXPECT_EQ(order.size(), c.pieces);
+    }
+  }
+  EXPECT_EQ(PiecesOf(0, 256), 0u);
+  EXPECT_EQ(PiecesOf(256, 256), 1u);
+  EXPECT_EQ(PiecesOf(257, 256), 2u);
+}

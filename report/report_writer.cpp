@@ -227,9 +227,8 @@ void AppendStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& en
   line += " Summary ----------------------------\n";
   buffer.Done();
   const double leaderTime = LeaderTime(entries);
-  if (pool != nullptr && pool->Jobs() > 1 && entries.size() > kStandingsLinesPerPiece) {
-    const std::size_t pieces =
-        (entries.size() + kStandingsLinesPerPiece - 1) / kStandingsLinesPerPiece;
+  if (const std::size_t pieces = PiecesOf(entries.size(), kStandingsLinesPerPiece);
+      SideBySide(pool, pieces)) {
     texts.Write(buffer, *pool, pieces, kStandingsPiecesPerThread * pool->Jobs(),
                 [&](std::size_t k, std::string& text) {
                   const std::size_t first = k * kStandingsLinesPerPiece;
@@ -479,12 +478,7 @@ std::vector<std::string> CarNames(const LaneList& lanes, WorkerPool* pool) {
       names[i] = lanes.NodeAt(i + 1)->run->GetCar()->Name();
     }
   };
-  const std::size_t pieces = (names.size() + kLanesPerPiece - 1) / kLanesPerPiece;
-  if (pool == nullptr || pool->Jobs() == 1 || pieces < 2) {
-    for (std::size_t k = 0; k < pieces; ++k) gather(k);
-  } else {
-    pool->Run(pieces, gather);
-  }
+  ForEachPiece(pool, PiecesOf(names.size(), kLanesPerPiece), gather);
   return names;
 }
 

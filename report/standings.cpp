@@ -10,25 +10,6 @@
 
 namespace {
 
-// A number of pieces of `size` from `count` items, the last one shorter.
-std::size_t PiecesOf(std::size_t count, std::size_t size) { return (count + size - 1) / size; }
-
-// True when the work is worth handing to the pool's threads.
-bool SideBySide(const WorkerPool* pool, std::size_t pieces) {
-  return pool != nullptr && pool->Jobs() > 1 && pieces > 1;
-}
-
-// Calls work(k) for every piece k below `pieces`, on the pool's threads when
-// that is worth it, else in order on this one.
-void ForEachPiece(WorkerPool* pool, std::size_t pieces,
-                  const std::function<void(std::size_t)>& work) {
-  if (!SideBySide(pool, pieces)) {
-    for (std::size_t k = 0; k < pieces; ++k) work(k);
-    return;
-  }
-  pool->Run(pieces, work);
-}
-
 // What the standings show of a record. Left without initial values, as is
 // an entry of the index: their memory is first touched by the thread that
 // fills it.

@@ -33,10 +33,13 @@ bool LaneList::RunLane(const Track& track, std::size_t n, const ProbeList& probe
                        std::vector<TraceRow>* trace) {
   LaneNode* node = Node(n);
   if (!node) return false;
-  node->results.clear();
-  RunSimulation simulation(track, *node->run, node->results, probes);
+  // The run writes into a vector of its own, which the thread's heap gives
+  // again to its next lane; the store keeps what it wrote.
+  std::vector<ProbeResult> results;
+  RunSimulation simulation(track, *node->run, results, probes);
   if (trace) simulation.KeepTrace();
   node->resultCount = simulation.Run();
+  node->results = records_->Keep(results);
   node->failed = simulation.Failed();
   if (trace) *trace = simulation.TraceRows();
   // The records hold what the report needs; the path is not needed again,

@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "lane/lane_run.h"
 #include "sim/probe_list.h"
 #include "sim/probe_result.h"
+#include "sim/record_store.h"
 #include "sim/trace_row.h"
 #include "track/track.h"
 
@@ -15,8 +17,9 @@
 struct LaneNode {
   std::unique_ptr<LaneRun> run;
   // Records 1..resultCount of the lane's run; index 0 is the slot of a car
-  // that could not start. Empty until the lane has run.
-  std::vector<ProbeResult> results;
+  // that could not start. Empty until the lane has run; held by the list's
+  // record store.
+  std::span<const ProbeResult> results;
   std::size_t resultCount = 0;
   // The run broke off: the car could not start or stopped short.
   bool failed = false;
@@ -47,6 +50,8 @@ class LaneList {
   LaneNode* Node(std::size_t n);
 
   std::vector<LaneNode> nodes_;
+  // Behind a pointer so that the list moves as a value does.
+  std::unique_ptr<RecordStore> records_ = std::make_unique<RecordStore>();
 };
 
 #endif  // RACE_SIM_LANE_LIST_H_

@@ -1,0 +1,37 @@
+#ifndef RACE_SIM_RECORD_STORE_H_
+#define RACE_SIM_RECORD_STORE_H_
+
+#include <cstddef>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "base/bulk_memory.h"
+#include "sim/probe_result.h"
+
+// Where the lanes of a race keep their records once they have run: side by
+// side in a few large blocks that grow with the race, rather than a block
+// of the heap a lane. A race of many lanes holds little else, so its
+// memory is then a few huge pages where the system gives them (see
+// BulkMemory), first touched and given back at the end in a few steps
+// rather than in thousands.
+class RecordStore {
+ public:
+  RecordStore() = default;
+  RecordStore(const RecordStore&) = delete;
+  RecordStore& operator=(const RecordStore&) = delete;
+
+  // A copy of `records` that stays until the store goes. Lanes running on
+  // several threads may keep theirs at once.
+  std::span<const ProbeResult> Keep(std::span<const ProbeResult> records);
+
+ private:
+  // Room for `count` records, from the last block or a new one.
+  ProbeResult* Take(std::size_t count);
+
+  std::mutex mutex_;
+  std::vector<BulkMemory> blocks_;
+  std::size_t used_ = 0;  // records taken from the last block
+};
+
+#endif  // RACE_SIM_RECORD_STORE_H_

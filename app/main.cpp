@@ -10,23 +10,12 @@
 
 #include "app/program.h"
 
-namespace {
-
-constexpr int kHeapStep = 16 << 20;  // bytes
-
-}  // namespace
-
 int main(int argc, char** argv) {
   // Freed memory stays with the program for its next use and goes back to
   // the system when the program ends: given back piece by piece, whenever
   // the top of a thread's heap came free, it cost a race of 10,000 cars on 8
   // threads about 9 ms at its end, and never lowered its peak.
   mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-  // A heap grows in steps of 16 MiB rather than 128 KiB: while a heap
-  // grows, every other thread's first touch of new memory waits, and the
-  // lanes' records are new memory (about 5 % of a race on 8 threads). Room
-  // not yet touched takes no memory.
-  mallopt(M_TOP_PAD, kHeapStep);
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv, argv + argc);
   ProgramSettings settings;

@@ -155,6 +155,7 @@ Race::LaneOutcome Race::RunLane(std::size_t lane, std::vector<TraceRow>* trace) 
 void Race::RunLanes(const LaneProgress& progress, const LaneTrace& trace, WorkerPool& pool) {
   const std::size_t count = lanes_.Count();
   const std::size_t batch = BatchOfLanes(pool, progress, trace);
+  lanes_.ExpectRuns(report_.Probes());
   std::vector<LaneOutcome> outcomes(std::min(batch, count));
   std::vector<std::vector<TraceRow>> rows(trace ? outcomes.size() : 0);
   for (std::size_t first = 1; first <= count; first += batch) {

@@ -14,6 +14,10 @@ const LaneNode* LaneList::NodeAt(std::size_t n) const {
 
 LaneNode* LaneList::Node(std::size_t n) { return const_cast<LaneNode*>(NodeAt(n)); }
 
+void LaneList::ExpectRuns(const ProbeList& probes) {
+  records_->Expect(nodes_.size() * RunSimulation::MostRecords(probes));
+}
+
 bool LaneList::SetOnTrack(std::size_t n) {
   LaneNode* node = Node(n);
   return node && node->run->SetOnTrack();

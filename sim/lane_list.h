@@ -34,6 +34,9 @@ class LaneList {
   // Lane n; none beyond the count. n = 0 gives the first lane.
   const LaneNode* NodeAt(std::size_t n) const;
 
+  // Makes room for the records of every lane's run over `probes`: call
+  // before the lanes run.
+  void ExpectRuns(const ProbeList& probes);
   // Each stage of lane n; false when there is no lane n.
   bool SetOnTrack(std::size_t n);
   bool Trace(std::size_t n);

@@ -6,9 +6,9 @@
 
 namespace {
 
-// A small race takes a small block; each next block is twice the last, so
-// that a race of any size takes a few blocks, up to blocks of the largest
-// size (bytes).
+// A store told nothing of what it will keep starts with a small block, and
+// each next block is twice the last, so that a race of any size takes a few
+// blocks, up to blocks of the largest size (bytes).
 constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
 constexpr std::size_t kLargestBlockBytes = std::size_t{32} << 20;
 
@@ -24,6 +24,11 @@ std::span<const ProbeResult> RecordStore::Keep(std::span<const ProbeResult> reco
   ProbeResult* room = Take(records.size());
   std::memcpy(static_cast<void*>(room), records.data(), records.size_bytes());
   return {room, records.size()};
+}
+
+void RecordStore::Expect(std::size_t records) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (blocks_.empty() && records > 0) blocks_.emplace_back(records * sizeof(ProbeResult));
 }
 
 ProbeResult* RecordStore::Take(std::size_t count) {

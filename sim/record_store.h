@@ -10,8 +10,8 @@
 #include "sim/probe_result.h"
 
 // Where the lanes of a race keep their records once they have run: side by
-// side in a few large blocks that grow with the race, rather than a block
-// of the heap a lane. A race of many lanes holds little else, so its
+// side in one block made for the race (or a few that grow with it), rather
+// than a block of the heap a lane. A race of many lanes holds little else, so its
 // memory is then a few huge pages where the system gives them (see
 // BulkMemory), first touched and given back at the end in a few steps
 // rather than in thousands.
@@ -20,6 +20,11 @@ class RecordStore {
   RecordStore() = default;
   RecordStore(const RecordStore&) = delete;
   RecordStore& operator=(const RecordStore&) = delete;
+
+  // Makes room for `records` at once when nothing is kept yet, so that a
+  // race that knows how many records its lanes may write keeps them in one
+  // block.
+  void Expect(std::size_t records);
 
   // A copy of `records` that stays until the store goes. Lanes running on
   // several threads may keep theirs at once.

@@ -50,6 +50,20 @@ TEST(RecordStore, KeepsEveryLanesRecordsWhileTheStoreGrows) {
   }
 }
 
+TEST(RecordStore, KeepsTheRecordsExpectedInOneBlockAndMoreBeyond) {
+  RecordStore store;
+  constexpr std::size_t kLanes = 10;
+  store.Expect(kLanes * 13);
+  std::vector<std::span<const ProbeResult>> kept;
+  for (std::size_t lane = 0; lane <= kLanes; ++lane)
+    kept.push_back(store.Keep(RecordsOf(lane, 13)));
+  for (std::size_t lane = 0; lane <= kLanes; ++lane) ASSERT_TRUE(IsCopyOf(kept[lane], lane, 13));
+  // The expected lanes lie side by side, one after the other.
+  for (std::size_t lane = 1; lane < kLanes; ++lane) {
+    EXPECT_EQ(kept[lane].data(), kept[lane - 1].data() + 13) << lane;
+  }
+}
+
 TEST(RecordStore, LanesOnSeveralThreadsKeepTheirOwnCopies) {
   RecordStore store;
   constexpr std::size_t kThreads = 8;

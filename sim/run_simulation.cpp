@@ -120,16 +120,19 @@ RunSimulation::RunSimulation(const Track& track, const LaneRun& laneRun,
   potentialRef_ = w * (std::cos(b.tilt) * b.CMh + rr + std::sin(b.tilt) * b.CMx);
 }
 
-std::size_t RunSimulation::Run() {
-  // A run writes at most one record per position probe, a boundary record
-  // and the finish: room for them all at once, so that the records are
-  // neither moved while the run adds them nor kept with room to spare.
+std::size_t RunSimulation::MostRecords(const ProbeList& probes) {
   std::size_t positionProbes = 0;
-  for (std::size_t n = 1; n <= probes_.Count(); ++n) {
-    if (IsPosition(*probes_.Item(n))) ++positionProbes;
+  for (std::size_t n = 1; n <= probes.Count(); ++n) {
+    if (IsPosition(*probes.Item(n))) ++positionProbes;
   }
+  return positionProbes + 3;
+}
+
+std::size_t RunSimulation::Run() {
+  // Room for every record at once, so that the records are neither moved
+  // while the run adds them nor kept with room to spare.
   results_.clear();
-  results_.reserve(positionProbes + 3);
+  results_.reserve(MostRecords(probes_));
   results_.emplace_back();
   recordCount_ = 0;
   if (!ready_) {

@@ -30,6 +30,9 @@ class RunSimulation {
   std::size_t Run();
   // True when the run broke off: the car could not start or stopped short.
   bool Failed() const { return failed_; }
+  // The most records a run over `probes` writes, index 0 included: one at
+  // each position probe, a boundary record and the finish.
+  static std::size_t MostRecords(const ProbeList& probes);
 
   // Asks Run to keep what the whole run's rows need. Call before Run.
   void KeepTrace() { keepTrace_ = true; }

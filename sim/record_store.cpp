@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 namespace {
@@ -28,7 +29,14 @@ std::span<const ProbeResult> RecordStore::Keep(std::span<const ProbeResult> reco
 
 void RecordStore::Expect(std::size_t records) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (blocks_.empty() && records > 0) blocks_.emplace_back(records * sizeof(ProbeResult));
+  if (!blocks_.empty() || records == 0) return;
+  try {
+    blocks_.emplace_back(records * sizeof(ProbeResult));
+  } catch (const std::bad_alloc&) {
+    // Only a hint: lanes whose most records are more room than the system
+    // sets aside at once (probes beyond the finish count as records) get
+    // their blocks as they fill.
+  }
 }
 
 ProbeResult* RecordStore::Take(std::size_t count) {

@@ -23,7 +23,7 @@ class RecordStore {
 
   // Makes room for `records` at once when nothing is kept yet, so that a
   // race that knows how many records its lanes may write keeps them in one
-  // block.
+  // block; when the system has not that much room, nothing is made.
   void Expect(std::size_t records);
 
   // A copy of `records` that stays until the store goes. Lanes running on

@@ -64,6 +64,13 @@ TEST(RecordStore, KeepsTheRecordsExpectedInOneBlockAndMoreBeyond) {
   }
 }
 
+TEST(RecordStore, KeepsRecordsWhenTheRoomExpectedIsMoreThanTheSystemHas) {
+  RecordStore store;
+  store.Expect(std::size_t{1} << 50);  // about 340 PB
+  const std::span<const ProbeResult> kept = store.Keep(RecordsOf(3, 13));
+  EXPECT_TRUE(IsCopyOf(kept, 3, 13));
+}
+
 TEST(RecordStore, LanesOnSeveralThreadsKeepTheirOwnCopies) {
   RecordStore store;
   constexpr std::size_t kThreads = 8;

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   ProgramSettings settings;
   settings.inputDescriptor = STDIN_FILENO;
   settings.progress = isatty(STDERR_FILENO) == 1;
+  settings.outputTerminal = isatty(STDOUT_FILENO) == 1;
   ProgramLeftovers leftovers;
   settings.leftovers = &leftovers;
   const int status = RunProgram(args, std::cin, std::cout, std::cerr, settings);

@@ -34,6 +34,7 @@
 #include "report/report_writer.h"
 #include "report/study_page.h"
 #include "report/study_table.h"
+#include "report/terminal_text.h"
 #include "report/trace_csv.h"
 
 namespace {
@@ -499,7 +500,12 @@ ProgramLeftovers::~ProgramLeftovers() = default;
 int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                std::ostream& err, const ProgramSettings& settings) {
   try {
-    return Program(in, out, err, settings).Run(args);
+    if (!settings.outputTerminal || out.rdbuf() == nullptr) {
+      return Program(in, out, err, settings).Run(args);
+    }
+    TerminalTextBuf shown(*out.rdbuf());
+    std::ostream terminal(&shown);
+    return Program(in, terminal, err, settings).Run(args);
   } catch (const std::bad_alloc&) {
     err << "race: out of memory\n";
   } catch (const std::length_error&) {

@@ -44,6 +44,10 @@ struct ProgramSettings {
   // Standard error is a terminal: a race that takes long shows the lane it
   // is at there.
   bool progress = false;
+  // Standard output is a terminal: control characters in what goes there
+  // (a name or a title with ESC, BEL or CR) are shown escaped, as in the
+  // messages on standard error. In a file or a pipe the text stays as it is.
+  bool outputTerminal = false;
   // Where a race that was run and reported goes when the program is done
   // with it; none frees it before RunProgram returns.
   ProgramLeftovers* leftovers = nullptr;

@@ -273,27 +273,27 @@ std::string RoundedStr(double value) { return FixedStr(value, 0, 0); }
 
 namespace {
 
+// The length of the UTF-8 sequence that a byte leads, or 0 when it leads
+// none (an ASCII byte, a continuation byte, or a lead byte no code point
+// may have).
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
 // The length of the UTF-8 sequence that begins `text`, or 0 when it does
 // not begin with one that prints (an overlong form, a surrogate, a C1
 // control character or a broken sequence).
 std::size_t PrintableSequence(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  char32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07u;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
+  const std::size_t length = SequenceLength(lead);
+  if (length == 0 || text.size() < length) return 0;
+  // The lead byte's own bits of the code point.
+  constexpr std::array<unsigned, 5> kLeadBits{0, 0, 0x1Fu, 0x0Fu, 0x07u};
+  char32_t code = lead & kLeadBits[length];
   for (std::size_t i = 1; i < length; ++i) {
     if ((byte(i) & 0xC0u) != 0x80u) return 0;
     code = (code << 6) | (byte(i) & 0x3Fu);
@@ -326,14 +326,18 @@ void AppendEscape(std::string& out, unsigned char c) {
 
 }  // namespace
 
-std::string Printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+void AppendPrintable(std::string& out, std::string_view text, LineEnds ends) {
+  const bool keepEnds = ends == LineEnds::kKept;
   while (!text.empty()) {
     const auto c = static_cast<unsigned char>(text.front());
     std::size_t taken = 1;
     if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
+    } else if (keepEnds && c == '\n') {
+      out += '\n';
+    } else if (keepEnds && c == '\r' && text.size() > 1 && text[1] == '\n') {
+      out += "\r\n";
+      taken = 2;
     } else if (c >= 0x80 && (taken = PrintableSequence(text)) > 0) {
       out.append(text.substr(0, taken));
     } else {
@@ -342,7 +346,32 @@ std::string Printable(std::string_view text) {
     }
     text.remove_prefix(taken);
   }
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendPrintable(out, text, LineEnds::kEscaped);
   return out;
+}
+
+std::size_t UnfinishedTail(std::string_view text) {
+  if (text.empty()) return 0;
+  if (text.back() == '\r') return 1;
+  // The longest UTF-8 sequence is a lead byte and three continuation bytes.
+  constexpr std::size_t kMostContinuations = 3;
+  const auto isContinuation = [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u;
+  };
+  std::size_t continuations = 0;
+  while (continuations < text.size() && continuations < kMostContinuations &&
+         isContinuation(text[text.size() - 1 - continuations])) {
+    ++continuations;
+  }
+  if (continuations == text.size()) return 0;
+  const std::size_t length =
+      SequenceLength(static_cast<unsigned char>(text[text.size() - 1 - continuations]));
+  return continuations + 1 < length ? continuations + 1 : 0;
 }
 
 std::string StringOfChar(char c, int n) {

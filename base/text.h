@@ -49,6 +49,20 @@ std::string RoundedStr(double value);
 // name in a message can never change the terminal.
 std::string Printable(std::string_view text);
 
+// Whether Printable's escaping takes line ends too. A message is one line,
+// so a line break in a name is escaped; a whole text on its way to a
+// terminal keeps its own line ends ("\n" and "\r\n", which only move to the
+// next line) and escapes every other control character.
+enum class LineEnds { kEscaped, kKept };
+
+// Appends `text` as Printable writes it, with line ends as `ends` says.
+void AppendPrintable(std::string& out, std::string_view text, LineEnds ends);
+
+// For a text that comes in pieces: the number of bytes at the end of `text`
+// that may begin what the next piece completes (a UTF-8 sequence cut short,
+// or a CR before its LF), and so must wait for it to be escaped right.
+std::size_t UnfinishedTail(std::string_view text);
+
 // The items in a sentence: "a", "a or b", "a, b or c", with `last` ("and",
 // "or") before the last one.
 std::string WordList(std::span<const std::string_view> items, std::string_view last);

@@ -7,13 +7,31 @@ void CsvRow::Separate() {
   first_ = false;
 }
 
+namespace {
+
+// A spreadsheet takes a cell that begins with one of these as a formula, or
+// as the start of one, and runs it when the file is opened: a car named
+// "=HYPERLINK(...)" would be a link, "@SUM(1+1)*cmd|' /C calc'!A0" a
+// command.
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+
+bool StartsFormula(std::string_view text) {
+  return !text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos;
+}
+
+}  // namespace
+
 CsvRow& CsvRow::Text(std::string_view text) {
   Separate();
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+  const bool formula = StartsFormula(text);
+  if (!formula && text.find_first_of(",\"\r\n") == std::string_view::npos) {
     out_ += text;
     return *this;
   }
   out_ += '"';
+  // A quote before it makes the cell text, which is what a spreadsheet
+  // shows; a CSV reader reads the quote as part of the name.
+  if (formula) out_ += '\'';
   for (const char c : text) {
     if (c == '"') out_ += '"';
     out_ += c;

@@ -11,7 +11,9 @@
 // its quotes doubled, rows ended by CR LF. Numbers are the shortest text that
 // reads back as the same double, with "." as the decimal point and no
 // thousands separators, so that every spreadsheet and CSV reader takes the
-// file as it is.
+// file as it is. A text that a spreadsheet would run as a formula (one that
+// begins with "=", "+", "-", "@", a tab or a CR) is written quoted after a
+// single quote, which makes the cell plain text; numbers never are.
 class CsvRow {
  public:
   explicit CsvRow(std::string& out) : out_(out) {}

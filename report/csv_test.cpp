@@ -27,6 +27,36 @@ TEST(CsvRow, QuotesWhatAReaderWouldSplitAndNothingElse) {
   }
 }
 
+TEST(CsvRow, TextsASpreadsheetWouldRunAsFormulasStayText) {
+  struct Case {
+    const char* text;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+      {"@SUM(1+1)*cmd|' /C calc'!A0", "\"'@SUM(1+1)*cmd|' /C calc'!A0\""},
+      {"+1-1", "\"'+1-1\""},
+      {"-2", "\"'-2\""},
+      {"\tTabbed", "\"'\tTabbed\""},
+      {"\rReturned", "\"'\rReturned\""},
+      {"=a,b", "\"'=a,b\""},
+      // Only the first character makes a formula.
+      {"Red-Baron", "Red-Baron"},
+      {"a=b", "a=b"},
+      {"Plain", "Plain"},
+      {"'Quoted'", "'Quoted'"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    { CsvRow(out).Text(c.text); }
+    EXPECT_EQ(out, std::string(c.field) + "\r\n") << c.text;
+  }
+  // Numbers are numbers, whatever their sign.
+  std::string out;
+  { CsvRow(out).Number(-1.25).Text("-1.25").Number(-0.0).Count(0); }
+  EXPECT_EQ(out, "-1.25,\"'-1.25\",-0,0\r\n");
+}
+
 TEST(CsvRow, NumbersReadBackAsTheSameDouble) {
   const double values[] = {0.1, 1.0 / 3,   2.834781234567891, -12.839,  1e-9,
                            360, 1234567.0, 6.02e23,           -0.00025, 0};

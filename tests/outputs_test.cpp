@@ -115,6 +115,44 @@ TEST(DataFiles, StandardOutputTakesOneOfThemWhenTheReportGoesToAFile) {
   EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
 }
 
+// True when some field of the CSV text is a negative number as it is.
+bool HasNegativeNumber(const std::string& csv) {
+  for (std::size_t at = csv.find(",-"); at != std::string::npos; at = csv.find(",-", at + 1)) {
+    if (at + 2 < csv.size() && csv[at + 2] >= '0' && csv[at + 2] <= '9') return true;
+  }
+  return false;
+}
+
+TEST(DataFiles, NamesASpreadsheetWouldRunStayTextInEveryCsv) {
+  const std::vector<std::string> formulas = {"=1+2", "@SUM(1+1)*cmd|' /C calc'!A0", "+1-1", "-2",
+                                             "\tTab"};
+  std::string cars;
+  for (const std::string& name : formulas) {
+    cars += "<car name=\"" + name + "\"><wheel kit=\"BSA\"></wheel></car>";
+  }
+  Scratch s;
+  WriteFile(s / "race.xml", "<race><track><ramp /></track>" + kCar + cars + "</race>\n");
+  const Outcome raced = s.Run("$RACE --csv r.csv --trace t.csv race.xml");
+  const Outcome varied = s.Run("$RACE --vary weight=4:5:1 --csv v.csv race.xml");
+  const Outcome ranked = s.Run("$RACE --sensitivity --csv s.csv race.xml");
+  ASSERT_EQ(raced.status + varied.status + ranked.status, 0)
+      << raced.err << varied.err << ranked.err;
+  for (const char* file : {"r.csv", "t.csv", "v.csv", "s.csv"}) {
+    SCOPED_TRACE(file);
+    const std::string csv = ReadFile(s / file);
+    for (const std::string& name : formulas) {
+      EXPECT_NE(csv.find(",\"'" + name + "\","), std::string::npos) << name;
+      EXPECT_EQ(csv.find("," + name + ","), std::string::npos) << name;
+    }
+    EXPECT_NE(csv.find(",Blue,"), std::string::npos);
+  }
+  // Numbers keep their signs: the accelerations on the flat, the changes
+  // that make a car faster.
+  EXPECT_TRUE(HasNegativeNumber(ReadFile(s / "r.csv")));
+  EXPECT_TRUE(HasNegativeNumber(ReadFile(s / "t.csv")));
+  EXPECT_TRUE(HasNegativeNumber(ReadFile(s / "s.csv")));
+}
+
 TEST(RacePage, GoesToStandardOutputWhenTheReportGoesToAFile) {
   Scratch s;
   WriteFile(s / "race.xml", Race("<report file=\"r.txt\"></report>"));

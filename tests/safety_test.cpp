@@ -4,10 +4,15 @@
 // errors with their reasons, names that could change the terminal, and the
 // command-line conventions.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -277,6 +282,106 @@ TEST(Names, AreEscapedInMessages) {
   // Names that are text, accents included, stay as they are.
   const Outcome accented = s.Run("$RACE 'Façade.xml'");
   EXPECT_NE(accented.out.find("Race Data Façade.xml could not be openned."), std::string::npos);
+}
+
+// Runs the program in `dir` with standard output on a pseudo-terminal, as at
+// a console, and returns what reached the terminal. The terminal is raw, so
+// that the bytes read are the program's own (no LF turned into CR LF).
+Outcome OnTerminal(const fs::path& dir, std::vector<std::string> args) {
+  Outcome o;
+  termios raw{};
+  cfmakeraw(&raw);
+  int terminal = -1;
+  int programSide = -1;
+  if (openpty(&terminal, &programSide, nullptr, &raw, nullptr) != 0) return o;
+  std::vector<char*> argv{const_cast<char*>(RACE_BINARY)};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int none = open("/dev/null", O_RDWR);
+    if (none < 0 || chdir(dir.c_str()) != 0 || dup2(programSide, STDOUT_FILENO) < 0 ||
+        dup2(none, STDIN_FILENO) < 0 || dup2(none, STDERR_FILENO) < 0) {
+      _exit(127);
+    }
+    close(terminal);
+    close(programSide);
+    execv(RACE_BINARY, argv.data());
+    _exit(127);
+  }
+  close(programSide);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n > 0) {
+      o.out.append(buffer, static_cast<std::size_t>(n));
+    } else if (!(n < 0 && errno == EINTR)) {
+      break;  // EIO once the program's side is closed
+    }
+  }
+  close(terminal);
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+    o.status = WEXITSTATUS(status);
+  }
+  return o;
+}
+
+// The text with the control characters of the names below escaped.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '\x1b':
+        out += "\\x1b";
+        break;
+      case '\x07':
+        out += "\\x07";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+TEST(Names, ReachATerminalEscapedAndFilesAndPipesAsTheyAre) {
+  // A window title changed, the screen cleared, a line overwritten, a tab.
+  const std::string race =
+      "<race><track><ramp /></track>"
+      "<car name=\"Red\x1b]0;owned\x07 Baron\"><wheel kit=\"AWANA\"></wheel></car>"
+      "<car name=\"\tBlue\rCopper Bullet\"><wheel kit=\"BSA\"></wheel></car>"
+      "<report title=\"Heat\x1b[2J one\"></report></race>\n";
+  const std::vector<std::vector<std::string>> runs = {
+      {"race.xml"},
+      {"--vary", "weight=4:5:1", "race.xml"},
+      {"--sensitivity", "race.xml"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    std::string line;
+    for (const std::string& a : args) line += " " + a;
+    SCOPED_TRACE(line);
+    Scratch s;
+    WriteFile(s / "race.xml", race);
+    const Outcome file = s.Run("$RACE" + line);
+    const Outcome piped = s.Run("$RACE" + line + " | cat");
+    const Outcome shown = OnTerminal(s.Dir(), args);
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(shown.status, 0);
+    // The names' own bytes in a file and a pipe; on the terminal the same
+    // text with each control character escaped, and nothing else changed.
+    EXPECT_NE(file.out.find("Red\x1b]0;owned\x07 Baron"), std::string::npos);
+    EXPECT_EQ(piped.out, file.out);
+    EXPECT_EQ(shown.out, Escaped(file.out));
+    EXPECT_NE(shown.out.find("Red\\x1b]0;owned\\x07 Baron"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find_first_of("\x1b\x07\r\t"), std::string::npos);
+  }
 }
 
 TEST(CommandLine, Conventions) {

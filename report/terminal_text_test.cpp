@@ -34,7 +34,10 @@ TEST(TerminalTextBuf, EscapesControlsAndKeepsLineEndsAndText) {
       {"\x1b[2J", "\\x1b[2J"},
       {"over\rwritten\n", "over\\rwritten\n"},
       {"tab\there", "tab\\there"},
-      {"Fa\xc3\xa7" "ade \xe2\x82\xac", "Fa\xc3\xa7" "ade \xe2\x82\xac"},
+      {"Fa\xc3\xa7"
+       "ade \xe2\x82\xac",
+       "Fa\xc3\xa7"
+       "ade \xe2\x82\xac"},
       {"\xff\xc2\x9b", "\\xff\\xc2\\x9b"},  // not UTF-8; a C1 control
   };
   for (const Case& c : cases) {

@@ -34,10 +34,7 @@ TEST(TerminalTextBuf, EscapesControlsAndKeepsLineEndsAndText) {
       {"\x1b[2J", "\\x1b[2J"},
       {"over\rwritten\n", "over\\rwritten\n"},
       {"tab\there", "tab\\there"},
-      {"Fa\xc3\xa7"
-       "ade \xe2\x82\xac",
-       "Fa\xc3\xa7"
-       "ade \xe2\x82\xac"},
+      {"Fa\u00e7ade \u20ac", "Fa\u00e7ade \u20ac"},
       {"\xff\xc2\x9b", "\\xff\\xc2\\x9b"},  // not UTF-8; a C1 control
   };
   for (const Case& c : cases) {

@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "app/program.h"
+#include "base/temporary_files.h"
 
 int main(int argc, char** argv) {
+  // First, before any thread: an interrupted run removes its temporary
+  // files.
+  TemporaryFiles temporaries;
   // Freed memory stays with the program for its next use and goes back to
   // the system when the program ends: given back piece by piece, whenever
   // the top of a thread's heap came free, it cost a race of 10,000 cars on 8
@@ -19,7 +23,11 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv, argv + argc);
   ProgramSettings settings;
+  settings.opener = [&temporaries](const std::string& name, std::string& error) {
+    return OpenOutputFileKept(name, error, &temporaries);
+  };
   settings.inputDescriptor = STDIN_FILENO;
+  settings.outputDescriptor = STDOUT_FILENO;
   settings.progress = isatty(STDERR_FILENO) == 1;
   ProgramLeftovers leftovers;
   settings.leftovers = &leftovers;

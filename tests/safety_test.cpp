@@ -42,7 +42,7 @@ TEST(RaceFileAsReport, IsRefusedAndTheRaceFileIsUntouched) {
   };
   const Case cases[] = {
       {"same name", "heat.xml", "heat.xml", ""},
-      {"another path to it", "heat.xml", "./sub/../heat.xml", "mkdir sub"},
+      {"another path to it", "heat.xml", "./sub/up/heat.xml", "mkdir sub && ln -s .. sub/up"},
       {"a symbolic link to it", "heat.xml", "link.txt", "ln -s heat.xml link.txt"},
       {"the race file read through a link", "link.xml", "heat.xml", "ln -s heat.xml link.xml"},
   };
@@ -229,7 +229,8 @@ TEST(InputOutputErrors, SayWhy) {
        "race: cannot create the report file adir: Is a directory\n"},
       {"report in a missing folder", RaceWithReport("no/such/r.txt"), "$RACE race.xml",
        "race: cannot create the report file no/such/r.txt: No such file or directory\n"},
-      {"report on a full device", RaceWithReport("/dev/full"), "$RACE race.xml",
+      {"report on a full device", "<race>" + kTrack + "</race>",
+       "$RACE --report /dev/full race.xml",
        "race: cannot write the race report to /dev/full: No space left on device\n"},
       {"standard output on a full device", "<race>" + kTrack + "</race>",
        "$RACE race.xml >/dev/full",

@@ -47,7 +47,7 @@ TemporaryFiles::TemporaryFiles() {
 TemporaryFiles::~TemporaryFiles() {
   if (watcher_.joinable()) {
     // The watcher tells this wake-up from a signal sent from outside by its
-    // sender: a signal from outside still stops the program.
+    // sender's process: a signal from outside still stops the program.
     stopping_ = true;
     for (const int signal : kStopSignals) {
       if (sigismember(&watched_, signal) == 1) {
@@ -65,7 +65,8 @@ void TemporaryFiles::Watch() {
     siginfo_t info{};
     const int signal = sigwaitinfo(&watched_, &info);
     if (signal < 0) continue;  // interrupted
-    if (stopping_ && info.si_code == SI_TKILL && info.si_pid == getpid()) return;
+    // Only the destructor sends one from this process.
+    if (stopping_ && info.si_pid == getpid()) return;
     RemoveAllAndStop(signal);
   }
 }

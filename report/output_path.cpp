@@ -120,6 +120,8 @@ std::optional<std::string> ReportFileRefusal(const std::string& name) {
   const std::string here = ResolvedPath(".");
   const std::string path = ResolvedPath(name);
   if (here.empty() || path.empty()) return "cannot be told to be within the current folder";
+  // The folder itself cannot be written, and opening it says so.
+  if (path == here) return std::nullopt;
   const std::optional<std::string_view> inside = InsideOf(path, here);
   if (!inside) return "leads out of the current folder through a symbolic link";
   if (HasHiddenPart(*inside)) return "leads to a hidden file or folder through a symbolic link";

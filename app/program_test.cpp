@@ -81,10 +81,10 @@ TEST_F(ProgramTest, HelpAndVersion) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: race [OPTION]... [RACE_FILE]"), std::string::npos);
   EXPECT_NE(help.out.find("Race.xml"), std::string::npos);
-  for (const char* option :
-       {"--check", "--no-warnings", "--example", "--report", "--help", "--version"}) {
+  for (const char* option : {"--check", "--no-warnings", "--example", "--help", "--version"}) {
     EXPECT_NE(help.out.find(option + std::string("  ")), std::string::npos) << option;
   }
+  EXPECT_NE(help.out.find("--report FILE  "), std::string::npos);
   EXPECT_NE(help.out.find("3 --check found warnings"), std::string::npos);
   Outcome version = RunRace({"race", "--version"}, "");
   EXPECT_EQ(version.status, 0);

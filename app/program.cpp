@@ -361,10 +361,11 @@ class Program {
     }
     // The race file of the variants is made sure of before anything runs:
     // a number no race file holds would race otherwise than the study did.
-    std::vector<Car> variants;
+    // The variants are made again to be written, rather than held while the
+    // study runs.
     if (outputs.Has(kWriteRaceOption)) {
-      variants = StudyCars(race, lanes, options.vary);
-      if (const auto problem = RaceFileProblem(StudyRaceFrame(race), variants)) {
+      if (const auto problem =
+              RaceFileProblem(StudyRaceFrame(race), StudyCars(race, lanes, options.vary))) {
         return Fail(kExitLoadFailed, "--write-race: " + *problem + "; nothing was written");
       }
     }
@@ -393,8 +394,9 @@ class Program {
       WriteTo(outputs.Get(kHtmlOption), [&](std::ostream& o) {
         WriteStudyPage(o, {race.Report().Title(), Shown(name), table});
       });
-      WriteTo(outputs.Get(kWriteRaceOption),
-              [&](std::ostream& o) { WriteRaceFile(o, StudyRaceFrame(race), variants); });
+      WriteTo(outputs.Get(kWriteRaceOption), [&](std::ostream& o) {
+        WriteRaceFile(o, StudyRaceFrame(race), StudyCars(race, lanes, options.vary));
+      });
     }
     if (const auto problem = outputs.PrepareAll()) return Fail(problem->status, problem->line);
     if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);

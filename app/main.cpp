@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -9,8 +10,18 @@
 #include <vector>
 
 #include "app/program.h"
+#include "base/temporary_files.h"
 
 int main(int argc, char** argv) {
+  // First, before any thread: an interrupted run removes its temporary
+  // files.
+  TemporaryFiles temporaries;
+  // A closed standard stream is held by /dev/null opened the wrong way
+  // round: writes to it still fail as they would, and no output file opened
+  // later takes its number, which would send the report into that file.
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+  }
   // Freed memory stays with the program for its next use and goes back to
   // the system when the program ends: given back piece by piece, whenever
   // the top of a thread's heap came free, it cost a race of 10,000 cars on 8
@@ -19,7 +30,11 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv, argv + argc);
   ProgramSettings settings;
+  settings.opener = [&temporaries](const std::string& name, std::string& error) {
+    return OpenOutputFileKept(name, error, &temporaries);
+  };
   settings.inputDescriptor = STDIN_FILENO;
+  settings.outputDescriptor = STDOUT_FILENO;
   settings.progress = isatty(STDERR_FILENO) == 1;
   settings.outputTerminal = isatty(STDOUT_FILENO) == 1;
   ProgramLeftovers leftovers;

@@ -27,9 +27,10 @@ enum OptionCode : int {
   kSensitivity,
   kWriteRace,
   kJobs,
+  kReport,
 };
 
-constexpr std::array<option, 14> kLongOptions{{
+constexpr std::array<option, 15> kLongOptions{{
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"check", no_argument, nullptr, kCheck},
@@ -43,6 +44,7 @@ constexpr std::array<option, 14> kLongOptions{{
     {"sensitivity", no_argument, nullptr, kSensitivity},
     {"write-race", required_argument, nullptr, kWriteRace},
     {"jobs", required_argument, nullptr, kJobs},
+    {"report", required_argument, nullptr, kReport},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -134,6 +136,9 @@ std::string StudyConflicts(const Options& options) {
     return "--vary and --sensitivity are two studies; give one at a time";
   }
   if (options.Study() && options.check) return "--check races nothing, and a study races";
+  if (options.Study() && options.report) {
+    return "--report names the race report's file, and a study writes its table instead";
+  }
   if (options.Study() && Names(options, "--trace")) {
     return "--trace writes the runs of a race's cars, not of a study's variants";
   }
@@ -152,6 +157,7 @@ std::string StudyConflicts(const Options& options) {
 // Options that cannot go together; empty when they can.
 std::string Conflicts(const Options& options) {
   if (const std::string study = StudyConflicts(options); !study.empty()) return study;
+  if (options.check && options.report) return "--report writes a file, and --check writes none";
   if (options.check && !options.outputs.empty()) {
     return options.outputs.front().option + " writes a file, and --check writes none";
   }
@@ -224,6 +230,13 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       case kSensitivity:
         parsed.options.sensitivity = true;
         break;
+      case kReport:
+        if (parsed.options.report) {
+          parsed.error = "--report is given twice; see race --help";
+          return parsed;
+        }
+        parsed.options.report = optarg;
+        break;
       case kJobs:
         parsed.options.jobs = JobCount(optarg);
         if (!parsed.options.jobs) {
@@ -287,6 +300,10 @@ std::string UsageText() {
          "                     FILE \"-\" is standard output, when the report goes to a\n"
          "                     file; the files are written only when the race ends in\n"
          "                     a report\n"
+         "      --report FILE  write the race report to FILE (\"-\" standard output)\n"
+         "                     in place of the report element's file; a race file may\n"
+         "                     name only a file within the current folder, neither\n"
+         "                     hidden nor executable, and --report names any\n"
          "      --jobs N       race on N threads (default: one for each core); the\n"
          "                     output is the same for every N\n"
          "\n"
@@ -317,7 +334,8 @@ std::string UsageText() {
          "written, --check found nothing, --help, --version or --example, or the user\n"
          "quit at the prompt; 1 an input/output failure, out of memory, or an output\n"
          "that would overwrite the race file; 2 a usage error, a race file that does\n"
-         "not load, or a race or study beyond the program's limits;\n"
+         "not load, a report file the race file may not name, or a race or study\n"
+         "beyond the program's limits (--write-race: a number no race file holds);\n"
          "3 --check found warnings (also under --no-warnings), a car or the track that\n"
          "cannot race, or a report file that is the race file.\n";
 }

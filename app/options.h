@@ -20,6 +20,9 @@ struct Options {
   // Print no warnings (the reasons why a car or the track cannot race, and
   // errors, still go to standard error).
   bool noWarnings = false;
+  // The report file named on the command line (--report), in place of the
+  // race file's; "-" is standard output.
+  std::optional<std::string> report;
   // The outputs the options name, in the order given: the option ("--csv")
   // and its file ("-" for standard output).
   struct NamedOutput {

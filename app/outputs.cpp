@@ -4,32 +4,38 @@
 
 #include "app/program.h"
 #include "base/text.h"
+#include "report/output_path.h"
 
 namespace {
 
 constexpr const char* kStandardOutput = "-";
 
 // What tells two names of one file apart from two files: the device and
-// inode of a file that is there, else the path it would be made at.
+// inode of a file that is there, and the path it stands for, links followed,
+// whether it is there or not.
 struct FileKey {
   std::optional<FileIdentity> identity;
   std::string path;
   bool operator==(const FileKey& other) const {
-    if (identity || other.identity) return identity == other.identity;
-    return path == other.path;
+    if (identity && other.identity && identity == other.identity) return true;
+    return !path.empty() && path == other.path;
   }
 };
 
-FileKey KeyOf(const std::string& name) {
+FileKey KeyOf(const std::string& name) { return {IdentityOf(name), ResolvedPath(name)}; }
+
+// Standard output is known by its descriptor's identity.
+FileKey ConsoleKey(int outputDescriptor) {
   FileKey key;
-  key.identity = IdentityOf(name);
-  if (!key.identity) {
-    std::error_code ignored;
-    key.path = std::filesystem::weakly_canonical(std::filesystem::absolute(name, ignored), ignored)
-                   .string();
-    if (key.path.empty()) key.path = name;
-  }
+  if (outputDescriptor >= 0) key.identity = IdentityOfDescriptor(outputDescriptor);
   return key;
+}
+
+// An output as messages name it.
+std::string OutputShown(const std::string& name, const std::string& option) {
+  return (name == kStandardOutput ? std::string("standard output")
+                                  : "the file " + Printable(name)) +
+         " of " + option;
 }
 
 }  // namespace
@@ -45,10 +51,7 @@ bool RunOutputs::Has(const std::string& option) const {
   return false;
 }
 
-std::optional<RunOutputs::Problem> RunOutputs::Check(const std::string& report,
-                                                     const std::string& raceFile,
-                                                     const std::string& raceShown,
-                                                     int inputDescriptor) const {
+std::optional<RunOutputs::Problem> RunOutputs::Check(const Surroundings& around) const {
   const Named* toConsole = nullptr;
   for (const Named& n : outputs_) {
     if (n.name != kStandardOutput) continue;
@@ -59,31 +62,37 @@ std::optional<RunOutputs::Problem> RunOutputs::Check(const std::string& report,
     }
     toConsole = &n;
   }
-  if (toConsole && report.empty()) {
+  if (toConsole && around.report.empty()) {
     return Problem{kExitLoadFailed, toConsole->option +
                                         " - writes to standard output, where the race report "
                                         "goes too; give the report element a \"file\", or " +
                                         toConsole->option + " a file name"};
   }
-  std::optional<FileIdentity> race =
-      raceFile.empty() ? IdentityOfRegularDescriptor(inputDescriptor) : IdentityOf(raceFile);
+  std::optional<FileIdentity> race = around.raceFile.empty()
+                                         ? IdentityOfRegularDescriptor(around.inputDescriptor)
+                                         : IdentityOf(around.raceFile);
   std::vector<std::pair<std::string, FileKey>> seen;
-  if (!report.empty()) seen.emplace_back("the report file", KeyOf(report));
+  if (around.report.empty()) {
+    seen.emplace_back("standard output, where " + around.consoleText + " goes",
+                      ConsoleKey(around.outputDescriptor));
+  } else {
+    seen.emplace_back("the report file", KeyOf(around.report));
+  }
   for (const Named& n : outputs_) {
-    if (n.name == kStandardOutput) continue;
-    const FileKey key = KeyOf(n.name);
-    if (race && key.identity == race) {
-      return Problem{kExitIoFailure, "the file " + Printable(n.name) + " of " + n.option +
-                                         " is the race file " + raceShown +
-                                         "; nothing was written"};
+    const bool console = n.name == kStandardOutput;
+    const FileKey key = console ? ConsoleKey(around.outputDescriptor) : KeyOf(n.name);
+    if (!console && race && key.identity == race) {
+      return Problem{kExitIoFailure, OutputShown(n.name, n.option) + " is the race file " +
+                                         around.raceShown + "; nothing was written"};
     }
     for (const auto& [what, other] : seen) {
       if (other == key) {
-        return Problem{kExitIoFailure, "the file " + Printable(n.name) + " of " + n.option +
-                                           " is " + what + " too; nothing was written"};
+        return Problem{kExitIoFailure,
+                       OutputShown(n.name, n.option) + " is " + what + " too; nothing was written"};
       }
     }
-    seen.emplace_back("the file of " + n.option, key);
+    seen.emplace_back(
+        console ? "standard output, where " + n.option + " goes" : "the file of " + n.option, key);
   }
   return std::nullopt;
 }
@@ -107,6 +116,17 @@ Output* RunOutputs::Get(const std::string& option) {
     if (n.option == option) return n.output.get();
   }
   return nullptr;
+}
+
+std::optional<RunOutputs::Problem> RunOutputs::PrepareAll() {
+  for (Named& n : outputs_) {
+    if (n.output && !n.output->Prepare()) {
+      const std::string where = n.name == kStandardOutput ? "standard output" : Printable(n.name);
+      return Problem{kExitIoFailure, "cannot write the file " + where + " of " + n.option + ": " +
+                                         n.output->Error()};
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<RunOutputs::Problem> RunOutputs::CommitAll() {

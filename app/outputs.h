@@ -27,17 +27,37 @@ class RunOutputs {
   // True when some option names this output.
   bool Has(const std::string& option) const;
 
+  // What the outputs are checked against.
+  struct Surroundings {
+    // The report file's name; empty when the report (or a study's table)
+    // goes to standard output.
+    std::string report;
+    // What goes to standard output when `report` is empty ("the race
+    // report").
+    std::string consoleText;
+    // The race file's name; empty for standard input.
+    std::string raceFile;
+    // The race file as messages show it.
+    std::string raceShown;
+    // The descriptors of standard input and output; -1 when there are none.
+    int inputDescriptor = -1;
+    int outputDescriptor = -1;
+  };
+
   // Checks the outputs against each other and the race: at most one goes to
   // standard output, and only when the race report goes to a file (usage
-  // errors); none is the race file, and no two are the same file. `report`
-  // is the report file's name, empty for standard output.
-  std::optional<Problem> Check(const std::string& report, const std::string& raceFile,
-                               const std::string& raceShown, int inputDescriptor) const;
+  // errors); none is the race file, and no two are the same file, standard
+  // output, the report file and every name of a file (links, also to a file
+  // not there yet) included.
+  std::optional<Problem> Check(const Surroundings& around) const;
   // Opens them all; the first that cannot be opened stops the run.
   std::optional<Problem> Open(const OutputOpener& opener, std::ostream& console);
 
   // The open output of an option; none when no option names it.
   Output* Get(const std::string& option);
+  // Prepares every output (see Output::Prepare); the first that fails stops
+  // the run, with every old file as it was.
+  std::optional<Problem> PrepareAll();
   // Makes every output final; the first that fails stops the run.
   std::optional<Problem> CommitAll();
 

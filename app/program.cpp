@@ -28,6 +28,7 @@
 #include "racefile/element_reader.h"
 #include "report/example_race.h"
 #include "report/lane_curve.h"
+#include "report/output_path.h"
 #include "report/race_file.h"
 #include "report/race_page.h"
 #include "report/records_csv.h"
@@ -87,6 +88,41 @@ OpenResult OpenWithPrompt(std::string& name, std::istream& in, std::ostream& out
 }
 
 std::string Reason(int error) { return std::strerror(error); }
+
+// What a refused report file of the race file's is told with.
+constexpr const char* kReportFileRule =
+    "a race file may name a report file only within the current folder, and neither a "
+    "hidden nor an executable one; --report FILE names any";
+
+// Why the race file's report file may not be written, as a sentence; none
+// when it may or there is none.
+std::optional<std::string> ReportFileRefused(const Race& race) {
+  const std::string& file = race.Report().FileName();
+  if (file.empty()) return std::nullopt;
+  const std::optional<std::string> reason = ReportFileRefusal(file);
+  if (!reason) return std::nullopt;
+  return "the report file " + Printable(file) + " " + *reason;
+}
+
+// The warning --check gives about a report file that a race would refuse,
+// among the others in file order.
+void AddReportFileWarning(const Race& race, std::vector<FileWarning>& warnings) {
+  const std::optional<std::string> refused = ReportFileRefused(race);
+  if (!refused) return;
+  FileWarning warning{race.Report().FilePlaceInRace(),
+                      *refused + "; a race would write nothing (" + kReportFileRule + ")"};
+  const auto at = std::upper_bound(
+      warnings.begin(), warnings.end(), warning,
+      [](const FileWarning& a, const FileWarning& b) { return a.place.offset < b.place.offset; });
+  warnings.insert(at, std::move(warning));
+}
+
+// The file the race report goes to: the one --report names, else the race
+// file's; empty for standard output.
+std::string ReportFileName(const Race& race, const Options& options) {
+  if (!options.report) return race.Report().FileName();
+  return *options.report == "-" ? std::string() : *options.report;
+}
 
 // One run of the program.
 class Program {
@@ -214,7 +250,8 @@ class Program {
     // The warnings come before the race runs, so that they are read first;
     // the probes' depend on the prepared track.
     race.PrepareTrack();
-    const std::vector<FileWarning> warnings = RaceWarnings(race, reader->Warnings(), pool_.get());
+    std::vector<FileWarning> warnings = RaceWarnings(race, reader->Warnings(), pool_.get());
+    if (options.check) AddReportFileWarning(race, warnings);
     reader.reset();
     if (!options.noWarnings) {
       for (const FileWarning& warning : warnings) err_ << WarningLine(Shown(name), warning) << '\n';
@@ -222,14 +259,25 @@ class Program {
     if (options.check) return CheckRace(race, name, !warnings.empty());
     if (options.Study()) return StudyRace(race, name, options, studied);
 
+    if (!options.report) {
+      if (const std::optional<std::string> refused = ReportFileRefused(race)) {
+        const FilePlace& place = race.Report().FilePlaceInRace();
+        return Fail(kExitLoadFailed,
+                    Shown(name) + ":" + IntToStr(static_cast<long long>(place.line)) + ":" +
+                        IntToStr(static_cast<long long>(place.column)) + ": error: " + *refused +
+                        "; nothing was written (" + kReportFileRule + ")");
+      }
+    }
+    const std::string reportName = ReportFileName(race, options);
     RunOutputs outputs;
     for (const Options::NamedOutput& o : options.outputs) outputs.Add(o.option, o.file);
-    if (const auto problem =
-            outputs.Check(race.Report().FileName(), name, Shown(name), settings_.inputDescriptor)) {
+    if (const auto problem = outputs.Check(Around(reportName, "the race report", name))) {
       return Fail(problem->status, problem->line);
     }
     std::unique_ptr<Output> reportFile;
-    if (const int status = OpenReportFile(race, name, reportFile); status != kExitOk) return status;
+    if (const int status = OpenReportFile(reportName, name, reportFile); status != kExitOk) {
+      return status;
+    }
     if (const auto problem = outputs.Open(settings_.opener, out_)) {
       return Fail(problem->status, problem->line);
     }
@@ -256,13 +304,18 @@ class Program {
       race.WriteReport(stream, name, pool_.get());
       stream.flush();
     }
-    if (!target.Commit()) {
-      const std::string& file = race.Report().FileName();
-      return Fail(kExitIoFailure, "cannot write the race report to " +
-                                      (file.empty() ? "standard output" : Printable(file)) + ": " +
-                                      target.Error());
-    }
     WriteDataFiles(race, Shown(name), outputs, curves);
+    // Every output complete, on the disk and closed before the first takes
+    // the place of an old file: a failure of any leaves every old file.
+    const auto reportFailed = [&] {
+      return Fail(kExitIoFailure,
+                  "cannot write the race report to " +
+                      (reportName.empty() ? "standard output" : Printable(reportName)) + ": " +
+                      target.Error());
+    };
+    if (!target.Prepare()) return reportFailed();
+    if (const auto problem = outputs.PrepareAll()) return Fail(problem->status, problem->line);
+    if (!target.Commit()) return reportFailed();
     if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);
     if (settings_.leftovers != nullptr) settings_.leftovers->race = std::move(loadedRace);
     return kExitOk;
@@ -304,8 +357,18 @@ class Program {
       }
       outputs.Add(o.option, o.file);
     }
-    if (const auto problem = outputs.Check("", name, Shown(name), settings_.inputDescriptor)) {
+    if (const auto problem = outputs.Check(Around("", "the study's table", name))) {
       return Fail(problem->status, problem->line);
+    }
+    // The race file of the variants is made sure of before anything runs:
+    // a number no race file holds would race otherwise than the study did.
+    // The variants are made again to be written, rather than held while the
+    // study runs.
+    if (outputs.Has(kWriteRaceOption)) {
+      if (const auto problem =
+              RaceFileProblem(StudyRaceFrame(race), StudyCars(race, lanes, options.vary))) {
+        return Fail(kExitLoadFailed, "--write-race: " + *problem + "; nothing was written");
+      }
     }
     if (const auto problem = outputs.Open(settings_.opener, out_)) {
       return Fail(problem->status, problem->line);
@@ -336,6 +399,7 @@ class Program {
         WriteRaceFile(o, StudyRaceFrame(race), StudyCars(race, lanes, options.vary));
       });
     }
+    if (const auto problem = outputs.PrepareAll()) return Fail(problem->status, problem->line);
     if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);
     return kExitOk;
   }
@@ -457,11 +521,24 @@ class Program {
     return warned || found ? kExitFindings : kExitOk;
   }
 
+  // What the outputs are checked against: the report file (empty for
+  // standard output, where `consoleText` goes) and the race file.
+  RunOutputs::Surroundings Around(const std::string& report, const char* consoleText,
+                                  const std::string& name) const {
+    RunOutputs::Surroundings around;
+    around.report = report;
+    around.consoleText = consoleText;
+    around.raceFile = name;
+    around.raceShown = Shown(name);
+    around.inputDescriptor = settings_.inputDescriptor;
+    around.outputDescriptor = settings_.outputDescriptor;
+    return around;
+  }
+
   // Makes the report file ready before anything races: one that would
   // overwrite the race file, or that cannot be created, stops the program.
-  int OpenReportFile(const Race& race, const std::string& raceName,
+  int OpenReportFile(const std::string& file, const std::string& raceName,
                      std::unique_ptr<Output>& reportFile) {
-    const std::string& file = race.Report().FileName();
     if (file.empty()) return kExitOk;
     const std::optional<FileIdentity> raceFile = RaceFileIdentity(raceName);
     if (raceFile && IdentityOf(file) == raceFile) {

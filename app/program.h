@@ -41,6 +41,10 @@ struct ProgramSettings {
   // read from a file through standard input is known as that file; -1 when
   // there is none.
   int inputDescriptor = -1;
+  // The file descriptor behind the standard output stream, so that an
+  // output named by a path to it (/dev/stdout) is known as standard output;
+  // -1 when there is none.
+  int outputDescriptor = -1;
   // Standard error is a terminal: a race that takes long shows the lane it
   // is at there.
   bool progress = false;

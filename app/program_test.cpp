@@ -84,6 +84,7 @@ TEST_F(ProgramTest, HelpAndVersion) {
   for (const char* option : {"--check", "--no-warnings", "--example", "--help", "--version"}) {
     EXPECT_NE(help.out.find(option + std::string("  ")), std::string::npos) << option;
   }
+  EXPECT_NE(help.out.find("--report FILE  "), std::string::npos);
   EXPECT_NE(help.out.find("3 --check found warnings"), std::string::npos);
   Outcome version = RunRace({"race", "--version"}, "");
   EXPECT_EQ(version.status, 0);
@@ -93,12 +94,12 @@ TEST_F(ProgramTest, HelpAndVersion) {
 TEST_F(ProgramTest, AReportFileThatCannotBeCreatedStopsTheRace) {
   std::string path = ::testing::TempDir() + "program_test_bad_report.xml";
   std::ofstream(path) << "<race><track><ramp /></track>"
-                         "<report file=\"/no-such-directory/report.txt\"></report></race>";
+                         "<report file=\"no-such-directory/report.txt\"></report></race>";
   Outcome o = RunRace({"race", path}, "");
   std::remove(path.c_str());
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err,
-            "race: cannot create the report file /no-such-directory/report.txt: No such file or "
+            "race: cannot create the report file no-such-directory/report.txt: No such file or "
             "directory\n");
 }

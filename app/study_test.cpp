@@ -190,6 +190,9 @@ TEST(Study, ItsRaceFileRacesToTheSameTimes) {
       {"front.wheel.weight=0.05:0.15:0.1", "wheel.moment=0:0.0001:0.0001"},
       {"geo.radius=0.5:0.7:0.2", "rear.geo.bore=0.04:0.06:0.02", "front.geo.width=0.2:0.4:0.2"},
       {"front.friction.tread=0:0.02:0.02", "rear.friction.tread=0.005:0.015:0.01"},
+      // Beyond the exponents a race file takes in their shortest form.
+      {"axle.friction=1e-70:1e-70:1", "shape.aero=2.5e-80:2.5e-80:1",
+       "wheel.moment=1.2345678901234567e-66:1.2345678901234567e-66:1"},
   };
   for (const auto& make : {CatenaryRace, StraightRace}) {
     const LoadedRace r = Load(make(kCars));

@@ -49,11 +49,8 @@ std::optional<std::size_t> ScanMantissa(std::string_view text, std::size_t i, Wr
   return i;
 }
 
-// Most a written exponent may be, in magnitude.
-constexpr int kMaxExponent = 63;
-
 // "E" or "e", an optional sign and at least one digit; none when the
-// exponent is cut short or beyond kMaxExponent.
+// exponent is cut short or beyond kMaxNumberExponent.
 std::optional<std::size_t> ScanExponent(std::string_view text, std::size_t i) {
   if (i >= text.size() || (text[i] != 'E' && text[i] != 'e')) return i;
   ++i;
@@ -62,9 +59,9 @@ std::optional<std::size_t> ScanExponent(std::string_view text, std::size_t i) {
   int exponent = 0;
   for (; i < text.size() && IsDigit(text[i]); ++i) {
     // Held at a bound beyond the limit, so that no digit string overflows.
-    exponent = std::min(exponent * 10 + (text[i] - '0'), kMaxExponent + 1);
+    exponent = std::min(exponent * 10 + (text[i] - '0'), kMaxNumberExponent + 1);
   }
-  if (exponent > kMaxExponent) return std::nullopt;
+  if (exponent > kMaxNumberExponent) return std::nullopt;
   return i;
 }
 

@@ -182,6 +182,9 @@ double RealAttr(std::string_view attrs, const AttributeRule& rule);
 // The same with a default of the caller's (an attribute that keeps the value
 // held before).
 double RealAttr(std::string_view attrs, const AttributeRule& rule, double def);
+// Most a number's written exponent may be, in magnitude.
+inline constexpr int kMaxNumberExponent = 63;
+
 // The number syntax of the race file: leading blanks, a sign, digits with an
 // optional point ("5.", ".5", "." reads 0), an exponent between -63 and 63,
 // nothing after. None when the text does not have that form.

@@ -10,10 +10,11 @@
 #include <ostream>
 #include <vector>
 
+#include "base/temporary_files.h"
+#include "report/output_path.h"
+
 namespace {
 
-// Symbolic links followed from one name, at most (as the system does).
-constexpr int kMaxLinks = 40;
 // Text handed to an output at a time.
 constexpr std::size_t kBlock = 64 * 1024;
 // Text this long given at once is written as it is, without a copy.
@@ -30,34 +31,6 @@ std::string FolderOf(const std::string& path) {
 std::string BaseOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// What the link at `path` points to; empty when it cannot be read.
-std::string LinkTarget(const std::string& path) {
-  std::vector<char> buffer(256);
-  for (;;) {
-    const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
-    if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < buffer.size()) {
-      return std::string(buffer.data(), static_cast<std::size_t>(n));
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-// The path a name finally stands for: symbolic links followed, also a link
-// to a file that is not there yet, so that the file written is the target
-// and the link stays a link.
-std::string FinalPath(std::string path) {
-  for (int i = 0; i < kMaxLinks; ++i) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::string target = LinkTarget(path);
-    if (target.empty()) return path;
-    if (target.front() != '/') target = FolderOf(path) + target;
-    path = std::move(target);
-  }
-  return path;
 }
 
 // The permission bits a new file gets: what the user's umask allows.
@@ -84,13 +57,18 @@ bool WriteAll(int fd, std::string_view text, std::string& error) {
 // file itself when it is not a regular file.
 class FileOutput : public Output {
  public:
-  FileOutput(int fd, std::string finalPath, std::string tempPath, mode_t mode)
-      : fd_(fd), finalPath_(std::move(finalPath)), tempPath_(std::move(tempPath)), mode_(mode) {}
+  FileOutput(int fd, std::string finalPath, std::string tempPath, mode_t mode,
+             TemporaryFiles* temporaries)
+      : fd_(fd),
+        finalPath_(std::move(finalPath)),
+        tempPath_(std::move(tempPath)),
+        mode_(mode),
+        temporaries_(temporaries) {}
   FileOutput(const FileOutput&) = delete;
   FileOutput& operator=(const FileOutput&) = delete;
   ~FileOutput() override {
     if (fd_ >= 0) close(fd_);
-    if (!tempPath_.empty() && !committed_) unlink(tempPath_.c_str());
+    if (!tempPath_.empty() && !committed_) RemoveTemporary(temporaries_, tempPath_);
   }
 
   bool Write(std::string_view text) override {
@@ -98,17 +76,23 @@ class FileOutput : public Output {
     return WriteAll(fd_, text, error_);
   }
 
-  bool Commit() override {
+  bool Prepare() override {
+    if (prepared_) return true;
     if (!error_.empty() || fd_ < 0) return false;
-    if (tempPath_.empty()) return CloseChecked();
     // The whole text on the disk, with the old file's permission bits,
-    // before it takes the old file's place.
-    if (fsync(fd_) != 0 || fchmod(fd_, mode_) != 0) {
+    // before it may take the old file's place.
+    if (!tempPath_.empty() && (fsync(fd_) != 0 || fchmod(fd_, mode_) != 0)) {
       error_ = Reason(errno);
       return false;
     }
-    if (!CloseChecked()) return false;
-    if (rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+    prepared_ = CloseChecked();
+    return prepared_;
+  }
+
+  bool Commit() override {
+    if (!Prepare()) return false;
+    if (tempPath_.empty() || committed_) return true;
+    if (!RenameTemporary(temporaries_, tempPath_, finalPath_)) {
       error_ = Reason(errno);
       return false;
     }
@@ -133,6 +117,8 @@ class FileOutput : public Output {
   std::string finalPath_;
   std::string tempPath_;  // empty when writing the file itself
   mode_t mode_;
+  TemporaryFiles* temporaries_;  // none: the temporary file is not kept in a list
+  bool prepared_ = false;
   bool committed_ = false;
   std::string error_;
 };
@@ -151,9 +137,15 @@ class DeferredOutput : public Output {
     return error_.empty();
   }
 
-  bool Commit() override {
+  bool Prepare() override {
     if (!error_.empty()) return false;
-    if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
+    if (std::fflush(file_) != 0) error_ = Reason(errno);
+    return error_.empty();
+  }
+
+  bool Commit() override {
+    if (!Prepare()) return false;
+    if (std::fseek(file_, 0, SEEK_SET) != 0) {
       error_ = Reason(errno);
       return false;
     }
@@ -194,6 +186,11 @@ std::unique_ptr<Output> OpenDeferredOutput(std::ostream& out, std::string& error
 }
 
 std::unique_ptr<Output> OpenOutputFile(const std::string& name, std::string& error) {
+  return OpenOutputFileKept(name, error, nullptr);
+}
+
+std::unique_ptr<Output> OpenOutputFileKept(const std::string& name, std::string& error,
+                                           TemporaryFiles* temporaries) {
   const std::string path = FinalPath(name);
   struct stat st;
   const bool exists = stat(path.c_str(), &st) == 0;
@@ -208,7 +205,7 @@ std::unique_ptr<Output> OpenOutputFile(const std::string& name, std::string& err
       error = Reason(errno);
       return nullptr;
     }
-    return std::make_unique<FileOutput>(fd, path, std::string(), 0);
+    return std::make_unique<FileOutput>(fd, path, std::string(), 0, temporaries);
   }
   // A file the user may not write is not replaced behind its back.
   if (exists && access(path.c_str(), W_OK) != 0) {
@@ -217,12 +214,12 @@ std::unique_ptr<Output> OpenOutputFile(const std::string& name, std::string& err
   }
   const mode_t mode = exists ? static_cast<mode_t>(st.st_mode & 07777) : NewFileMode();
   std::string temp = FolderOf(path) + "." + BaseOf(path) + ".race-XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  const int fd = CreateTemporary(temporaries, temp);
   if (fd < 0) {
     error = Reason(errno);
     return nullptr;
   }
-  return std::make_unique<FileOutput>(fd, path, std::move(temp), mode);
+  return std::make_unique<FileOutput>(fd, path, std::move(temp), mode, temporaries);
 }
 
 bool StreamOutput::Write(std::string_view text) {
@@ -236,7 +233,7 @@ bool StreamOutput::Write(std::string_view text) {
   return true;
 }
 
-bool StreamOutput::Commit() {
+bool StreamOutput::Prepare() {
   if (!error_.empty()) return false;
   errno = 0;
   out_.flush();
@@ -290,6 +287,13 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 std::optional<FileIdentity> IdentityOfRegularDescriptor(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<unsigned long long>(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino)};
+}
+
+std::optional<FileIdentity> IdentityOfDescriptor(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return std::nullopt;
   return FileIdentity{static_cast<unsigned long long>(st.st_dev),
                       static_cast<unsigned long long>(st.st_ino)};
 }

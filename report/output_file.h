@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+class TemporaryFiles;
+
 // One output of the program: a report, a data file, a page. Nothing of it
 // reaches a file that is already there until Commit: an old file stays as it
 // was after a failure, a write error or a run that ends without the output.
@@ -17,8 +19,14 @@ class Output {
   virtual ~Output() = default;
   // Appends text; false, with the reason in Error, once a write failed.
   virtual bool Write(std::string_view text) = 0;
-  // Makes the output final; false, with the reason in Error, when it could
-  // not be completed. An output destroyed without a Commit leaves nothing.
+  // Does all that can fail short of making the output final: its text
+  // written out, on the disk and closed. Outputs made final together are
+  // all prepared first, so that a failure of one leaves every old file as
+  // it was. False, with the reason in Error, on a failure.
+  virtual bool Prepare() { return true; }
+  // Makes the output final, preparing it first unless it was; false, with
+  // the reason in Error, when it could not be completed. An output destroyed
+  // without a Commit leaves nothing.
   virtual bool Commit() = 0;
   // Why the output failed, as the system says it ("No space left on device").
   virtual const std::string& Error() const = 0;
@@ -35,6 +43,11 @@ using OutputOpener =
 // old file's permission bits; anything else (a device such as /dev/null, a
 // FIFO, a terminal) is written directly. A file that is not writable, a
 // folder, or a folder where no file can be created is refused here.
+// The temporary file is kept in `temporaries`, when given, so that it is
+// removed when the program is stopped by a signal.
+std::unique_ptr<Output> OpenOutputFileKept(const std::string& name, std::string& error,
+                                           TemporaryFiles* temporaries);
+// The same without that list, for tests.
 std::unique_ptr<Output> OpenOutputFile(const std::string& name, std::string& error);
 
 // An output into a stream that the caller keeps, such as standard output;
@@ -43,7 +56,9 @@ class StreamOutput : public Output {
  public:
   explicit StreamOutput(std::ostream& out) : out_(out) {}
   bool Write(std::string_view text) override;
-  bool Commit() override;
+  // Both flush the stream.
+  bool Prepare() override;
+  bool Commit() override { return Prepare(); }
   const std::string& Error() const override { return error_; }
 
  private:
@@ -108,5 +123,8 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // The same for an open file descriptor (standard input); none unless it is
 // a regular file.
 std::optional<FileIdentity> IdentityOfRegularDescriptor(int fd);
+// The same for any open file descriptor (standard output, which may be a
+// file, a pipe or a terminal); none when it is not open.
+std::optional<FileIdentity> IdentityOfDescriptor(int fd);
 
 #endif  // RACE_REPORT_OUTPUT_FILE_H_

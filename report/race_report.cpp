@@ -39,6 +39,7 @@ bool RaceReport::Load(ElementReader& reader) {
     // The file is written only when the race has run; until then an old
     // file of that name stays as it is.
     fileName_ = StrAttr(attrs, grammar::kReportFile);
+    filePlace_ = reader.AttributePlace(grammar::kReportFile);
     for (std::string probe = reader.Open(Element::kProbe); !probe.empty();
          probe = reader.Open(Element::kProbe)) {
       const double value = RealAttr(probe, grammar::kProbeValue);

@@ -38,6 +38,8 @@ class RaceReport {
   double Step() const { return step_; }
   // The report file's name; empty for standard output.
   const std::string& FileName() const { return fileName_; }
+  // Where the race file names the report file (the value of its "file").
+  const FilePlace& FilePlaceInRace() const { return filePlace_; }
   ProbeList& Probes() { return probes_; }
   const ProbeList& Probes() const { return probes_; }
   // Where each probe the file gave stands, in the order of Probes() (the
@@ -57,6 +59,7 @@ class RaceReport {
   // default.
   double step_ = kReportStepUnread;
   std::string fileName_;
+  FilePlace filePlace_;
   ProbeList probes_;
   std::vector<ProbeSource> sources_;
 };

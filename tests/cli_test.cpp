@@ -121,12 +121,10 @@ TEST(CommandLine, HelpAndVersion) {
 
 TEST(InputOutputFaults, EndWithOneClearLineAndAFailureStatus) {
   std::string race = TempFile("cli_good.xml", kGoodRace);
-  std::string toFull = TempFile("cli_full.xml", std::string("<race><track><ramp /></track>"
-                                                            "<report file=\"/dev/full\"></report>"
-                                                            "</race>"));
-  std::string toNowhere = TempFile("cli_nowhere.xml",
-                                   "<race><report file=\"/no/such/dir/r.txt\">"
-                                   "</report></race>");
+  std::string toFull =
+      "--report /dev/full " + TempFile("cli_full.xml", "<race><track><ramp /></track></race>");
+  std::string toNowhere =
+      "--report /no/such/dir/r.txt " + TempFile("cli_nowhere.xml", "<race></race>");
   struct Case {
     const char* name;
     std::string arguments;

@@ -59,6 +59,23 @@ TEST(DataFiles, GoTogetherWithTheReportOrAreRefused) {
       {"the page on standard output with the report", Race(), "$RACE --html - race.xml", 2,
        "race: --html - writes to standard output, where the race report goes too; give the "
        "report element a \"file\", or --html a file name\n"},
+      {"a link to the other output's file, not there yet", Race(),
+       "ln -s out.csv link.csv && $RACE --csv out.csv --trace link.csv race.xml", 1,
+       "race: the file link.csv of --trace is the file of --csv too; nothing was written\n"},
+      {"standard output under another name", Race(), "$RACE --csv /dev/stdout race.xml", 1,
+       "race: the file /dev/stdout of --csv is standard output, where the race report goes "
+       "too; nothing was written\n"},
+      {"standard output through a pipe under another name", Race(),
+       "set -o pipefail && $RACE --html /dev/stdout race.xml | cat", 1,
+       "race: the file /dev/stdout of --html is standard output, where the race report goes "
+       "too; nothing was written\n"},
+      {"standard output named twice", Race("<report file=\"r.txt\"></report>"),
+       "$RACE --csv - --trace /dev/fd/1 race.xml", 1,
+       "race: the file /dev/fd/1 of --trace is standard output, where --csv goes too; nothing "
+       "was written\n"},
+      // The output file must not take the closed stream's place.
+      {"standard output closed", Race(), "$RACE --csv r.csv race.xml >&- && ls r.csv", 1,
+       "race: cannot write the race report to standard output: Bad file descriptor\n"},
       {"a folder that is not there", Race(), "$RACE --csv no/such/r.csv race.xml", 1,
        "race: cannot create the file no/such/r.csv of --csv: No such file or directory\n"},
   };

@@ -7,14 +7,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/scratch.h"
@@ -47,7 +52,7 @@ TEST(RaceFileAsReport, IsRefusedAndTheRaceFileIsUntouched) {
   };
   const Case cases[] = {
       {"same name", "heat.xml", "heat.xml", ""},
-      {"another path to it", "heat.xml", "./sub/../heat.xml", "mkdir sub"},
+      {"another path to it", "heat.xml", "./sub/up/heat.xml", "mkdir sub && ln -s .. sub/up"},
       {"a symbolic link to it", "heat.xml", "link.txt", "ln -s heat.xml link.txt"},
       {"the race file read through a link", "link.xml", "heat.xml", "ln -s heat.xml link.xml"},
   };
@@ -142,6 +147,205 @@ TEST(OldReports, AreReplacedWholeKeepingTheirPermissions) {
                                                  "reports"}));
 }
 
+TEST(OldReports, StayAsTheyWereWhenAnotherOutputFails) {
+  const std::string old = "last week's heat\n";
+  struct Case {
+    const char* what;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"the records on a full disk", "ln -s /dev/full out.csv && $RACE --csv out.csv race.xml"},
+      // The report fits the file size limit, the trace does not.
+      {"the trace beyond a file size limit",
+       "ulimit -f 16 && trap '' XFSZ && $RACE --trace out.csv race.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    WriteFile(s / "race.xml", RaceWithReport("heat1.txt"));
+    WriteFile(s / "heat1.txt", old);
+    const Outcome o = s.Run(c.command);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(Lines(o.err), 1) << o.err;
+    EXPECT_NE(o.err.find("out.csv"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadFile(s / "heat1.txt"), old);
+    for (const std::string& name : s.Names()) EXPECT_EQ(name.find(".race-"), std::string::npos);
+  }
+}
+
+// A race file from someone else names its report file: it may not reach
+// the user's other files. The race runs in here/, beside outside/.
+TEST(ReportFileOfARaceFile, StaysWithinTheCurrentFolderOrIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    std::string file;  // the report element's "file"
+    bool refused;
+    const char* reason;  // what the message says of it
+  };
+  const std::string outside = "outside/r.txt";
+  const Case cases[] = {
+      {"an absolute path", "", true, "is an absolute path"},
+      {"up and out", "../" + outside, true, "goes up out of the current folder"},
+      {"down, then up and out", "a/../../" + outside, true, "goes up out of the current folder"},
+      {"through a folder link that leads out", "out/r.txt", true, "leads out of the current"},
+      {"a link to a file not there yet outside", "link.txt", true, "leads out of the current"},
+      {"an executable file", "run.sh", true, "is an executable file"},
+      {"a hidden file", ".profile", true, "is a hidden file or in a hidden folder"},
+      {"in a hidden folder", ".git/hooks/pre-commit", true,
+       "is a hidden file or in a hidden folder"},
+      {"a plain name", "plain.txt", false, ""},
+      {"in folders below", "sub/folder/name.txt", false, ""},
+      {"through a folder link that stays inside", "in/name.txt", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    const std::string file = c.file.empty() ? (s / outside).string() : c.file;
+    const std::string race = RaceWithReport(file);
+    const std::string here = (s / "here").string();
+    fs::create_directories(s / "outside");
+    fs::create_directories(s / "here" / "a");
+    fs::create_directories(s / "here" / "sub" / "folder");
+    fs::create_directories(s / "here" / ".git" / "hooks");
+    fs::create_directory_symlink("../outside", s / "here" / "out");
+    fs::create_directory_symlink("sub/folder", s / "here" / "in");
+    fs::create_symlink("../" + outside, s / "here" / "link.txt");
+    WriteFile(s / "here" / "run.sh", "#!/bin/sh\n");
+    fs::permissions(s / "here" / "run.sh", fs::perms::owner_all);
+    WriteFile(s / "here" / ".profile", "PATH=/bin\n");
+    WriteFile(s / "here" / "race.xml", race);
+    const auto column = std::to_string(race.find("file=\"") + 7);
+
+    const Outcome o = s.Run("cd here && $RACE race.xml");
+    const Outcome check = s.Run("cd here && $RACE --check race.xml");
+    if (c.refused) {
+      EXPECT_EQ(o.status, 2);
+      EXPECT_EQ(o.out, "");
+      EXPECT_EQ(Lines(o.err), 1) << o.err;
+      EXPECT_EQ(o.err.rfind("race: race.xml:1:" + column + ": error: the report file " + file +
+                                " " + c.reason,
+                            0),
+                0u)
+          << o.err;
+      EXPECT_NE(o.err.find("--report FILE"), std::string::npos) << o.err;
+      EXPECT_FALSE(fs::exists(s / outside));
+      EXPECT_EQ(ReadFile(s / "here" / "run.sh"), "#!/bin/sh\n");
+      EXPECT_EQ(ReadFile(s / "here" / ".profile"), "PATH=/bin\n");
+      EXPECT_FALSE(fs::exists(s / "here" / ".git" / "hooks" / "pre-commit"));
+      // --check says so, as a warning at the same place.
+      EXPECT_EQ(check.status, 3);
+      EXPECT_EQ(check.err.rfind("race: race.xml:1:" + column + ": warning: the report file " +
+                                    file + " " + c.reason,
+                                0),
+                0u)
+          << check.err;
+      // The command line may name it.
+      const Outcome named = s.Run("cd here && $RACE --report '" + file + "' race.xml");
+      EXPECT_EQ(named.status, 0) << named.err;
+      EXPECT_NE(ReadFile(s / "here" / file).find("Track Profile"), std::string::npos);
+    } else {
+      EXPECT_EQ(o.status, 0) << o.err;
+      EXPECT_EQ(o.err, "");
+      EXPECT_NE(ReadFile(s / "here" / file).find("Track Profile"), std::string::npos);
+      EXPECT_EQ(check.status, 0) << check.err;
+      EXPECT_EQ(check.err, "");
+    }
+  }
+}
+
+TEST(ReportFileOnTheCommandLine, TakesThePlaceOfTheRaceFilesAndGoesWithTheOutputs) {
+  struct Case {
+    const char* what;
+    const char* command;
+    int status;
+    const char* err;  // standard error, whole
+  };
+  const Case cases[] = {
+      {"given twice", "$RACE --report a.txt --report b.txt race.xml", 2,
+       "race: --report is given twice; see race --help\n"},
+      {"with --check", "$RACE --check --report a.txt race.xml", 2,
+       "race: --report writes a file, and --check writes none; see race --help\n"},
+      {"with a study", "$RACE --vary weight=4:5:1 --report a.txt race.xml", 2,
+       "race: --report names the race report's file, and a study writes its table instead; "
+       "see race --help\n"},
+      {"the file of another output", "$RACE --report a.txt --csv ./a.txt race.xml", 1,
+       "race: the file ./a.txt of --csv is the report file too; nothing was written\n"},
+      {"the race file", "$RACE --report ./race.xml race.xml", 1,
+       "race: the report file ./race.xml is the race file race.xml; nothing was written\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    WriteFile(s / "race.xml", RaceWithReport("element.txt"));
+    const Outcome o = s.Run(c.command);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(s.Names(), (std::vector<std::string>{"race.xml"}));
+  }
+  // "-" sends the report to standard output, where the element sends it to
+  // a file, and leaves that file alone.
+  Scratch s;
+  WriteFile(s / "race.xml", RaceWithReport("element.txt"));
+  const Outcome o = s.Run("$RACE --report - --csv r.csv race.xml");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.rfind("Race Report\n", 0), 0u) << o.out;
+  EXPECT_EQ(s.Names(), (std::vector<std::string>{"r.csv", "race.xml"}));
+}
+
+// A run told to stop by a signal leaves no temporary file and ends by the
+// signal, as the shell expects; the old files stay as they were.
+TEST(Signals, RemoveTheTemporaryFilesAndEndTheRunByTheSignal) {
+  // Long enough on one thread that the signal comes while it races.
+  std::string cars;
+  for (int i = 0; i < 100; ++i) cars += kCar;
+  const std::string race =
+      "<race step=\"0.001\">" + kTrack + cars + "<report file=\"heat1.txt\"></report></race>\n";
+  const std::vector<std::string> names{"heat1.txt", "p.html", "r.csv", "race.xml"};
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    Scratch s;
+    WriteFile(s / "race.xml", race);
+    for (const char* old : {"heat1.txt", "p.html", "r.csv"}) WriteFile(s / old, "old\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // As a shell starts a program: the signals at their defaults.
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      for (const int each : {SIGINT, SIGTERM, SIGHUP}) std::signal(each, SIG_DFL);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      if (chdir(s.Dir().c_str()) == 0) {
+        execl(RACE_BINARY, "race", "--jobs", "1", "--csv", "r.csv", "--html", "p.html", "race.xml",
+              static_cast<char*>(nullptr));
+      }
+      _exit(127);
+    }
+    // Every output is open (as a temporary file) before the race runs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::size_t temporaries = 0;
+    while (temporaries < 3 && std::chrono::steady_clock::now() < deadline) {
+      temporaries = 0;
+      for (const std::string& name : s.Names()) temporaries += name.find(".race-") != name.npos;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(temporaries, 3u);
+    kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;
+    if (WIFSIGNALED(status)) {
+      EXPECT_EQ(WTERMSIG(status), signal);
+    }
+    EXPECT_EQ(s.Names(), names);
+    for (const char* old : {"heat1.txt", "p.html", "r.csv"}) EXPECT_EQ(ReadFile(s / old), "old\n");
+  }
+}
+
 TEST(OldReports, ASecondReportElementLeavesTheFirstOnesFile) {
   Scratch s;
   WriteFile(s / "race.xml", "<race>" + kTrack + kCar +
@@ -234,7 +438,8 @@ TEST(InputOutputErrors, SayWhy) {
        "race: cannot create the report file adir: Is a directory\n"},
       {"report in a missing folder", RaceWithReport("no/such/r.txt"), "$RACE race.xml",
        "race: cannot create the report file no/such/r.txt: No such file or directory\n"},
-      {"report on a full device", RaceWithReport("/dev/full"), "$RACE race.xml",
+      {"report on a full device", "<race>" + kTrack + "</race>",
+       "$RACE --report /dev/full race.xml",
        "race: cannot write the race report to /dev/full: No space left on device\n"},
       {"standard output on a full device", "<race>" + kTrack + "</race>",
        "$RACE race.xml >/dev/full",

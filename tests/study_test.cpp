@@ -71,6 +71,11 @@ TEST(StudyCommandLine, RefusesWhatCannotBeStudied) {
        "race: --check races nothing, and a study races"},
       {"standard output for the CSV", "$RACE --vary weight=4:5:1 --csv - race.xml",
        "race: --csv - writes to standard output, where the study's table goes"},
+      {"a variant that no race file can hold",
+       "$RACE --vary shape.aero=1e-320:1e-320:1 --write-race v.xml race.xml",
+       "race: --write-race: the \"aero\" 1e-320 of the car \"Blue, shape.aero=1e-320\" is a "
+       "number that no race file holds (the exponent goes from -63 to 63, in at most 40 "
+       "characters); nothing was written"},
       {"more variants than lanes",
        "$RACE --vary weight=1:400:1 --vary body.CMx=0:3.99:0.01 race.xml",
        "race: race.xml: the study races more than 100000 cars and variants"},
@@ -148,6 +153,17 @@ TEST(StudyCommandLine, ItsRaceFileIsNeverTheRaceFile) {
             "race: the file ./race.xml of --write-race is the race file race.xml; nothing was "
             "written\n");
   EXPECT_EQ(ReadFile(s / "race.xml"), Race());
+}
+
+TEST(StudyCommandLine, ItsFilesAreNeverStandardOutputUnderAnotherName) {
+  Scratch s;
+  WriteFile(s / "race.xml", Race());
+  const Outcome o = s.Run("$RACE --vary weight=4:5:1 --csv /dev/stdout race.xml");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            "race: the file /dev/stdout of --csv is standard output, where the study's table "
+            "goes too; nothing was written\n");
+  EXPECT_EQ(o.out, "");
 }
 
 }  // namespace

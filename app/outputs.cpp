@@ -12,22 +12,36 @@ constexpr const char* kStandardOutput = "-";
 
 // What tells two names of one file apart from two files: the device and
 // inode of a file that is there, and the path it stands for, links followed,
-// whether it is there or not.
+// whether it is there or not. The null device is no one file: what several
+// outputs write there is lost by asking, so it may take them all.
 struct FileKey {
   std::optional<FileIdentity> identity;
   std::string path;
+  bool discards = false;
   bool operator==(const FileKey& other) const {
+    if (discards || other.discards) return false;
     if (identity && other.identity && identity == other.identity) return true;
     return !path.empty() && path == other.path;
   }
 };
 
-FileKey KeyOf(const std::string& name) { return {IdentityOf(name), ResolvedPath(name)}; }
+constexpr const char* kNullDevice = "/dev/null";
+
+bool IsNullDevice(const std::optional<FileIdentity>& identity) {
+  return identity && identity == IdentityOf(kNullDevice);
+}
+
+FileKey KeyOf(const std::string& name) {
+  FileKey key{IdentityOf(name), ResolvedPath(name)};
+  key.discards = IsNullDevice(key.identity);
+  return key;
+}
 
 // Standard output is known by its descriptor's identity.
 FileKey ConsoleKey(int outputDescriptor) {
   FileKey key;
   if (outputDescriptor >= 0) key.identity = IdentityOfDescriptor(outputDescriptor);
+  key.discards = IsNullDevice(key.identity);
   return key;
 }
 

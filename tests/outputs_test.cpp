@@ -73,6 +73,9 @@ TEST(DataFiles, GoTogetherWithTheReportOrAreRefused) {
        "$RACE --csv - --trace /dev/fd/1 race.xml", 1,
        "race: the file /dev/fd/1 of --trace is standard output, where --csv goes too; nothing "
        "was written\n"},
+      // What goes to the null device is thrown away by asking: it may take them all.
+      {"every output thrown away", Race(),
+       "$RACE --csv /dev/null --trace /dev/null race.xml >/dev/null", 0, ""},
       // The output file must not take the closed stream's place.
       {"standard output closed", Race(), "$RACE --csv r.csv race.xml >&- && ls r.csv", 1,
        "race: cannot write the race report to standard output: Bad file descriptor\n"},

@@ -274,6 +274,12 @@ class Program {
     std::string error;
     const std::optional<std::vector<std::size_t>> lanes = StudyLanes(race, options.car, error);
     if (!lanes) return Fail(kExitLoadFailed, "--car: " + Shown(name) + ": " + error);
+    if (lanes->empty()) {
+      // Nothing would be raced, and a page or table of nothing would be
+      // written as if a study had been made.
+      return Fail(kExitLoadFailed, std::string(options.sensitivity ? "--sensitivity" : "--vary") +
+                                       ": " + Shown(name) + ": the race has no cars to study");
+    }
     studied = *lanes;
     const std::size_t count = options.sensitivity ? SensitivityLaneCount(lanes->size())
                                                   : StudyLaneCount(lanes->size(), options.vary);

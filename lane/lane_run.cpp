@@ -27,6 +27,10 @@ std::optional<std::size_t> WholeSteps(double run, double step, std::size_t limit
 
 }  // namespace
 
+double PathSamples(double trackLength, double step) {
+  return std::ceil(trackLength / step) + kPathEndSamples;
+}
+
 LaneRun::LaneRun(const Track* track, double step) : track_(track), step_(step) {}
 
 bool LaneRun::LoadCar(ElementReader& reader) {
@@ -135,6 +139,9 @@ bool LaneRun::Trace() {
 }
 
 TraceError LaneRun::TraceRamp() {
+  if (PathSamples(track_->TrackLength(), step_) > static_cast<double>(kMaxTrajectoryPoints)) {
+    return TraceError::kTooManyPoints;
+  }
   const double ct = basis_->tilt.cos;
   const double st = basis_->tilt.sin;
   const double rampLength = basis_->ramp.rampLength;

@@ -163,7 +163,7 @@ TEST(Limits, ARaceBeyondThemFailsAtOnceNamingTheNumberAndTheLimit) {
   const Case cases[] = {
       {"a step too fine for the track", "<race step=\"0.0001\">" + kTrack + kCar + kCar + "</race>",
        "$RACE race.xml",
-       "race: race.xml: the step 0.0001 in on a track of 360 in needs 3600000 samples of each "
+       "race: race.xml: the step 0.0001 in on a track of 360 in needs 3600003 samples of each "
        "car's path; at most 1000000 are allowed"},
       {"too many records",
        "<race>" + kTrack + manyCars + "<report>" + manyProbes + "</report></race>",

@@ -3,7 +3,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/limits.h"
 #include "base/text.h"
 #include "racefile/element_reader.h"
 #include "racefile/grammar.h"
@@ -111,8 +110,14 @@ std::string DescribeLoadFailure(const ElementReader& reader, const std::string& 
   line += fileName.empty() ? "(standard input)" : Printable(fileName);
   line += ":" + IntToStr(static_cast<long long>(at.line)) + ":" +
           IntToStr(static_cast<long long>(at.column)) + ": error: ";
+  const std::string held = IntToStr(static_cast<long long>(reader.HeldLimit()));
+  if (at.overLimit) {
+    line += "this tag does not end within " + held +
+            " characters of the last one (the most the reader holds between two tags).";
+    return line;
+  }
   if (reader.HeldLimitReached()) {
-    line += "more than " + IntToStr(static_cast<long long>(kMaxHeldText)) +
+    line += "more than " + held +
             " characters stand here without a tag (the most the reader holds between two tags).";
     return line;
   }

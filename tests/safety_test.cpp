@@ -173,6 +173,11 @@ TEST(Limits, ARaceBeyondThemFailsAtOnceNamingTheNumberAndTheLimit) {
       {"endless text without a tag", "", "head -c 70000000 /dev/zero | $RACE -",
        "race: (standard input):1:67108865: error: more than 67108864 characters stand here "
        "without a tag"},
+      {"a tag longer than the reader holds", "",
+       "{ printf '<race>\\n  <track name=\"'; head -c 70000000 /dev/zero | tr '\\0' A; "
+       "echo '\"><ramp /></track></race>'; } > long.xml; $RACE long.xml",
+       "race: long.xml:2:3: error: this tag does not end within 67108864 characters of the last "
+       "one"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -145,4 +145,18 @@ TEST(RaceLimits, AStepIsRefusedBeforeTheRaceOrItsPathsFitTheSamples) {
       EXPECT_TRUE(r->race.Succeeded()) << LoggedMessages(*r).front();
     }
   }
+  // A flat that begins beyond the track's end: within the count the path
+  // fails for what it is, never for too many samples.
+  const double shortTrack = 52.443619;
+  for (const double beyond : {0.0, 1.5, 1000.0}) {
+    const std::string step = ShortestStr(shortTrack / (most - beyond));
+    SCOPED_TRACE("the short track at step " + step);
+    auto r = LoadRace("<race step=\"" + step + "\"><track length=\"52.443619\">" +
+                      "<ramp height=\"45.742744\" length=\"29.012627\" drop=\"19.845933\" />" +
+                      "</track>" + CarElement("Kit") + "</race>");
+    ASSERT_TRUE(r->loaded);
+    ASSERT_FALSE(r->race.LimitExceeded().has_value());
+    r->race.Run();
+    EXPECT_EQ(r->race.Lanes().NodeAt(1)->run->LastTraceError(), TraceError::kOffTrack);
+  }
 }

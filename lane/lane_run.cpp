@@ -25,6 +25,11 @@ std::optional<std::size_t> WholeSteps(double run, double step, std::size_t limit
   return static_cast<std::size_t>(steps);
 }
 
+// The path is counted before it is traced (see PathSamples): one that runs
+// out of samples all the same has run past the finish, on a track too short
+// for the car or whose flat lies beyond its end.
+constexpr TraceError kRanOutOfSamples = TraceError::kOffTrack;
+
 }  // namespace
 
 double PathSamples(double trackLength, double step) {
@@ -192,7 +197,7 @@ TraceError LaneRun::TraceTransition() {
   RepeatedAngles angles;
   for (std::size_t i = 1;; ++i) {
     // Samples 0..rampSamples, i transition points and at least the finish.
-    if (rampSamples_ + i + 2 > kMaxTrajectoryPoints) return TraceError::kTooManyPoints;
+    if (rampSamples_ + i + 2 > kMaxTrajectoryPoints) return kRanOutOfSamples;
     const PointOutcome outcome = TracePoint(i, angles);
     if (outcome == PointOutcome::kFailed) return traceError_;
     if (outcome == PointOutcome::kLast) {
@@ -255,7 +260,7 @@ TraceError LaneRun::TraceCorner() {
   ReserveTransitionPoints(last);
   RepeatedAngles angles;
   for (std::size_t i = 1;; ++i) {
-    if (rampSamples_ + i + 2 > kMaxTrajectoryPoints) return TraceError::kTooManyPoints;
+    if (rampSamples_ + i + 2 > kMaxTrajectoryPoints) return kRanOutOfSamples;
     const double run = i == last ? pivot : pivot * static_cast<double>(i) / pieces;
     const double fx = frontTurnX + run;
     const double fy = rf;

@@ -208,6 +208,9 @@ class Program {
                                                    : race.Lanes().Count();
     // The threads that loaded the cars go on with the race.
     if (const std::size_t jobs = JobsFor(options, pieces); !pool_ || pool_->Jobs() != jobs) {
+      // The old threads end first: where the system starts only so many,
+      // the new pool can have them.
+      pool_.reset();
       pool_ = std::make_unique<WorkerPool>(jobs);
     }
     // The warnings come before the race runs, so that they are read first;

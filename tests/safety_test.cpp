@@ -222,6 +222,25 @@ TEST(OutOfMemory, IsOneLineAndStatusOne) {
 #endif
 }
 
+TEST(OutOfMemory, FewerThreadsThanAskedRaceAsAllWould) {
+#if defined(RACE_SANITIZED)
+  GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#else
+  Scratch s;
+  // Two hundred threads' stacks do not fit an address space of 400 MB: the
+  // race goes on with the threads the system starts.
+  std::string cars;
+  for (int i = 0; i < 300; ++i) cars += kCar;
+  WriteFile(s / "race.xml", "<race>" + kTrack + cars + "</race>");
+  const Outcome alone = s.Run("$RACE --jobs 1 --csv one.csv race.xml");
+  const Outcome crowded = s.Run("ulimit -v 400000 && $RACE --jobs 200 --csv many.csv race.xml");
+  EXPECT_EQ(crowded.status, 0) << crowded.err;
+  EXPECT_EQ(crowded.err, "");
+  EXPECT_EQ(crowded.out, alone.out);
+  EXPECT_EQ(ReadFile(s / "many.csv"), ReadFile(s / "one.csv"));
+#endif
+}
+
 TEST(InputOutputErrors, SayWhy) {
   struct Case {
     const char* what;

@@ -125,4 +125,42 @@ TEST(Grammar, EveryAttributeHasADefaultOfItsKind) {
   }
 }
 
+TEST(LoadDiagnosis, TextBeyondWhatTheReaderHoldsIsNamedForWhatItIs) {
+  // The reader's limit made small, with texts made to pass it.
+  constexpr std::size_t kLimit = 4096;
+  const std::string longer(kLimit + 100, 'A');
+  const std::string within(kLimit - 200, 'A');
+  const std::string track = "<track><ramp /></track>";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* diagnosis;  // empty: the race loads
+  };
+  const Case cases[] = {
+      {"a tag longer than the limit",
+       "<race>\n  <track name=\"" + longer + "\"><ramp /></track></race>",
+       "race: test.xml:2:3: error: this tag does not end within 4096 characters of the last one"},
+      {"a car's tag", "<race>" + track + "<car name=\"" + longer + "\"></car></race>",
+       "race: test.xml:1:30: error: this tag does not end within 4096 characters"},
+      {"a leaf's tag", "<race><track><ramp height=\"" + longer + "\" /></track></race>",
+       "race: test.xml:1:14: error: this tag does not end within 4096 characters"},
+      {"text outside the tags", "<race>" + longer + track + "</race>",
+       "race: test.xml:1:4103: error: more than 4096 characters stand here without a tag"},
+      {"a long tag within the limit",
+       "<race><track name=\"" + within + "\"><ramp /></track></race>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Race race;
+    std::istringstream in(c.text);
+    ElementReader reader(in);
+    reader.SetHeldLimit(kLimit);
+    const bool loaded = race.Load(reader);
+    EXPECT_EQ(loaded, *c.diagnosis == '\0');
+    if (loaded) continue;
+    const std::string diagnosis = DescribeLoadFailure(reader, "test.xml");
+    EXPECT_EQ(diagnosis.rfind(c.diagnosis, 0), 0u) << diagnosis;
+  }
+}
+
 }  // namespace

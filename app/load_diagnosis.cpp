@@ -3,7 +3,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/limits.h"
 #include "base/text.h"
 #include "racefile/element_reader.h"
 #include "racefile/grammar.h"
@@ -109,11 +108,24 @@ std::string DescribeLoadFailure(const ElementReader& reader, const std::string& 
   std::string element = open.empty() ? std::string() : open.back();
   std::string line = "race: ";
   line += fileName.empty() ? "(standard input)" : Printable(fileName);
-  line += ":" + IntToStr(static_cast<long long>(at.line)) + ":" +
-          IntToStr(static_cast<long long>(at.column)) + ": error: ";
+  // Appended piece by piece: g++ 12 takes a text added before a temporary
+  // for an overlapping copy and warns.
+  line += ':';
+  line += IntToStr(static_cast<long long>(at.line));
+  line += ':';
+  line += IntToStr(static_cast<long long>(at.column));
+  line += ": error: ";
+  const std::string held = IntToStr(static_cast<long long>(reader.HeldLimit()));
+  if (at.overLimit) {
+    line += "this tag does not end within ";
+    line += held;
+    line += " characters of the last one (the most the reader holds between two tags).";
+    return line;
+  }
   if (reader.HeldLimitReached()) {
-    line += "more than " + IntToStr(static_cast<long long>(kMaxHeldText)) +
-            " characters stand here without a tag (the most the reader holds between two tags).";
+    line += "more than ";
+    line += held;
+    line += " characters stand here without a tag (the most the reader holds between two tags).";
     return line;
   }
   if (!element.empty()) line += "in the \"" + element + "\" element, ";

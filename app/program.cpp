@@ -245,6 +245,9 @@ class Program {
                                                    : race.Lanes().Count();
     // The threads that loaded the cars go on with the race.
     if (const std::size_t jobs = JobsFor(options, pieces); !pool_ || pool_->Jobs() != jobs) {
+      // The old threads end first: where the system starts only so many,
+      // the new pool can have them.
+      pool_.reset();
       pool_ = std::make_unique<WorkerPool>(jobs);
     }
     // The warnings come before the race runs, so that they are read first;
@@ -328,6 +331,12 @@ class Program {
     std::string error;
     const std::optional<std::vector<std::size_t>> lanes = StudyLanes(race, options.car, error);
     if (!lanes) return Fail(kExitLoadFailed, "--car: " + Shown(name) + ": " + error);
+    if (lanes->empty()) {
+      // Nothing would be raced, and a page or table of nothing would be
+      // written as if a study had been made.
+      return Fail(kExitLoadFailed, std::string(options.sensitivity ? "--sensitivity" : "--vary") +
+                                       ": " + Shown(name) + ": the race has no cars to study");
+    }
     studied = *lanes;
     const std::size_t count = options.sensitivity ? SensitivityLaneCount(lanes->size())
                                                   : StudyLaneCount(lanes->size(), options.vary);

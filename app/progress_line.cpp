@@ -17,7 +17,11 @@ ProgressLine::ProgressLine(std::ostream& terminal, std::chrono::milliseconds qui
 
 ProgressLine::~ProgressLine() {
   if (width_ == 0) return;
-  terminal_ << '\r' << std::string(width_, ' ') << '\r' << std::flush;
+  // Blanked a character at a time: the line also goes when the program
+  // ends for lack of memory, where no text can be made for it.
+  terminal_ << '\r';
+  for (std::size_t i = 0; i < width_; ++i) terminal_.put(' ');
+  terminal_ << '\r' << std::flush;
 }
 
 void ProgressLine::Show(std::size_t lane, std::size_t lanes) {

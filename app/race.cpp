@@ -7,6 +7,7 @@
 #include "base/limits.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
+#include "lane/lane_run.h"
 #include "racefile/element_reader.h"
 #include "racefile/grammar.h"
 #include "report/accident_report.h"
@@ -209,7 +210,7 @@ std::optional<std::string> Race::LimitExceeded() const {
 std::optional<std::string> Race::LimitExceeded(std::size_t lanes) const {
   // The path of every lane is sampled at every step along the track. A step
   // of 0 or less samples nothing: no car can be set on the track then.
-  const double samples = track_ && step_ > 0 ? track_->TrackLength() / step_ : 0;
+  const double samples = track_ && step_ > 0 ? PathSamples(track_->TrackLength(), step_) : 0;
   if (samples > static_cast<double>(kMaxLaneSamples)) {
     return "the step " + ReadableStr(step_) + " in on a track of " +
            ReadableStr(track_->TrackLength()) + " in needs " + CountStr(samples) +

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "base/limits.h"
+#include "base/text.h"
+#include "lane/lane_run.h"
 #include "racefile/element_reader.h"
 #include "tests/support/fixtures.h"
 #include "track/catenary_track.h"
@@ -112,5 +117,46 @@ TEST(RaceRun, TheFinishProbeIsAppendedAfterTheLanesAlsoWithoutCars) {
     const ProbeList& probes = r->race.Report().Probes();
     ASSERT_EQ(probes.Count(), 1u);
     EXPECT_EQ(probes.Item(1)->value, 300);
+  }
+}
+
+TEST(RaceLimits, AStepIsRefusedBeforeTheRaceOrItsPathsFitTheSamples) {
+  // Steps on either side of the most samples a path may take: each is
+  // either refused before the race runs, or every car's path traces.
+  const std::string cars = CarElement("Kit") +
+                           "<car name=\"Long\"><body nose=\"3\" base=\"5\" length=\"9\"></body>"
+                           "<wheel kit=\"BSA\"></wheel></car>";
+  const double length = 360;
+  const double most = static_cast<double>(kMaxLaneSamples) - kPathEndSamples;
+  std::vector<std::string> steps = {"0.00035", "0.00036"};
+  for (const double beyond : {-2.0, -1.0, -0.5, 0.0, 0.5, 1.0, 4.0}) {
+    steps.push_back(ShortestStr(length / (most + beyond)));
+  }
+  for (const char* track : {"Catenary", "Model"}) {
+    for (const std::string& step : steps) {
+      SCOPED_TRACE(std::string(track) + " at step " + step);
+      auto r = LoadRace("<race step=\"" + step + "\" track=\"" + track +
+                        "\"><track length=\"360\"><ramp /></track>" + cars + "</race>");
+      ASSERT_TRUE(r->loaded);
+      const bool refused = r->race.LimitExceeded().has_value();
+      EXPECT_EQ(refused, length / std::stod(step) > most) << r->race.LimitExceeded().value_or("");
+      if (refused) continue;
+      r->race.Run();
+      EXPECT_TRUE(r->race.Succeeded()) << LoggedMessages(*r).front();
+    }
+  }
+  // A flat that begins beyond the track's end: within the count the path
+  // fails for what it is, never for too many samples.
+  const double shortTrack = 52.443619;
+  for (const double beyond : {0.0, 1.5, 1000.0}) {
+    const std::string step = ShortestStr(shortTrack / (most - beyond));
+    SCOPED_TRACE("the short track at step " + step);
+    auto r = LoadRace("<race step=\"" + step + "\"><track length=\"52.443619\">" +
+                      "<ramp height=\"45.742744\" length=\"29.012627\" drop=\"19.845933\" />" +
+                      "</track>" + CarElement("Kit") + "</race>");
+    ASSERT_TRUE(r->loaded);
+    ASSERT_FALSE(r->race.LimitExceeded().has_value());
+    r->race.Run();
+    EXPECT_EQ(r->race.Lanes().NodeAt(1)->run->LastTraceError(), TraceError::kOffTrack);
   }
 }

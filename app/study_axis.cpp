@@ -86,24 +86,34 @@ std::optional<StudyAxis> ParseStudyAxis(std::string_view text, std::string& erro
     error = "the step of " + shown + " is " + ReadableStr(step) + "; it must be more than 0";
     return std::nullopt;
   }
-  // The thousandth of a step lets TO itself be reached through the rounding
-  // of FROM + i * STEP.
-  const double end = to + step / 1000;
-  if (from > end) {
+  // The values go by their index, FROM + i * STEP, so that no sum of steps
+  // can stall at a magnitude where adding a step changes nothing.
+  const double count = std::floor((to - from) / step + kStudyStepSlack) + 1;
+  if (!(count >= 1)) {
     error = "the range of " + shown + " has no values: FROM is more than TO";
     return std::nullopt;
   }
-  const double count = std::floor((end - from) / step) + 1;
   if (!(count <= static_cast<double>(kMaxStudyValues))) {
     error = "the range of " + shown + " has more than " +
             IntToStr(static_cast<long long>(kMaxStudyValues)) + " values";
     return std::nullopt;
   }
+  const auto values = static_cast<std::size_t>(count);
   StudyAxis axis{*attribute, {}};
-  for (std::size_t i = 0;; ++i) {
-    const double value = from + static_cast<double>(i) * step;
-    if (value > end) break;
-    axis.values.push_back(Rounded(value));
+  axis.values.reserve(values);
+  // Each value must differ from the next one up, the one after the last
+  // included: a step that the kept digits of its values cannot show would
+  // race the same car again and again.
+  double next = Rounded(from);
+  for (std::size_t i = 0; i < values; ++i) {
+    const double value = next;
+    next = Rounded(from + static_cast<double>(i + 1) * step);
+    if (!(next > value)) {
+      error = "the step of " + shown + " does not change values of about " + ReadableStr(value) +
+              " (a value keeps " + IntToStr(kStudyValueDigits) + " significant digits)";
+      return std::nullopt;
+    }
+    axis.values.push_back(value);
   }
   return axis;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -104,6 +105,10 @@ TEST(StudyAxis, ReadsTheRangeOrSaysWhatIsWrong) {
       {"front.axle.friction=0:0.3:0.1", {0, 0.1, 0.2, 0.3}},
       {"shape.aero=+0.5:0.5:1", {0.5}},
       {"geo.radius=-1:1:0.75", {-1, -0.25, 0.5}},  // impossible values are raced as not raced
+      // Far from 1, a step still counts when the kept digits show it.
+      {"weight=1e17:1.00000000002e17:1e6", {1e17, 1.00000000001e17, 1.00000000002e17}},
+      {"shape.aero=4.9e-324:1e-323:4.9e-324",
+       {std::numeric_limits<double>::denorm_min(), 2 * std::numeric_limits<double>::denorm_min()}},
   };
   for (const Good& g : goods) {
     EXPECT_EQ(Axis(g.text).values, g.values) << g.text;
@@ -125,6 +130,12 @@ TEST(StudyAxis, ReadsTheRangeOrSaysWhatIsWrong) {
       {"weight=1:2:-1", "it must be more than 0"},
       {"weight=3:2:1", "has no values"},
       {"weight=0:1:1e-9", "has more than 100000 values"},
+      // A step that leaves the value as it was: FROM + STEP == FROM.
+      {"weight=1e100:1e100:1", "does not change values of about 1e+100"},
+      {"weight=1e17:1e17:1", "does not change values of about 1e+17"},
+      // Each step changes the double, but not the value's kept digits.
+      {"weight=1:1.00000000001:1e-14", "does not change values of about 1"},
+      {"weight=-1e300:1e300:1e295", "has more than 100000 values"},
   };
   for (const Bad& b : bads) {
     std::string error;

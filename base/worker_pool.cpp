@@ -22,10 +22,21 @@ void Relax() {
 
 }  // namespace
 
-WorkerPool::WorkerPool(std::size_t jobs) {
+WorkerPool::WorkerPool(std::size_t jobs)
+    : WorkerPool(jobs, [](std::function<void()> serve) { return std::thread(std::move(serve)); }) {}
+
+WorkerPool::WorkerPool(std::size_t jobs, const ThreadStarter& start) {
   const std::size_t helpers = std::clamp<std::size_t>(jobs, 1, kMaxJobs) - 1;
   threads_.reserve(helpers);
-  for (std::size_t i = 0; i < helpers; ++i) threads_.emplace_back([this] { Serve(); });
+  for (std::size_t i = 0; i < helpers; ++i) {
+    try {
+      threads_.push_back(start([this] { Serve(); }));
+    } catch (const std::exception&) {
+      // The system has no more threads to give, or no memory for them: the
+      // pool works with those it has.
+      break;
+    }
+  }
 }
 
 WorkerPool::~WorkerPool() {

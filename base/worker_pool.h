@@ -18,18 +18,30 @@ inline constexpr std::size_t kMaxJobs = 1024;
 // read, a section being made) rather than for the job's end.
 inline void GiveWay() { std::this_thread::yield(); }
 
+// Starts a thread that runs `serve`; throws, as std::thread does, when the
+// system gives no thread (std::system_error) or no memory for one.
+using ThreadStarter = std::function<std::thread(std::function<void()> serve)>;
+
 // Threads that do the independent pieces of a job together: the lanes of a
 // race, the cars' sections of a report, the variants of a study. The
 // calling thread works too, so a pool of one job runs everything on it,
 // in order, with no other thread.
 class WorkerPool {
  public:
-  // `jobs` from 1 to kMaxJobs threads, the caller's included.
+  // `jobs` from 1 to kMaxJobs threads, the caller's included. When the
+  // system will not start that many (a small address space, a limit on
+  // processes), the pool works with those it started: the caller's thread
+  // alone is a pool too, and every job gives the same results on any number
+  // of threads.
   explicit WorkerPool(std::size_t jobs);
+  // The same with the threads started by `start`.
+  WorkerPool(std::size_t jobs, const ThreadStarter& start);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
+  // The threads that work, the caller's included: fewer than asked when
+  // the system would not start them all.
   std::size_t Jobs() const { return threads_.size() + 1; }
 
   // Calls work(i) once for every i below `count`, on any of the threads, and

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -79,4 +80,25 @@ TEST(ForEachPiece, DoesEveryPieceOnceAndStaysOnTheCallerWhenSharingIsNotWorthIt)
   EXPECT_EQ(PiecesOf(0, 256), 0u);
   EXPECT_EQ(PiecesOf(256, 256), 1u);
   EXPECT_EQ(PiecesOf(257, 256), 2u);
+}
+
+TEST(WorkerPool, WorksWithTheThreadsTheSystemWouldStart) {
+  // A system that starts `started` threads and then refuses, as it does
+  // when the address space or the process limit runs out.
+  for (const std::size_t started : {0u, 1u, 3u}) {
+    std::size_t asked = 0;
+    const ThreadStarter starter = [&](std::function<void()> serve) {
+      if (asked++ == started) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      }
+      return std::thread(std::move(serve));
+    };
+    WorkerPool pool(8, starter);
+    EXPECT_EQ(pool.Jobs(), started + 1);
+    for (const std::size_t count : {1u, 1000u}) {
+      std::vector<std::atomic<int>> calls(count);
+      pool.Run(count, [&](std::size_t i) { ++calls[i]; });
+      for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(calls[i], 1) << started << " " << i;
+    }
+  }
 }

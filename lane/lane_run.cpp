@@ -25,7 +25,16 @@ std::optional<std::size_t> WholeSteps(double run, double step, std::size_t limit
   return static_cast<std::size_t>(steps);
 }
 
+// The path is counted before it is traced (see PathSamples): one that runs
+// out of samples all the same has run past the finish, on a track too short
+// for the car or whose flat lies beyond its end.
+constexpr TraceError kRanOutOfSamples = TraceError::kOffTrack;
+
 }  // namespace
+
+double PathSamples(double trackLength, double step) {
+  return std::ceil(trackLength / step) + kPathEndSamples;
+}
 
 LaneRun::LaneRun(const Track* track, double step) : track_(track), step_(step) {}
 
@@ -135,6 +144,9 @@ bool LaneRun::Trace() {
 }
 
 TraceError LaneRun::TraceRamp() {
+  if (PathSamples(track_->TrackLength(), step_) > static_cast<double>(kMaxTrajectoryPoints)) {
+    return TraceError::kTooManyPoints;
+  }
   const double ct = basis_->tilt.cos;
   const double st = basis_->tilt.sin;
   const double rampLength = basis_->ramp.rampLength;
@@ -185,7 +197,7 @@ TraceError LaneRun::TraceTransition() {
   RepeatedAngles angles;
   for (std::size_t i = 1;; ++i) {
     // Samples 0..rampSamples, i transition points and at least the finish.
-    if (rampSamples_ + i + 2 > kMaxTrajectoryPoints) return TraceError::kTooManyPoints;
+    if (rampSamples_ + i + 2 > kMaxTrajectoryPoints) return kRanOutOfSamples;
     const PointOutcome outcome = TracePoint(i, angles);
     if (outcome == PointOutcome::kFailed) return traceError_;
     if (outcome == PointOutcome::kLast) {
@@ -248,7 +260,7 @@ TraceError LaneRun::TraceCorner() {
   ReserveTransitionPoints(last);
   RepeatedAngles angles;
   for (std::size_t i = 1;; ++i) {
-    if (rampSamples_ + i + 2 > kMaxTrajectoryPoints) return TraceError::kTooManyPoints;
+    if (rampSamples_ + i + 2 > kMaxTrajectoryPoints) return kRanOutOfSamples;
     const double run = i == last ? pivot : pivot * static_cast<double>(i) / pieces;
     const double fx = frontTurnX + run;
     const double fy = rf;

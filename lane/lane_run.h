@@ -35,6 +35,17 @@ struct TracedAngles {
 
 // Most trajectory samples one lane may need; a finer step fails the trace.
 inline constexpr std::size_t kMaxTrajectoryPoints = kMaxLaneSamples;
+// Samples a path takes beyond one for each step of the track: its first
+// point, the part steps at the foot of the ramp and at the finish, and the
+// finish itself.
+inline constexpr double kPathEndSamples = 3;
+
+// The most samples a lane's path takes at `step` on a track of
+// `trackLength`, whatever the car: its front wheel runs the track's length,
+// from where the nose starts to where it finishes. The race's limit, checked
+// before it runs, and the trace count alike by it, so that no race within
+// the limit fails for too many samples.
+double PathSamples(double trackLength, double step);
 // Most rounds the rear-contact iteration of one transition point may take;
 // a point that has not settled by then fails the trace.
 inline constexpr int kMaxRearContactRounds = 100;

@@ -245,8 +245,10 @@ std::optional<std::string> ElementReader::FindTag(std::string_view name) {
   // The scanner keeps the tag it found until it is consumed, so the loaders
   // trying one name after the other cost no reading.
   const ScannedTag& tag = scanner_.Next();
-  if (tag.text.empty() || !NamesTag(tag.text, name)) {
-    NoteMismatch(tag.startPosition, tag.text.empty(), tag.text);
+  // A tag whose end lies beyond what the reader holds is not taken, whatever
+  // it names: the rest of it would be read as text outside the tags.
+  if (tag.text.empty() || tag.overLimit || !NamesTag(tag.text, name)) {
+    NoteMismatch(tag.startPosition, tag.text.empty(), tag.text, tag.overLimit);
     return std::nullopt;
   }
   std::string text = tag.text.substr(0, kMaxTagText);
@@ -312,10 +314,12 @@ void ElementReader::Warn(const FilePlace& place, std::string message) {
   warnings_.push_back({place, std::move(message)});
 }
 
-void ElementReader::NoteMismatch(const LineColumn& where, bool atEnd, std::string_view tagText) {
+void ElementReader::NoteMismatch(const LineColumn& where, bool atEnd, std::string_view tagText,
+                                 bool overLimit) {
   lastMismatch_.line = where.line;
   lastMismatch_.column = where.column;
   lastMismatch_.atEnd = atEnd;
+  lastMismatch_.overLimit = overLimit;
   lastMismatch_.tagText.assign(tagText.substr(0, kMaxTagText));
 }
 

@@ -23,6 +23,8 @@ struct ReadPosition {
   // True when the input ended before a tag text: no "<" came, or "<" was the
   // last character.
   bool atEnd = false;
+  // True when the tag's text ran on past the most the reader holds.
+  bool overLimit = false;
   // The text of that tag, cut to its first 255 characters; empty at the end.
   std::string tagText;
 };
@@ -71,6 +73,7 @@ class ElementReader {
   bool HeldLimitReached() const { return scanner_.Input().HeldLimitReached(); }
   // The most text the reader holds between two things it takes.
   void SetHeldLimit(std::size_t limit) { scanner_.SetHeldLimit(limit); }
+  std::size_t HeldLimit() const { return scanner_.Input().HeldLimit(); }
 
   // Finds and consumes the opening tag of element `name` (comments are
   // skipped) and returns its tag text, cut to its first 255 characters.
@@ -144,7 +147,8 @@ class ElementReader {
   // followed by a blank, and returns its text; otherwise leaves the input as
   // it was and returns nothing. An opening tag of the grammar is checked.
   std::optional<std::string> FindTag(std::string_view name);
-  void NoteMismatch(const LineColumn& where, bool atEnd, std::string_view tagText);
+  void NoteMismatch(const LineColumn& where, bool atEnd, std::string_view tagText,
+                    bool overLimit = false);
   // The end of the element from `from` on: after the first closing tag
   // `closing` ("</name"); none when it does not come within `maxBytes`.
   std::optional<std::uint64_t> ClosingTagEnd(std::uint64_t from, std::string_view closing,

@@ -54,6 +54,10 @@ class RaceInput {
   bool EndSeen() const { return endSeen_; }
   // The most bytes seen from the place released last.
   void SetHeldLimit(std::size_t limit) { heldLimit_ = limit; }
+  std::size_t HeldLimit() const { return heldLimit_; }
+  // True when `offset` lies beyond the held limit: a look there finds no
+  // byte, though the input may go on.
+  bool BeyondHeldLimit(std::uint64_t offset) const { return offset - released_ >= heldLimit_; }
 
   // The bytes from `offset` (not before the place released last) on, as
   // many as are read and within the held limit; empty when there are none

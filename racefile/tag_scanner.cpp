@@ -57,6 +57,7 @@ const ScannedTag& TagScanner::Next() {
     tag_.text.clear();
     tag_.escaped.clear();
     tag_.closed = false;
+    tag_.overLimit = false;
     const TagStart found = FindTagStart(next_);
     tag_.start = found.start;
     tag_.textStart = found.text;
@@ -155,6 +156,7 @@ TagScanner::TextRead TagScanner::ReadText(std::uint64_t at, std::size_t stopAt) 
     if (view.empty()) {
       if (input_.More(at)) continue;
       tag_.end = at;
+      tag_.overLimit = input_.BeyondHeldLimit(at);
       return {at, true};
     }
     const std::size_t special = FindSpecial(view);
@@ -174,6 +176,7 @@ TagScanner::TextRead TagScanner::ReadText(std::uint64_t at, std::size_t stopAt) 
     const int escaped = input_.At(at + 1);
     if (escaped < 0) {
       tag_.end = at + 1;
+      tag_.overLimit = input_.BeyondHeldLimit(at + 1);
       return {at + 1, true};
     }
     if (text.size() < kKeptTagText) {

@@ -28,6 +28,9 @@ struct ScannedTag {
   // end of the input; and whether a delimiter stands there.
   std::uint64_t end = 0;
   bool closed = false;
+  // True when the text ran on past the most the reader holds: it ends
+  // there only for the reader, and is no tag it takes.
+  bool overLimit = false;
 
   // The input offset of character `index` of the text (an escaped
   // character's own, not its backslash's); one past the last character

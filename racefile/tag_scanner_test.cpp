@@ -191,6 +191,8 @@ TEST(TagScanner, TheLimitCountsFromWhatWasConsumed) {
     const ScannedTag& b = scanner.Next();
     EXPECT_EQ(b.text, "b") << limit;
     EXPECT_EQ(b.closed, limit == 43) << limit;
+    // Cut short by the limit, not by a delimiter: no tag the reader takes.
+    EXPECT_EQ(b.overLimit, limit == 42) << limit;
     EXPECT_EQ(scanner.Input().HeldLimitReached(), limit == 42) << limit;
   }
 }

@@ -19,8 +19,10 @@ class CsvRow {
   explicit CsvRow(std::string& out) : out_(out) {}
   CsvRow(const CsvRow&) = delete;
   CsvRow& operator=(const CsvRow&) = delete;
-  // Ends the row.
-  ~CsvRow() { out_ += "\r\n"; }
+  // Ends the row. It is ended here, not when the row goes: a line end that
+  // cannot be had for lack of memory is then an error the writer hands on,
+  // which a destructor could not do.
+  void End() { out_ += "\r\n"; }
 
   CsvRow& Text(std::string_view text);
   CsvRow& Number(double value);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 TEST(CsvRow, QuotesWhatAReaderWouldSplitAndNothingElse) {
   struct Case {
@@ -22,7 +23,7 @@ TEST(CsvRow, QuotesWhatAReaderWouldSplitAndNothingElse) {
   };
   for (const Case& c : cases) {
     std::string out;
-    { CsvRow(out).Text(c.text); }
+    CsvRow(out).Text(c.text).End();
     EXPECT_EQ(out, std::string(c.field) + "\r\n") << c.text;
   }
 }
@@ -48,12 +49,12 @@ TEST(CsvRow, TextsASpreadsheetWouldRunAsFormulasStayText) {
   };
   for (const Case& c : cases) {
     std::string out;
-    { CsvRow(out).Text(c.text); }
+    CsvRow(out).Text(c.text).End();
     EXPECT_EQ(out, std::string(c.field) + "\r\n") << c.text;
   }
   // Numbers are numbers, whatever their sign.
   std::string out;
-  { CsvRow(out).Number(-1.25).Text("-1.25").Number(-0.0).Count(0); }
+  CsvRow(out).Number(-1.25).Text("-1.25").Number(-0.0).Count(0).End();
   EXPECT_EQ(out, "-1.25,\"'-1.25\",-0,0\r\n");
 }
 
@@ -62,13 +63,27 @@ TEST(CsvRow, NumbersReadBackAsTheSameDouble) {
                            360, 1234567.0, 6.02e23,           -0.00025, 0};
   for (double v : values) {
     std::string out;
-    { CsvRow(out).Number(v); }
+    CsvRow(out).Number(v).End();
     ASSERT_GE(out.size(), 2u);
     const std::string field = out.substr(0, out.size() - 2);
     EXPECT_EQ(std::stod(field), v) << field;
     EXPECT_EQ(field.find(','), std::string::npos) << field;  // no thousands separator
   }
   std::string out;
-  { CsvRow(out).Number(0.5).Number(std::nullopt).Count(12).Empty().Text("x"); }
+  CsvRow(out).Number(0.5).Number(std::nullopt).Count(12).Empty().Text("x").End();
   EXPECT_EQ(out, "0.5,,12,,x\r\n");
+}
+
+TEST(CsvRow, EndsOnlyWhereTheWriterEndsIt) {
+  // The line end is appended by End alone: a row going out of scope adds
+  // nothing, so no allocation is left to a destructor.
+  static_assert(std::is_nothrow_destructible_v<CsvRow>);
+  std::string out;
+  {
+    CsvRow row(out);
+    row.Text("lane").Count(1);
+  }
+  EXPECT_EQ(out, "lane,1");
+  CsvRow(out).Text("x").End();
+  EXPECT_EQ(out, "lane,1x\r\n");
 }

@@ -270,6 +270,10 @@ std::streamsize OutputStreamBuf::xsputn(const char* s, std::streamsize n) {
     if (!FlushBlock() || !output_.Write(std::string_view(s, size))) return 0;
     return n;
   }
+  // The block never grows past the room it was given: an allocation here
+  // could fail, and the stream would take that for the end of the output
+  // and drop the rest unseen.
+  if (block_.size() + size > block_.capacity() && !FlushBlock()) return 0;
   block_.append(s, size);
   if (block_.size() >= kBlock && !FlushBlock()) return 0;
   return n;

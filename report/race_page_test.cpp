@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,6 +90,45 @@ TEST(NiceTicks, RoundStepsThatCoverTheRange) {
     }
     EXPECT_EQ(ticks.decimals, c.decimals);
   }
+}
+
+TEST(NiceTicks, AnyFiniteRangeGetsFewTicksInsideIt) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const double huge = std::numeric_limits<double>::max();
+  struct Case {
+    double low, high;
+    int most;
+  };
+  const Case cases[] = {
+      {tiny, 2 * tiny, 8},   // a step of 1e-324 is no double
+      {0, tiny, 6},          // nor of a tenth of that
+      {1e-310, 3e-310, 5},   // subnormal round steps
+      {-huge, huge, 8},      // a span beyond the largest double
+      {huge / 2, huge, 8},   // multiples of the step beyond it
+      {1e17, 1e17 + 64, 8},  // steps too small to tell the values apart
+      {1e300, 1.2e300, 8},  {-1e-300, 1e-300, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.low << " to " << c.high << ", at most " << c.most);
+    const Ticks ticks = NiceTicks(c.low, c.high, c.most);
+    ASSERT_FALSE(ticks.values.empty());
+    EXPECT_LE(ticks.values.size(), static_cast<std::size_t>(c.most) + 1);
+    for (std::size_t i = 0; i < ticks.values.size(); ++i) {
+      EXPECT_TRUE(std::isfinite(ticks.values[i]));
+      EXPECT_GE(ticks.values[i], c.low);
+      EXPECT_LE(ticks.values[i], c.high);
+      if (i > 0) {
+        EXPECT_GT(ticks.values[i], ticks.values[i - 1]);
+      }
+    }
+    EXPECT_TRUE(std::isfinite(RoundedTop(c.high, c.most)));
+  }
+  // Where no round step fits, the ends are the ticks, written as they are.
+  std::string axis;
+  AppendXAxis(axis, {0, 0, 100, 100}, LinearScale(tiny, 2 * tiny, 0, 100),
+              NiceTicks(tiny, 2 * tiny, 8), {"aero"});
+  EXPECT_NE(axis.find(">5e-324<"), std::string::npos) << axis;
+  EXPECT_NE(axis.find(">1e-323<"), std::string::npos) << axis;
 }
 
 TEST(NiceTicks, AnAxisEndsOnTheFirstTickAboveItsData) {

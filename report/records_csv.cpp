@@ -99,6 +99,7 @@ void AppendHeader(std::string& out, EnergyShares shares) {
              "share_tread_rear_pct"});
   if (shares == EnergyShares::kWithCorner) row.Text("share_corner_pct");
   row.Texts({"ideal_time_s", "efficiency_pct"});
+  row.End();
 }
 
 // The report's "Infinite" is an empty field.
@@ -172,6 +173,7 @@ void WriteRecordsCsv(std::ostream& out, const Track& track, const LaneList& lane
       row.Number(ideal);
       row.Number(ideal && reached && r.time > 0 ? std::optional<double>(*ideal / r.time * 100)
                                                 : std::nullopt);
+      row.End();
     }
     if (text.size() >= kBlock) {
       out << text;

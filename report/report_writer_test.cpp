@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "report/output_file.h"
 #include "tests/support/fixtures.h"
 
 TEST(FeetInches, FeetInThreeColumnsThenInches) {
@@ -365,4 +369,45 @@ TEST(ResultText, InfiniteOnlyAtTheStandInForInfinity) {
     EXPECT_NE(text.find(std::string("\n") + c.coasting + "Terminal Velocity :"), std::string::npos)
         << text;
   }
+}
+
+namespace {
+
+// An output that keeps the size of each block it is handed.
+class BlockSizes : public Output {
+ public:
+  bool Write(std::string_view text) override {
+    sizes.push_back(text.size());
+    all.append(text);
+    return true;
+  }
+  bool Commit() override { return true; }
+  const std::string& Error() const override { return error_; }
+  std::vector<std::size_t> sizes;
+  std::string all;
+
+ private:
+  std::string error_;
+};
+
+}  // namespace
+
+TEST(OutputStreamBuf, NeverGrowsItsBlockWhileWriting) {
+  // Pieces too small to go out on their own, that cross the buffer's block
+  // of 64 KiB: the block goes out first, rather than being enlarged for
+  // them (an allocation that could fail in the middle of the stream).
+  constexpr std::size_t kBlockBytes = 64 * 1024;
+  BlockSizes output;
+  std::string expected;
+  {
+    OutputStreamBuf buffer(output);
+    std::ostream stream(&buffer);
+    for (std::size_t i = 0; i < 40; ++i) {
+      const std::string piece(10000 + i, static_cast<char>('a' + i % 26));
+      stream << piece << 'x';
+      expected += piece + 'x';
+    }
+  }
+  EXPECT_EQ(output.all, expected);
+  for (const std::size_t size : output.sizes) EXPECT_LE(size, kBlockBytes);
 }

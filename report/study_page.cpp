@@ -131,8 +131,10 @@ std::vector<const StudyRow*> AllRows(const StudyTable& table) {
 }
 
 // The values' range, widened by half a step either side for the grid's
-// cells; a single value gets a range of 1 around it.
+// cells; a single value gets a range of 1 around it, and no values the
+// range from 0 to 1, where nothing is drawn.
 std::pair<double, double> ValueRange(const std::vector<double>& values, bool cells) {
+  if (values.empty()) return {0, 1};
   const auto [low, high] = std::minmax_element(values.begin(), values.end());
   const double step =
       values.size() > 1 ? (*high - *low) / static_cast<double>(values.size() - 1) : 1;
@@ -392,7 +394,9 @@ void WriteStudyPage(std::ostream& out, const StudyPageInput& study) {
   AppendHtmlText(page, AttributeList(table));
   page += " &middot; " + std::to_string(cars.size()) + (cars.size() == 1 ? " car" : " cars") +
           ", " + std::to_string(table.rows.size() - cars.size()) + " variants</p></header>";
-  if (table.attributes.size() == 1) {
+  if (cars.empty()) {
+    page += "<p class=\"note\">The race has no cars: there is nothing to chart.</p>";
+  } else if (table.attributes.size() == 1) {
     page += "<figure><figcaption>Finish time against ";
     AppendHtmlText(page, table.attributes[0]);
     page +=

@@ -107,6 +107,7 @@ void WriteStudyCsv(std::ostream& out, const StudyTable& table) {
     }
     row.Texts(
         {"time_s", "vs_file_ms", "speed_in_per_s", "efficiency_pct", "place", "raced", "reason"});
+    row.End();
   }
   for (std::size_t i = 0; i < table.rows.size(); ++i) {
     const StudyRow& r = table.rows[i];
@@ -120,6 +121,7 @@ void WriteStudyCsv(std::ostream& out, const StudyTable& table) {
       row.Empty();
     }
     row.Count(r.notRaced ? 0 : 1).Text(r.notRaced.value_or(r.time ? "" : "did not finish"));
+    row.End();
   }
   out << text;
 }
@@ -159,7 +161,7 @@ void WriteSensitivityTable(std::ostream& out, const SensitivityTable& table) {
 
 void WriteSensitivityCsv(std::ostream& out, const SensitivityTable& table) {
   std::string text;
-  { CsvRow(text).Texts({"lane", "car", "rank", "change", "effect_ms", "one_sided"}); }
+  CsvRow(text).Texts({"lane", "car", "rank", "change", "effect_ms", "one_sided"}).End();
   for (const SensitivityCar& car : table.cars) {
     std::size_t rank = 0;
     for (const SensitivityRow& r : car.rows) {
@@ -170,7 +172,7 @@ void WriteSensitivityCsv(std::ostream& out, const SensitivityTable& table) {
       } else {
         row.Empty();
       }
-      row.Text(r.change).Number(r.effect).Count(r.oneSided ? 1 : 0);
+      row.Text(r.change).Number(r.effect).Count(r.oneSided ? 1 : 0).End();
     }
   }
   out << text;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
+
+#include "report/study_page.h"
 
 namespace {
 
@@ -69,4 +72,29 @@ TEST(SensitivityTable, RanksWhatCanBeHadAndMarksOneSidedDifferences) {
                             "\nLane 3 \"Nil\": not raced: its weight is 0 oz\n"),
             std::string::npos)
       << text.str();
+}
+
+TEST(StudyPage, IsWholeForAnyTable) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  struct Case {
+    const char* what;
+    StudyTable table;
+    const char* shows;
+  };
+  Case cases[] = {
+      {"no cars, one attribute", {{"weight"}, {"oz"}, {}}, "nothing to chart"},
+      {"no cars, two attributes", {{"weight", "body.CMx"}, {"oz", "in"}, {}}, "nothing to chart"},
+      {"no variant finished", {{"body.CMx"}, {"in"}, {}}, "study-chart"},
+      {"values a step of no round size apart", {{"shape.aero"}, {""}, {}}, "5e-324"},
+  };
+  cases[2].table.rows = {Row(true, 1.25, std::nullopt), Row(false, 0.5, std::nullopt)};
+  cases[3].table.rows = {Row(true, tiny, std::nullopt), Row(false, tiny, 3.0),
+                         Row(false, 2 * tiny, 3.1)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ostringstream page;
+    WriteStudyPage(page, {"Title", "race.xml", c.table});
+    EXPECT_NE(page.str().find(c.shows), std::string::npos);
+    EXPECT_TRUE(page.str().ends_with("</html>\n"));
+  }
 }

@@ -1,8 +1,10 @@
 #include "report/svg_chart.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "base/text.h"
 #include "report/html_text.h"
@@ -15,6 +17,14 @@ constexpr std::array<double, 3> kRoundSteps{1, 2, 5};
 constexpr double kTenths = 10;
 // A tick this close to the end of its range (in steps) still counts as in it.
 constexpr double kTickSlack = 1e-9;
+// Decades a round step is looked for in, from the one the span's logarithm
+// gives.
+constexpr int kDecadesTried = 3;
+// Tick values from this size on are written with an exponent ("2e+20"), in
+// that many significant digits, rather than in all their digits.
+constexpr double kMostPlainTick = 1e15;
+constexpr int kLargeTickDigits = 12;
+constexpr std::size_t kTickBuffer = 32;
 // Most points one piece of a thinned line is tried over; it bounds the work
 // of a long straight run to a multiple of its points.
 constexpr std::size_t kMostThinnedRun = 32;
@@ -116,8 +126,49 @@ void AppendRun(std::string& out, const std::vector<GridPoint>& run) {
   }
 }
 
-void AppendTickValue(std::string& out, double value, int decimals) {
-  AppendFixed(out, value, 0, decimals);
+void AppendTickValue(std::string& out, double value, const Ticks& ticks) {
+  if (ticks.exact) {
+    out += ReadableStr(value);
+    return;
+  }
+  if (std::fabs(value) >= kMostPlainTick) {
+    // A multiple of a round step, rounded to the digits that show it.
+    std::array<char, kTickBuffer> buffer;
+    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                       std::chars_format::general, kLargeTickDigits);
+    out.append(buffer.data(), written.ptr);
+    return;
+  }
+  AppendFixed(out, value, 0, ticks.decimals);
+}
+
+// The smallest round step (1, 2 or 5 times a power of ten) that cuts
+// [low, high] into at most `most` intervals; none when that step is not a
+// normal double (a range below about 1e-300 or above about 1e300 wide).
+// The power comes from the logarithm of the span, so that no search runs
+// over the decades.
+std::optional<double> RoundStep(double low, double high, int most) {
+  const double span = high - low;
+  // Halved, the span of two finite ends is finite.
+  const double halfSpan = high / 2 - low / 2;
+  const auto intervals = [&](double step) {
+    return std::isfinite(span) ? span / step : halfSpan / step * 2;
+  };
+  const double decade = std::isfinite(span)
+                            ? std::floor(std::log10(span / most))
+                            : std::floor(std::log10(halfSpan / most) + std::log10(2.0));
+  if (!std::isfinite(decade)) return std::nullopt;
+  double power = std::pow(10.0, decade);
+  // The decade found or one of the two above it, for what the rounding of
+  // the logarithm left out.
+  for (int above = 0; above < kDecadesTried; ++above, power *= 10) {
+    for (const double round : kRoundSteps) {
+      const double step = round * power;
+      if (!std::isnormal(step)) return std::nullopt;
+      if (intervals(step) <= most + kTickSlack) return step;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -135,37 +186,42 @@ double LinearScale::UnitsPerValue() const {
 
 Ticks NiceTicks(double low, double high, int most) {
   Ticks ticks;
-  const double span = high - low;
-  if (!(span > 0) || !std::isfinite(span) || most < 1) {
+  if (!(low < high) || !std::isfinite(low) || !std::isfinite(high) || most < 1) {
     ticks.values.push_back(std::isfinite(low) ? low : 0);
     return ticks;
   }
-  double power = std::pow(10.0, std::floor(std::log10(span / most)));
-  for (;;) {
-    bool found = false;
-    for (double round : kRoundSteps) {
-      if (span / (round * power) <= most + kTickSlack) {
-        ticks.step = round * power;
-        found = true;
-        break;
+  if (const std::optional<double> step = RoundStep(low, high, most)) {
+    const double first = std::ceil(low / *step - kTickSlack);
+    // Multiples that the values cannot tell apart (a step far below their
+    // magnitude) are no ticks; `most` intervals have most + 1 of them.
+    if (first + 1 != first) {
+      for (int k = 0; k <= most; ++k) {
+        const double multiple = first + k;
+        const double value = multiple * *step;
+        if (!std::isfinite(value) || !(value <= high + kTickSlack * *step)) break;
+        // A tick at zero is written "0", not "-0".
+        ticks.values.push_back(multiple == 0 ? 0.0 : value);
       }
     }
-    if (found) break;
-    power *= 10;
+    if (!ticks.values.empty()) {
+      ticks.step = *step;
+      ticks.decimals = std::max(0, static_cast<int>(-std::floor(std::log10(*step) + kTickSlack)));
+      return ticks;
+    }
   }
-  ticks.decimals = std::max(0, static_cast<int>(-std::floor(std::log10(ticks.step) + kTickSlack)));
-  const double first = std::ceil(low / ticks.step - kTickSlack);
-  for (double k = first; k * ticks.step <= high + kTickSlack * ticks.step; ++k) {
-    // A tick at zero is written "0", not "-0".
-    ticks.values.push_back(k == 0 ? 0.0 : k * ticks.step);
-  }
+  // No round step fits a range this narrow or this wide: its two ends,
+  // written as they are.
+  ticks.step = high - low;
+  ticks.values = {low, high};
+  ticks.exact = true;
   return ticks;
 }
 
 double RoundedTop(double high, int most) {
   if (!(high > 0) || !std::isfinite(high)) return 1;
   const double step = NiceTicks(0, high, most).step;
-  return std::ceil(high / step - kTickSlack) * step;
+  const double top = std::ceil(high / step - kTickSlack) * step;
+  return std::isfinite(top) ? top : high;
 }
 
 void AppendCoordinate(std::string& out, double value) { AppendTenths(out, Tenths(value)); }
@@ -235,7 +291,7 @@ void AppendXAxis(std::string& out, const PlotArea& area, const LinearScale& x, c
   out += "\"/><g class=\"ticks\" text-anchor=\"middle\">";
   for (double v : ticks.values) {
     std::string value;
-    AppendTickValue(value, v, ticks.decimals);
+    AppendTickValue(value, v, ticks);
     AppendText(out, {x(v), area.Bottom() + kXValueBaseline}, value);
   }
   out += "</g>";
@@ -276,7 +332,7 @@ void AppendYAxis(std::string& out, const PlotArea& area, const LinearScale& y, c
   out += "\"/><g class=\"ticks\" text-anchor=\"end\">";
   for (double v : ticks.values) {
     std::string value;
-    AppendTickValue(value, v, ticks.decimals);
+    AppendTickValue(value, v, ticks);
     AppendText(out, {area.left - kTickLength - kTickValueGap, y(v) + kCentredBaseline}, value);
   }
   out += "</g>";

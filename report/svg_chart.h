@@ -44,16 +44,20 @@ class LinearScale {
 };
 
 // The ticks of an axis: the multiples of a round step (1, 2 or 5 times a
-// power of ten) from low to high, and how many decimals write them exactly.
+// power of ten) from low to high, and how many decimals write them exactly;
+// or, where no round step fits, the two ends, written as they are.
 struct Ticks {
   double step = 1;
   std::vector<double> values;
   int decimals = 0;
+  bool exact = false;  // the values are the range's ends
 };
 
 // The ticks of [low, high] with the smallest round step that makes at most
 // `most` intervals. A range that is empty or not finite has the one tick
-// `low` (0 when that is not finite).
+// `low` (0 when that is not finite); one too narrow or too wide for a round
+// step to be a normal double, or whose multiples its values cannot tell
+// apart, has its two ends. The work is bounded for any range.
 Ticks NiceTicks(double low, double high, int most);
 
 // The top of an axis from 0 that shows `high` and ends on a tick: the first

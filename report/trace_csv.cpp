@@ -9,6 +9,7 @@ void AppendTraceHeader(std::string& out, EnergyShares shares) {
              "kinetic_ozin", "wheels_ozin", "aero_ozin", "axle_front_ozin", "axle_rear_ozin",
              "tread_front_ozin", "tread_rear_ozin"});
   if (shares == EnergyShares::kWithCorner) row.Text("corner_ozin");
+  row.End();
 }
 
 void AppendTraceRows(std::string& out, std::size_t lane, std::string_view car,
@@ -22,5 +23,6 @@ void AppendTraceRows(std::string& out, std::size_t lane, std::string_view car,
     row.Number(r.workAxleFront).Number(r.workAxleRear);
     row.Number(r.workTreadFront).Number(r.workTreadRear);
     if (shares == EnergyShares::kWithCorner) row.Number(r.workCorner);
+    row.End();
   }
 }

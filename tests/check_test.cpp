@@ -74,7 +74,7 @@ TEST(Check, SaysWhatItFindsAndExitsWithItsStatus) {
        "\"car\", \"track\" or \"report\" element or the closing \"race\" tag may stand.\n"},
       {"a limit exceeded", "<race step=\"0.0001\">" + kTrack + kCar + "</race>",
        "$RACE --check race.xml", 2,
-       "race: race.xml: the step 0.0001 in on a track of 360 in needs 3600000 samples of each "
+       "race: race.xml: the step 0.0001 in on a track of 360 in needs 3600003 samples of each "
        "car's path; at most 1000000 are allowed\n"},
       {"an argument to --check", kCleanRace, "$RACE --check=race.xml", 2,
        "race: unknown option \"--check=race.xml\"; see race --help\n"},

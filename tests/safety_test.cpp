@@ -372,7 +372,7 @@ TEST(Limits, ARaceBeyondThemFailsAtOnceNamingTheNumberAndTheLimit) {
   const Case cases[] = {
       {"a step too fine for the track", "<race step=\"0.0001\">" + kTrack + kCar + kCar + "</race>",
        "$RACE race.xml",
-       "race: race.xml: the step 0.0001 in on a track of 360 in needs 3600000 samples of each "
+       "race: race.xml: the step 0.0001 in on a track of 360 in needs 3600003 samples of each "
        "car's path; at most 1000000 are allowed"},
       {"too many records",
        "<race>" + kTrack + manyCars + "<report>" + manyProbes + "</report></race>",
@@ -382,6 +382,11 @@ TEST(Limits, ARaceBeyondThemFailsAtOnceNamingTheNumberAndTheLimit) {
       {"endless text without a tag", "", "head -c 70000000 /dev/zero | $RACE -",
        "race: (standard input):1:67108865: error: more than 67108864 characters stand here "
        "without a tag"},
+      {"a tag longer than the reader holds", "",
+       "{ printf '<race>\\n  <track name=\"'; head -c 70000000 /dev/zero | tr '\\0' A; "
+       "echo '\"><ramp /></track></race>'; } > long.xml; $RACE long.xml",
+       "race: long.xml:2:3: error: this tag does not end within 67108864 characters of the last "
+       "one"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -423,6 +428,25 @@ TEST(OutOfMemory, IsOneLineAndStatusOne) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "race: out of memory\n");
   EXPECT_EQ(o.out, "");
+#endif
+}
+
+TEST(OutOfMemory, FewerThreadsThanAskedRaceAsAllWould) {
+#if defined(RACE_SANITIZED)
+  GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#else
+  Scratch s;
+  // Two hundred threads' stacks do not fit an address space of 400 MB: the
+  // race goes on with the threads the system starts.
+  std::string cars;
+  for (int i = 0; i < 300; ++i) cars += kCar;
+  WriteFile(s / "race.xml", "<race>" + kTrack + cars + "</race>");
+  const Outcome alone = s.Run("$RACE --jobs 1 --csv one.csv race.xml");
+  const Outcome crowded = s.Run("ulimit -v 400000 && $RACE --jobs 200 --csv many.csv race.xml");
+  EXPECT_EQ(crowded.status, 0) << crowded.err;
+  EXPECT_EQ(crowded.err, "");
+  EXPECT_EQ(crowded.out, alone.out);
+  EXPECT_EQ(ReadFile(s / "many.csv"), ReadFile(s / "one.csv"));
 #endif
 }
 

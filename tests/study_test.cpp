@@ -100,6 +100,20 @@ TEST(StudyCommandLine, RefusesWhatCannotBeStudied) {
   }
 }
 
+TEST(StudyCommandLine, ARaceWithoutCarsIsRefusedBeforeAnythingIsWritten) {
+  for (const char* study : {"--vary weight=4:5:1 --html s.html --csv s.csv", "--sensitivity"}) {
+    SCOPED_TRACE(study);
+    Scratch s;
+    WriteFile(s / "race.xml", "<race><track><ramp /></track></race>\n");
+    const Outcome o = s.Run(std::string("$RACE ") + study + " race.xml");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err.rfind("race: --", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find("race.xml: the race has no cars to study"), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(s.Names(), std::vector<std::string>{"race.xml"});
+  }
+}
+
 TEST(StudyCommandLine, PrintsTheTableAndWritesNoReport) {
   Scratch s;
   WriteFile(s / "race.xml", Race("<report file=\"r.txt\"><probe value=\"100\" /></report>"));

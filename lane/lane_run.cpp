@@ -25,6 +25,20 @@ std::optional<std::size_t> WholeSteps(double run, double step, std::size_t limit
   return static_cast<std::size_t>(steps);
 }
 
+// The sine and cosine of the angle at which the axle line stands on a level
+// floor with both wheel pairs on it: the difference of the wheel radii over
+// the wheelbase is its sine. The car's tilt takes that ratio for the angle's
+// tangent, near enough for its load shares, but the start geometry must put
+// the centre of mass where the trace puts it from the axle centres, or the
+// path jumps where the transition begins, a jump that the first piece's
+// direction takes over however short the step. A car whose wheels differ
+// by the wheelbase or more cannot stand level; it keeps its tilt.
+SlopeSinCos LevelStance(const BodyProfile& body, double frontRadius, double rearRadius) {
+  const double sine = (frontRadius - rearRadius) / body.base;
+  if (!(std::fabs(sine) < 1)) return SinCosOf(body.tilt);
+  return {sine, std::sqrt((1 - sine) * (1 + sine))};
+}
+
 }  // namespace
 
 LaneRun::LaneRun(const Track* track, double step) : track_(track), step_(step) {}
@@ -68,7 +82,7 @@ bool LaneRun::SetOnTrack() {
   const std::optional<TrackPoint> start = track_->PointAtDistance(0);
   if (!start) return false;
 
-  basis_->tilt = SinCosOf(basis_->body.tilt);
+  basis_->tilt = LevelStance(basis_->body, basis_->frontWheel.radius, basis_->rearWheel.radius);
   const double ct = basis_->tilt.cos;
   const double st = basis_->tilt.sin;
   const double theta0 = start->slope;

@@ -197,15 +197,16 @@ class LaneRun {
   double cmX_ = 0;         // in, absolute CM horizontal position there
   // What tracing works with: the car's and the track's numbers as SetOnTrack
   // found them, and the sines and cosines of the start's slope and of the
-  // car's tilt. Held only while the lane is placed and keeps its path, so
-  // that the lanes of a large race, once run, keep none of it.
+  // axle line's angle on a level floor. Held only while the lane is placed
+  // and keeps its path, so that the lanes of a large race, once run, keep
+  // none of it.
   struct TraceBasis {
     RampRecord ramp;
     BodyProfile body;
     WheelData frontWheel;
     WheelData rearWheel;
     SlopeSinCos start;  // of startSlope_
-    SlopeSinCos tilt;   // of the car's tilt
+    SlopeSinCos tilt;   // of the axle line standing on a level floor
   };
   std::unique_ptr<TraceBasis> basis_;
 };

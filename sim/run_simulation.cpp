@@ -116,8 +116,11 @@ RunSimulation::RunSimulation(const Track& track, const LaneRun& laneRun,
   const double rr = chassis_.rearWheel.radius;
   effectiveMass_ = frontRollingMoment_ / (rf * rf) + mass_ + rearRollingMoment_ / (rr * rr);
   dragLength_ = effectiveMass_ / dragFactor_;
+  // The potential energy is 0 where the centre of mass stands as high as on
+  // the flat: at the height at which the lane stands the car level.
   const BodyProfile& b = chassis_.body;
-  potentialRef_ = w * (std::cos(b.tilt) * b.CMh + rr + std::sin(b.tilt) * b.CMx);
+  potentialRef_ = ready_ ? w * laneRun.CmRise()
+                         : w * (std::cos(b.tilt) * b.CMh + rr + std::sin(b.tilt) * b.CMx);
 }
 
 std::size_t RunSimulation::MostRecords(const ProbeList& probes) {

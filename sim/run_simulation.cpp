@@ -383,8 +383,11 @@ RunSimulation::Piece RunSimulation::StepSegment(std::size_t i, double s0, double
 
 bool RunSimulation::RunFlat() {
   double t0 = results_[recordCount_].time;
-  // Onto the flat the path turns from the last piece's direction.
-  double v = TurnSharply(results_[recordCount_].speed, 0, lastDirection_);
+  // Over a corner the rear wheels meet the flat with a jolt: the path turns
+  // from the last piece's direction, and the turn takes its share. A curved
+  // transition ends tangent to the flat; the car rolls on with its speed.
+  double v = results_[recordCount_].speed;
+  if (laneRun_.HasCorner()) v = TurnSharply(v, 0, lastDirection_);
   if (boundaryPending_) {
     ReleaseLastRecord();
   } else {

@@ -69,6 +69,16 @@ LaneRecords RunLane(const Race& race, const LaneRun& lane, const ProbeList& prob
   return r;
 }
 
+double Nose(const LaneRun& lane) { return lane.GetCar()->GetBodyProfile().nose; }
+
+// The energy a record books, oz*in: what is left in height, speed and spin,
+// and what the losses have taken; with the sharp turns of the path or, as
+// the report of a catenary track shows it, without.
+double BookedEnergy(const ProbeResult& r, bool withTurns = true) {
+  return r.potentialEnergy + r.kineticEnergy + r.wheelEnergy + r.workAero + r.workAxleFront +
+         r.workAxleRear + r.workTreadFront + r.workTreadRear + (withTurns ? r.workCorner : 0);
+}
+
 TEST(PhysicsRegressions, UnequalWheelsOnTheStraightTrackConverge) {
   // The finish time's error is of first order in the step: from the times at
   // 0.02 and 0.01 the time at 0.001 follows by a straight line in the step.
@@ -90,6 +100,35 @@ TEST(PhysicsRegressions, UnequalWheelsOnTheStraightTrackConverge) {
     const double finest = finishTime("0.001");
     const double extrapolated = fine + (fine - coarse) * (0.01 - 0.001) / (0.02 - 0.01);
     EXPECT_NEAR(finest, extrapolated, 1e-4);  // s
+  }
+}
+
+TEST(PhysicsRegressions, TheCatenaryHandsOverToTheFlatWithAllItsEnergy) {
+  // The curve ends tangent to the flat: what the car has where the transition
+  // ends, it has on the flat, where every loss is booked exactly. The report
+  // of a catenary track has no share for sharp turns: none may take any.
+  for (const char* file : {"flatkink_catenary.xml", "flatkink_worst.xml"}) {
+    const auto race = LoadedRace(Regression(file));
+    for (std::size_t n = 1; n <= race->Lanes().Count(); ++n) {
+      SCOPED_TRACE(std::string(file) + ", lane " + std::to_string(n));
+      bool traced = false;
+      const LaneRun& lane = TracedLane(*race, n, traced);
+      ASSERT_TRUE(traced);
+      const double transitionEnd =
+          lane.StoredPoint(lane.TransitionPoints()).frontContact + Nose(lane);
+      ProbeList probes;
+      probes.Add({0, kPositionProbe});
+      probes.Add({transitionEnd, kPositionProbe});
+      const LaneRecords run = RunLane(*race, lane, probes);
+      ASSERT_EQ(run.count, 3u);
+      const ProbeResult& start = run.results[1];
+      const ProbeResult& end = run.results[2];
+      ASSERT_EQ(end.position, transitionEnd);
+      if (end.speed == 0) continue;  // it stopped on the transition
+      // What rounding leaves of sums of some hundred terms of this size.
+      const double tolerance = 1e-9 * BookedEnergy(start);
+      EXPECT_NEAR(BookedEnergy(run.Last(), false), BookedEnergy(end, false), tolerance);
+    }
   }
 }
 

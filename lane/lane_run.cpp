@@ -484,10 +484,26 @@ std::optional<TrajectoryPoint> LaneRun::PointAtCmDistance(double d) const {
                            between(from.frontContact, to.frontContact),
                            between(from.rearContact, to.rearContact)};
   }
-  // On the flat the height is the flat's whatever the sample; the horizontal
-  // position stays that of the sample, as the report has always shown it.
-  const std::size_t i = std::max(SampleIndex(d), firstFlatSample_);
-  std::optional<TrajectoryPoint> p = PointAt(i);
+  const TrajectoryPoint& last = points_[n];
+  if (d == last.cmDistance) return last;
+  const std::size_t i = SampleIndex(d);
+  if (i < firstFlatSample_ && d <= points_[n + 1].cmDistance) {
+    // From the transition's last point up to the first flat sample no
+    // sample lies at or behind the car, and the first one lies up to a step
+    // ahead of it: the car's own place, moved on along the flat.
+    TrajectoryPoint p = last;
+    const double run = d - last.cmDistance;
+    p.cmX += run;
+    p.cmDistance = d;
+    p.inclination = 0;
+    p.frontContact += run;
+    p.rearContact += run;
+    return p;
+  }
+  // Further on the flat the height is the flat's whatever the sample; the
+  // horizontal position stays that of the sample, as the report has always
+  // shown it.
+  std::optional<TrajectoryPoint> p = PointAt(std::max(i, firstFlatSample_));
   if (p) p->cmHeight = points_[n].cmHeight;
   return p;
 }

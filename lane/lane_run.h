@@ -83,9 +83,9 @@ class LaneRun {
   std::optional<TrajectoryPoint> PointAt(std::size_t i) const;
   // The car's place when its centre of mass has travelled `d` (in) along its
   // path: exact on the straight ramp, between two traced points on the
-  // transition, and on the flat the height of the flat with the horizontal
-  // position of the flat's sample at d; none when not traced or beyond the
-  // finish sample.
+  // transition and on to the first flat sample, and further on the flat the
+  // height of the flat with the horizontal position of the flat's sample at
+  // d; none when not traced or beyond the finish sample.
   std::optional<TrajectoryPoint> PointAtCmDistance(double d) const;
   // CM path distance (in) when the front contact is at track position `pos`
   // (in): 0 before the start, the finish distance beyond the finish, and 0

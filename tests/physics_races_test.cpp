@@ -132,4 +132,49 @@ TEST(PhysicsRegressions, TheCatenaryHandsOverToTheFlatWithAllItsEnergy) {
   }
 }
 
+TEST(PhysicsRegressions, ARecordWhereTheTransitionEndsShowsWhereTheCarIs) {
+  // The default car on the default catenary track, probed where its
+  // transition ends (nose at 154.5 in) and a little further, where no flat
+  // sample lies behind the car yet. Both wheel pairs stand on the flat: the
+  // car stands level, its centre of mass base - CMx = 2.3 in behind the
+  // front axle. At the start it stands on the ramp, its front contact at
+  // -1.5 in, its axle centres 0.59 in out from the ramp, the centre of mass
+  // 2.3 in behind the front one along the ramp and 0.5 in above.
+  const std::string text = Regression("probe_gap.xml");
+  const auto race = LoadedRace(text);
+  const Track& track = *race->GetTrack();
+  const RampRecord ramp = track.GetRampRecord();
+  const double c = std::cos(ramp.rampAngle), s = std::sin(ramp.rampAngle);
+  const double startX = -1.5 * c - 0.59 * s - 2.3 * c - 0.5 * s;
+  auto baseAt = [&](double nose) { return track.PointAtDistance(nose - 1.5)->x - 2.3 - startX; };
+
+  bool traced = false;
+  const LaneRun& lane = TracedLane(*race, 1, traced);
+  ASSERT_TRUE(traced);
+  ProbeList probes;
+  probes.Add({154.5, kPositionProbe});
+  probes.Add({154.8, kPositionProbe});
+  const LaneRecords run = RunLane(*race, lane, probes);
+  ASSERT_EQ(run.count, 3u);
+  for (std::size_t i = 1; i <= 2; ++i) {
+    const ProbeResult& r = run.results[i];
+    SCOPED_TRACE("nose at " + std::to_string(r.position));
+    EXPECT_NEAR(r.cmX, baseAt(r.position), 1e-9);
+  }
+
+  // And so the report prints it: 147.358 in, where the first flat sample
+  // once put 148.259.
+  const in_memory::Outcome o = in_memory::RunOnInput(text);
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::size_t at = o.out.find("Pos:  12 10.500  Base:");
+  ASSERT_NE(at, std::string::npos) << o.out;
+  std::istringstream line(o.out.substr(at + 22, 12));
+  double feet = 0, inches = 0;
+  line >> feet >> inches;
+  EXPECT_NEAR(12 * feet + inches, baseAt(154.5), 0.0005 + 1e-9);
+}
+
+// Every record of every lane of the race, probed at the start and every
+// `spacing` in of the track, books no more energy than the car had at rest
+// on the start line.
 }  // namespace

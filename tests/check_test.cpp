@@ -150,7 +150,7 @@ TEST(ProjectRaceFiles, RaiseNoWarnings) {
   // escapes and hidden attributes, a kit outside the stock table; and these
   // regressions race a centre of mass behind the rear axle on purpose.
   const std::vector<std::string> written = {"probes.xml", "syntax.xml", "wheels.xml",
-                                            "flatkink_worst.xml"};
+                                            "energy_above_start.xml", "flatkink_worst.xml"};
   for (const fs::path& folder : {root / "tests" / "races", root / "tests" / "regressions",
                                  root / "fuzz" / "corpus" / "race"}) {
     for (const auto& entry : fs::directory_iterator(folder)) {

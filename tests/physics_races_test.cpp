@@ -177,4 +177,43 @@ TEST(PhysicsRegressions, ARecordWhereTheTransitionEndsShowsWhereTheCarIs) {
 // Every record of every lane of the race, probed at the start and every
 // `spacing` in of the track, books no more energy than the car had at rest
 // on the start line.
+void ExpectNoEnergyCreated(const std::string& text, double spacing) {
+  const auto race = LoadedRace(text);
+  ProbeList probes;
+  for (double p = 0; p <= race->GetTrack()->TrackLength(); p += spacing) {
+    probes.Add({p, kPositionProbe});
+  }
+  for (std::size_t n = 1; n <= race->Lanes().Count(); ++n) {
+    SCOPED_TRACE("lane " + std::to_string(n));
+    bool traced = false;
+    const LaneRun& lane = TracedLane(*race, n, traced);
+    if (!traced) continue;
+    const LaneRecords run = RunLane(*race, lane, probes);
+    if (run.count == 0) continue;  // it cannot start
+    const double start = BookedEnergy(run.results[1]);
+    ASSERT_EQ(run.results[1].time, 0);
+    for (std::size_t i = 2; i <= run.count; ++i) {
+      // What rounding leaves of sums of some thousand terms of this size.
+      EXPECT_LE(BookedEnergy(run.results[i]), start + 1e-9 * std::fabs(start))
+          << "record at " << run.results[i].position << " in";
+    }
+  }
+}
+
+TEST(PhysicsRegressions, NoRecordHoldsMoreEnergyThanTheStart) {
+  for (const char* file : {"energy_above_start.xml", "flatkink_worst.xml", "flatkink_catenary.xml",
+                           "sharp_corner_long_step.xml", "unequal_wheels_straight_front_0.02.xml",
+                           "unequal_wheels_straight_rear_0.02.xml"}) {
+    SCOPED_TRACE(file);
+    ExpectNoEnergyCreated(Regression(file), 0.5);
+  }
+  // Cars of every shape on tracks of both kinds at steps from 0.05 to 6 in.
+  const RaceGenerator generator(0xE4E26);
+  for (std::uint64_t i = 0; i < 150; ++i) {
+    if (!generator.Physical(i)) continue;
+    SCOPED_TRACE("generated race " + std::to_string(i));
+    ExpectNoEnergyCreated(generator.Race(i), 1.5);
+  }
+}
+
 }  // namespace

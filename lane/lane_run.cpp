@@ -30,6 +30,20 @@ std::optional<std::size_t> WholeSteps(double run, double step, std::size_t limit
 // for the car or whose flat lies beyond its end.
 constexpr TraceError kRanOutOfSamples = TraceError::kOffTrack;
 
+// The sine and cosine of the angle at which the axle line stands on a level
+// floor with both wheel pairs on it: the difference of the wheel radii over
+// the wheelbase is its sine. The car's tilt takes that ratio for the angle's
+// tangent, near enough for its load shares, but the start geometry must put
+// the centre of mass where the trace puts it from the axle centres, or the
+// path jumps where the transition begins, a jump that the first piece's
+// direction takes over however short the step. A car whose wheels differ
+// by the wheelbase or more cannot stand level; it keeps its tilt.
+SlopeSinCos LevelStance(const BodyProfile& body, double frontRadius, double rearRadius) {
+  const double sine = (frontRadius - rearRadius) / body.base;
+  if (!(std::fabs(sine) < 1)) return SinCosOf(body.tilt);
+  return {sine, std::sqrt((1 - sine) * (1 + sine))};
+}
+
 }  // namespace
 
 double PathSamples(double trackLength, double step) {
@@ -77,7 +91,7 @@ bool LaneRun::SetOnTrack() {
   const std::optional<TrackPoint> start = track_->PointAtDistance(0);
   if (!start) return false;
 
-  basis_->tilt = SinCosOf(basis_->body.tilt);
+  basis_->tilt = LevelStance(basis_->body, basis_->frontWheel.radius, basis_->rearWheel.radius);
   const double ct = basis_->tilt.cos;
   const double st = basis_->tilt.sin;
   const double theta0 = start->slope;
@@ -482,10 +496,26 @@ std::optional<TrajectoryPoint> LaneRun::PointAtCmDistance(double d) const {
                            between(from.frontContact, to.frontContact),
                            between(from.rearContact, to.rearContact)};
   }
-  // On the flat the height is the flat's whatever the sample; the horizontal
-  // position stays that of the sample, as the report has always shown it.
-  const std::size_t i = std::max(SampleIndex(d), firstFlatSample_);
-  std::optional<TrajectoryPoint> p = PointAt(i);
+  const TrajectoryPoint& last = points_[n];
+  if (d == last.cmDistance) return last;
+  const std::size_t i = SampleIndex(d);
+  if (i < firstFlatSample_ && d <= points_[n + 1].cmDistance) {
+    // From the transition's last point up to the first flat sample no
+    // sample lies at or behind the car, and the first one lies up to a step
+    // ahead of it: the car's own place, moved on along the flat.
+    TrajectoryPoint p = last;
+    const double run = d - last.cmDistance;
+    p.cmX += run;
+    p.cmDistance = d;
+    p.inclination = 0;
+    p.frontContact += run;
+    p.rearContact += run;
+    return p;
+  }
+  // Further on the flat the height is the flat's whatever the sample; the
+  // horizontal position stays that of the sample, as the report has always
+  // shown it.
+  std::optional<TrajectoryPoint> p = PointAt(std::max(i, firstFlatSample_));
   if (p) p->cmHeight = points_[n].cmHeight;
   return p;
 }

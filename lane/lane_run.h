@@ -94,9 +94,9 @@ class LaneRun {
   std::optional<TrajectoryPoint> PointAt(std::size_t i) const;
   // The car's place when its centre of mass has travelled `d` (in) along its
   // path: exact on the straight ramp, between two traced points on the
-  // transition, and on the flat the height of the flat with the horizontal
-  // position of the flat's sample at d; none when not traced or beyond the
-  // finish sample.
+  // transition and on to the first flat sample, and further on the flat the
+  // height of the flat with the horizontal position of the flat's sample at
+  // d; none when not traced or beyond the finish sample.
   std::optional<TrajectoryPoint> PointAtCmDistance(double d) const;
   // CM path distance (in) when the front contact is at track position `pos`
   // (in): 0 before the start, the finish distance beyond the finish, and 0
@@ -208,15 +208,16 @@ class LaneRun {
   double cmX_ = 0;         // in, absolute CM horizontal position there
   // What tracing works with: the car's and the track's numbers as SetOnTrack
   // found them, and the sines and cosines of the start's slope and of the
-  // car's tilt. Held only while the lane is placed and keeps its path, so
-  // that the lanes of a large race, once run, keep none of it.
+  // axle line's angle on a level floor. Held only while the lane is placed
+  // and keeps its path, so that the lanes of a large race, once run, keep
+  // none of it.
   struct TraceBasis {
     RampRecord ramp;
     BodyProfile body;
     WheelData frontWheel;
     WheelData rearWheel;
     SlopeSinCos start;  // of startSlope_
-    SlopeSinCos tilt;   // of the car's tilt
+    SlopeSinCos tilt;   // of the axle line standing on a level floor
   };
   std::unique_ptr<TraceBasis> basis_;
 };

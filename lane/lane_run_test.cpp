@@ -288,25 +288,30 @@ TEST(LaneRunTrace, TheTracksFrontContactsChangeNoBitOfThePath) {
 }
 
 TEST(LaneRunTrace, ATiltedCarStandsShorterAlongTheTrack) {
-  // Front wheels of radius 1 on rear wheels of 0.59 tilt the car by
-  // atan(0.41 / 3.8) = 0.107479 against the track: its contacts lie only
-  // 3.8 * 0.994230 apart along it, and its nose tip 1.5 * 0.994230 ahead.
+  // Front wheels of radius 1 on rear wheels of 0.59: with both pairs on a
+  // straight track the axle centres, 3.8 apart, stand 0.41 higher at the
+  // front than at the rear, so the contacts lie sqrt(3.8^2 - 0.41^2) apart
+  // along the track and the nose tip 1.5 in along the axle line ahead. The
+  // centre of mass, 1.5 ahead of the rear axle and 0.5 above the axle line,
+  // stands that much higher than the rear axle centre.
+  const double along = std::sqrt(3.8 * 3.8 - 0.41 * 0.41) / 3.8;  // cosine of the axle line
   const auto track = PreparedTrack(Kind::kCatenary);
   const auto lane = LaneWithCar(track.get(),
                                 "<car><wheel loc=\"Front\" kit=\"AWANA\"><geo radius=\"1\"></geo>"
                                 "</wheel><wheel loc=\"Rear\" kit=\"AWANA\"></wheel></car>",
                                 1);
   ASSERT_TRUE(lane->SetOnTrack());
-  EXPECT_NEAR(lane->StoredPoint(0).frontContact, -1.4913445, 1e-7);
-  EXPECT_NEAR(lane->StoredPoint(0).rearContact, -5.2694174, 1e-7);
-  EXPECT_NEAR(lane->CmRise(), 1.2480231, 1e-7);
+  EXPECT_NEAR(lane->StoredPoint(0).frontContact, -1.5 * along, 1e-12);
+  EXPECT_NEAR(lane->StoredPoint(0).rearContact, -5.3 * along, 1e-12);
+  EXPECT_NEAR(lane->CmRise(), 0.59 + 1.5 * 0.41 / 3.8 + 0.5 * along, 1e-12);
   ASSERT_TRUE(lane->Trace());
   const TrajectoryPoint& foot = lane->StoredPoint(0);
   EXPECT_EQ(foot.frontContact, 72);
-  EXPECT_NEAR(foot.rearContact, 68.2219272, 1e-7);
-  EXPECT_NEAR(lane->RampRun(), 73.4913445, 1e-7);
+  EXPECT_NEAR(foot.rearContact, 72 - 3.8 * along, 1e-12);
+  EXPECT_NEAR(lane->RampRun(), 72 + 1.5 * along, 1e-12);
   // The nose tip reaches the end of the track at the finish.
-  EXPECT_NEAR(lane->StoredPoint(lane->TransitionPoints() + 1).frontContact, 358.5086555, 1e-7);
+  EXPECT_NEAR(lane->StoredPoint(lane->TransitionPoints() + 1).frontContact, 360 - 1.5 * along,
+              1e-9);
 }
 
 TEST(LaneRunTrace, StepLongerThanTheWheelbaseOverASteepCorner) {

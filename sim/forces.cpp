@@ -143,6 +143,19 @@ double Chord(const PieceEnd& end) {
   return std::atan2(end.at.h - end.before.h, end.at.x - end.before.x);
 }
 
+// The direction in which the car moves over the piece, given the direction
+// at its end. Where the path bends much within a piece, the direction at its
+// end is far from the one the car moved in over it: the chord's keeps
+// gravity's work to the height lost. Where the path bends downwards, the
+// direction at the end is steeper than the chord, and gravity along it
+// would do more work than the height the car loses over the piece: energy
+// from nowhere. There, too, the piece runs along its chord.
+double PieceDirection(const PieceEnd& end, double atEnd) {
+  const double chord = Chord(end);
+  if (end.alongChord) return chord;
+  return std::max(atEnd, chord);
+}
+
 // The normal forces of the two axles from what each would take: a wheel
 // pair cannot pull on the track, so where one would, it lifts off and the
 // other takes what both would have carried together.
@@ -200,7 +213,7 @@ PieceForces TransitionForces(const Chassis& car, const PieceEnd& end, double vin
   if (radius >= kInfinity) {
     // A straight piece runs in the car's attitude, or along its chord where
     // the path bends sharply between the points.
-    f.slope = end.alongChord ? Chord(end) : theta;
+    f.slope = PieceDirection(end, theta);
     f.radius = kInfinity;
   } else {
     const double size = std::fabs(radius);
@@ -208,12 +221,9 @@ PieceForces TransitionForces(const Chassis& car, const PieceEnd& end, double vin
     const double c = CentrifugalForce(car.axleLoad, vin, size);
     // The path runs perpendicular to u; a centre level with the CM (u.h 0)
     // makes the path vertical, which atan reaches as its limit.
-    f.slope =
+    const double tangent =
         u.h == 0 ? (u.x > 0 ? -std::numbers::pi / 2 : std::numbers::pi / 2) : -std::atan(u.x / u.h);
-    // Where the path bends much within a piece, the direction at its end is
-    // far from the one the car moved in over it: the chord's keeps gravity's
-    // work to the height lost.
-    if (end.alongChord) f.slope = Chord(end);
+    f.slope = PieceDirection(end, tangent);
     f.radius = radius;
     const AxleShares turning = SharesOnSlope(car.body, theta - f.slope);
     f.centrifugalFront = c * turning.front;

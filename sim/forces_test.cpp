@@ -200,6 +200,7 @@ TEST(TransitionForces, StraightPieceRules) {
     const char* name;
     PieceEnd end;
     bool straight;
+    bool crest = false;  // the piece runs along its chord (see below)
   };
   // A radius of 9 over a level end: P1 and P2 symmetric about the lowest
   // point. The same radius with a sloping end, and 11 over a level end, stay
@@ -222,18 +223,17 @@ TEST(TransitionForces, StraightPieceRules) {
        {Case{"collinear", line, true}, Case{"radius 9 level end", level9, true},
         Case{"radius 9 sloping end", OnArc(9, 9, -0.2, 0.2), false},
         Case{"radius 11 level end", level11, false},
-        Case{"crest of 20 over a level end", OnArc(-20, -20, -0.1, 0.2), true},
-        Case{"crest of 20 over a sloping end", OnArc(-20, -20, -0.3, 0.2), false}}) {
+        Case{"crest of 20 over a level end", OnArc(-20, -20, -0.1, 0.2), true, true},
+        Case{"crest of 20 over a sloping end", OnArc(-20, -20, -0.3, 0.2), false, true}}) {
     const PieceForces f = TransitionForces(car, c.end, 120);
+    const double chord = std::atan2(c.end.at.h - c.end.before.h, c.end.at.x - c.end.before.x);
     if (c.straight) {
       EXPECT_EQ(f.radius, kInfinity) << c.name;
-      EXPECT_EQ(f.slope, c.end.inclination) << c.name;
+      EXPECT_EQ(f.slope, c.crest ? chord : c.end.inclination) << c.name;
       // Over a corner, the direction the centre of mass moves in instead.
       PieceEnd sharp = c.end;
       sharp.alongChord = true;
-      EXPECT_DOUBLE_EQ(TransitionForces(car, sharp, 120).slope,
-                       std::atan2(c.end.at.h - c.end.before.h, c.end.at.x - c.end.before.x))
-          << c.name;
+      EXPECT_DOUBLE_EQ(TransitionForces(car, sharp, 120).slope, chord) << c.name;
       EXPECT_EQ(f.centrifugalFront, 0) << c.name;
       EXPECT_EQ(f.centrifugalRear, 0) << c.name;
       EXPECT_DOUBLE_EQ(f.normalFront, f.gravityFront * c.end.frontTrackSlope.cos) << c.name;
@@ -242,7 +242,8 @@ TEST(TransitionForces, StraightPieceRules) {
     } else {
       EXPECT_LT(f.radius, kInfinity) << c.name;
       EXPECT_GT(f.centrifugalFront, 0) << c.name;
-      EXPECT_NEAR(f.slope, c.end.inclination, 1e-12) << c.name;  // the path's direction at P1
+      // The path's direction at P1; over a crest, the chord's.
+      EXPECT_NEAR(f.slope, c.crest ? chord : c.end.inclination, 1e-12) << c.name;
     }
   }
   // On the straight piece the car leans at 0.2: the front carries 1.966582
@@ -282,6 +283,44 @@ TEST(TransitionForces, SagAddsLoadCrestTakesItOffAndLiftsTheWheels) {
   EXPECT_EQ(tight.axleFrictionFront, 0);
   EXPECT_GT(tight.axleForceFrontV, 0);
   EXPECT_DOUBLE_EQ(tight.force, -car.weight * std::sin(tight.slope));
+}
+
+TEST(TransitionForces, GravityDoesNoMoreWorkOverAPieceThanTheHeightLost) {
+  // Over a crest the path's direction at the end of a piece is steeper than
+  // the piece: gravity along it would give the car more energy than the
+  // height it loses. Over a sag it gives less, and the direction at the end
+  // stands for the piece.
+  const Chassis car = KitCar();
+  struct Case {
+    const char* name;
+    PieceEnd end;
+    bool keepsItsEnd;
+  };
+  // A straight piece falling at 0.4636 whose car leans at 0.6.
+  PieceEnd steeperThanItsPath;
+  steeperThanItsPath.before = {30, 0};
+  steeperThanItsPath.at = {29, 2};
+  steeperThanItsPath.after = {28, 4};
+  steeperThanItsPath.inclination = -0.6;
+  PieceEnd shallowerThanItsPath = steeperThanItsPath;
+  shallowerThanItsPath.inclination = -0.3;
+  for (const Case& c : {Case{"sag", OnArc(50, 50, -0.3, 0.05), true},
+                        Case{"attitude shallower than the path", shallowerThanItsPath, true},
+                        Case{"crest", OnArc(-50, -50, 0.3, 0.05), false},
+                        Case{"tight crest", OnArc(-12, -12, 0.4, 0.2), false},
+                        Case{"attitude steeper than the path", steeperThanItsPath, false}}) {
+    SCOPED_TRACE(c.name);
+    const PieceForces f = TransitionForces(car, c.end, 120);
+    const double dh = c.end.at.h - c.end.before.h;
+    const double dx = c.end.at.x - c.end.before.x;
+    const double length = std::hypot(dh, dx);
+    const double gravityWork = -car.weight * std::sin(f.slope) * length;
+    const double heightLost = -car.weight * dh;
+    EXPECT_LE(gravityWork, heightLost + 1e-12 * car.weight * length);
+    if (c.keepsItsEnd) {
+      EXPECT_LT(gravityWork, heightLost - 1e-6 * car.weight * length);
+    }
+  }
 }
 
 TEST(SpeedAfterKink, KeepsOnlyTheComponentAlongTheNewDirection) {

@@ -218,8 +218,11 @@ TEST(Physics, EnergyIsNeverCreatedAndEverySharePartOfTheWhole) {
             const ProbeResult& r = run->results[i];
             SCOPED_TRACE("record " + std::to_string(i) + " at " + std::to_string(r.position));
             const double total = Total(r);
+            // Energy comes from nowhere not even by a rounding error more
+            // than sums of some hundred terms make; the shares' bounds allow
+            // for the trace's tolerance, a thousandth of the step.
+            EXPECT_LE(total, start * (1 + 1e-9));
             const double tolerance = 1e-4 * start;
-            EXPECT_LE(total, start + tolerance);
             const std::vector<double> parts = EnergyParts(r);
             EXPECT_GE(parts[0], dip - tolerance);
             for (std::size_t k = 1; k < parts.size(); ++k) EXPECT_GE(parts[k], -tolerance) << k;

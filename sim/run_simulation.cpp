@@ -116,8 +116,11 @@ RunSimulation::RunSimulation(const Track& track, const LaneRun& laneRun,
   const double rr = chassis_.rearWheel.radius;
   effectiveMass_ = frontRollingMoment_ / (rf * rf) + mass_ + rearRollingMoment_ / (rr * rr);
   dragLength_ = effectiveMass_ / dragFactor_;
+  // The potential energy is 0 where the centre of mass stands as high as on
+  // the flat: at the height at which the lane stands the car level.
   const BodyProfile& b = chassis_.body;
-  potentialRef_ = w * (std::cos(b.tilt) * b.CMh + rr + std::sin(b.tilt) * b.CMx);
+  potentialRef_ = ready_ ? w * laneRun.CmRise()
+                         : w * (std::cos(b.tilt) * b.CMh + rr + std::sin(b.tilt) * b.CMx);
 }
 
 std::size_t RunSimulation::MostRecords(const ProbeList& probes) {
@@ -380,8 +383,11 @@ RunSimulation::Piece RunSimulation::StepSegment(std::size_t i, double s0, double
 
 bool RunSimulation::RunFlat() {
   double t0 = results_[recordCount_].time;
-  // Onto the flat the path turns from the last piece's direction.
-  double v = TurnSharply(results_[recordCount_].speed, 0, lastDirection_);
+  // Over a corner the rear wheels meet the flat with a jolt: the path turns
+  // from the last piece's direction, and the turn takes its share. A curved
+  // transition ends tangent to the flat; the car rolls on with its speed.
+  double v = results_[recordCount_].speed;
+  if (laneRun_.HasCorner()) v = TurnSharply(v, 0, lastDirection_);
   if (boundaryPending_) {
     ReleaseLastRecord();
   } else {

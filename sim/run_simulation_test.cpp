@@ -128,12 +128,14 @@ TEST(RunSimulationConstants, DerivedFromTheCar) {
        4.75001, 1.9159147e-6, 0.0133727079, 5.45},
       // Raised front wheel of 0.1111 oz and radius 0.65 on a kit rear pair:
       // 0.2222 and 0.16666 roll, the front wheel of 0.00006 adds 0.0001420,
-      // the rear pair 0.0002815; the cross-section grows to 3.0065 and the
-      // tilt of 0.0157882 lifts the CM to 1.1136189.
+      // the rear pair 0.0002815; the cross-section grows to 3.0065, and the
+      // car standing level, its axle line rising by 0.06 over 3.8, has its
+      // CM at 0.59 + 1.5 * 0.06 / 3.8 + 0.5 * sqrt(1 - (0.06 / 3.8)^2) =
+      // 1.1136219.
       {"front wheel raised, pairs differ",
        "<car><wheel loc=\"Front\" kit=\"BSA\" side=\"Left\"><geo radius=\"0.65\"></geo></wheel>"
        "<wheel loc=\"Rear\" kit=\"AWANA\"></wheel></car>",
-       4.72224, 1.9653340e-6, 0.0133739556, 5.5680947},
+       4.72224, 1.9653340e-6, 0.0133739556, 5.5681094},
       {"no air drag", kLosslessCar, 4.66668, 1e-9, 0.0129504154, 5.45},
   };
   for (const Case& c : cases) {

@@ -147,8 +147,10 @@ TEST(ProjectRaceFiles, RaiseNoWarnings) {
   std::vector<fs::path> files{root / "Race.xml"};
   // The fuzz seeds without a name are inputs the fuzzer found; of the named
   // ones, these show the forgiving reading on purpose: every trigger, the
-  // escapes and hidden attributes, a kit outside the stock table.
-  const std::vector<std::string> written = {"probes.xml", "syntax.xml", "wheels.xml"};
+  // escapes and hidden attributes, a kit outside the stock table; and these
+  // regressions race a centre of mass behind the rear axle on purpose.
+  const std::vector<std::string> written = {"probes.xml", "syntax.xml", "wheels.xml",
+                                            "energy_above_start.xml", "flatkink_worst.xml"};
   for (const fs::path& folder : {root / "tests" / "races", root / "tests" / "regressions",
                                  root / "fuzz" / "corpus" / "race"}) {
     for (const auto& entry : fs::directory_iterator(folder)) {

@@ -16,12 +16,20 @@
 #include "track/track.h"
 
 class ElementReader;
+class PieceFlow;
 class WorkerPool;
 
 // Called before each lane runs with the lane's number and the lane count.
 using LaneProgress = std::function<void(std::size_t lane, std::size_t lanes)>;
-// Called after a lane has run with the rows of its car's whole run.
-using LaneTrace = std::function<void(std::size_t lane, const std::vector<TraceRow>& rows)>;
+// What is done with the rows of a lane's whole run once the lane has run:
+// `take` is called on any thread with the lane's number and the source of
+// its rows, which lasts until it returns; with `inLaneOrder`, one lane at a
+// time and in lane order, as one thread would call it.
+struct LaneTrace {
+  std::function<void(std::size_t lane, const TraceRowSource& rows)> take;
+  bool inLaneOrder = false;
+  explicit operator bool() const { return static_cast<bool>(take); }
+};
 
 // Everything a race consists of: the track, one lane per car and the report.
 // It sequences loading, running and reporting; it holds no physics itself.
@@ -53,8 +61,9 @@ class Race {
   bool PrepareTrack();
   // Prepares the track and runs every lane; problems go to the message log.
   // The lanes run side by side on the pool's threads (on this one alone
-  // without a pool); the log, the trace and `progress` are told of them in
-  // lane order, as one thread would tell them.
+  // without a pool), as many at once as their paths fit in
+  // kMemoryInFlight; the log and `progress` are told of them in lane order,
+  // as one thread would tell them, and the trace as it asks.
   void Run(const LaneProgress& progress = {}, const LaneTrace& trace = {},
            WorkerPool* pool = nullptr);
   // Prepares the track and sets every lane on it and traces it, as Run
@@ -93,11 +102,13 @@ class Race {
   bool LoadChildren(ElementReader& reader, const LoadThreads& threads);
   void RunLanes(const LaneProgress& progress, const LaneTrace& trace, WorkerPool& pool);
   // Lanes run side by side before any is told of.
-  std::size_t BatchOfLanes(const WorkerPool& pool, const LaneProgress& progress,
-                           const LaneTrace& trace) const;
+  std::size_t BatchOfLanes(const WorkerPool& pool, const LaneProgress& progress) const;
   // What became of one lane's car.
   enum class LaneOutcome { kNotPlaced, kNotTraced, kRan };
-  LaneOutcome RunLane(std::size_t lane, std::vector<TraceRow>* trace);
+  // Runs lane `lane` as piece `piece` of `flow`, handing its rows to
+  // `trace` when given.
+  LaneOutcome RunLane(std::size_t lane, PieceFlow& flow, std::size_t piece,
+                      const LaneTrace& trace);
 
   MessageLog log_;
   double step_ = grammar::kRaceStep.number;  // in of CM travel between trajectory samples

@@ -90,6 +90,12 @@ OpenResult OpenWithPrompt(std::string& name, std::istream& in, std::ostream& out
 
 std::string Reason(int error) { return std::strerror(error); }
 
+// True when the command line names the output `option`.
+bool NamesOutput(const Options& options, std::string_view option) {
+  return std::any_of(options.outputs.begin(), options.outputs.end(),
+                     [option](const Options::NamedOutput& o) { return o.option == option; });
+}
+
 // One run of the program.
 class Program {
  public:
@@ -199,6 +205,11 @@ class Program {
     if (!loaded) {
       err_ << DescribeLoadFailure(*reader, name) << '\n';
       return kExitLoadFailed;
+    }
+    if (NamesOutput(options, kTraceOption)) {
+      if (const std::optional<std::string> limit = race.TraceLimitExceeded()) {
+        return Fail(kExitLoadFailed, Shown(name) + ": " + *limit);
+      }
     }
     std::vector<std::size_t> studied;
     if (options.Study()) {

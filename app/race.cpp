@@ -247,3 +247,18 @@ std::optional<std::string> Race::LimitExceeded(std::size_t lanes) const {
   }
   return std::nullopt;
 }
+
+std::optional<std::string> Race::TraceLimitExceeded() const {
+  if (!track_ || !(step_ > 0)) return std::nullopt;
+  // A row at every sample of a car's path, which runs about the track's
+  // length, and at the start, the ramp's end and the finish.
+  constexpr double kRowsBesideTheSamples = 3;
+  const double lanes = static_cast<double>(lanes_.Count());
+  const double rows = lanes * (track_->TrackLength() / step_ + kRowsBesideTheSamples);
+  if (!(rows > static_cast<double>(kMaxTraceRows))) return std::nullopt;
+  return "--trace: " + IntToStr(static_cast<long long>(lanes_.Count())) +
+         (lanes_.Count() == 1 ? " car" : " cars") + " at the step " + ReadableStr(step_) +
+         " in on a track of " + ReadableStr(track_->TrackLength()) + " in make about " +
+         CountStr(rows) + " rows of the trace; at most " +
+         IntToStr(static_cast<long long>(kMaxTraceRows)) + " are written";
+}

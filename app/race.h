@@ -56,6 +56,9 @@ class Race {
   // study races its cars and their variants; none also for more lanes than
   // the limit, which the caller says.
   std::optional<std::string> LimitExceeded(std::size_t lanes) const;
+  // The same for the rows of every car's whole run (--trace), from the
+  // track's length and the step, before the race runs.
+  std::optional<std::string> TraceLimitExceeded() const;
   // Prepares the track once, remembering the outcome: later calls give the
   // same answer. True when the track can be raced on.
   bool PrepareTrack();

@@ -110,8 +110,7 @@ class Race {
   enum class LaneOutcome { kNotPlaced, kNotTraced, kRan };
   // Runs lane `lane` as piece `piece` of `flow`, handing its rows to
   // `trace` when given.
-  LaneOutcome RunLane(std::size_t lane, PieceFlow& flow, std::size_t piece,
-                      const LaneTrace& trace);
+  LaneOutcome RunLane(std::size_t lane, PieceFlow& flow, std::size_t piece, const LaneTrace& trace);
 
   MessageLog log_;
   double step_ = grammar::kRaceStep.number;  // in of CM travel between trajectory samples

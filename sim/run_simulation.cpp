@@ -549,8 +549,8 @@ void RunSimulation::VisitTraceRows(const TraceRowSink& sink) const {
                              from.works[3] + flat.treadDragFront * ds,
                              from.works[4] + flat.treadDragRear * ds,
                              from.works[5]};
-    sink(RowAt(d, from.position + ds, from.time + m.time, m.speed, 0,
-                         stopped ? 0 : flat.force, works));
+    sink(RowAt(d, from.position + ds, from.time + m.time, m.speed, 0, stopped ? 0 : flat.force,
+               works));
     if (stopped || d >= finish) break;
   }
 }

@@ -51,8 +51,12 @@ constexpr const char* kWriteRaceOption = "--write-race";
 constexpr const char* kStandardInputWord = "-";
 constexpr const char* kStandardOutputWord = "-";
 // The trace's rows are handed to its file in blocks of about this many
-// bytes: few writes, and little held.
+// bytes: few writes, and little held; a lane makes its first block before
+// its turn to write comes.
 constexpr std::size_t kTraceBlockBytes = std::size_t{1} << 20;
+// A row of the trace is far shorter than this (bytes), whatever its car's
+// name: a name has at most 255 characters.
+constexpr std::size_t kLongestTraceRow = 4096;
 
 enum class OpenResult { kOpened, kQuit, kNoAnswer };
 
@@ -375,7 +379,8 @@ class Program {
   }
 
   // What becomes of the rows of every car's run as the lanes run: they go
-  // to `trace` lane after lane, a block at a time, and when `curves` is
+  // to `trace` lane after lane, a block at a time (the first block of a lane
+  // made before its turn, beside the other lanes), and when `curves` is
   // given each lane's curve is kept there, by lane number - 1. No row is
   // kept. None when neither is wanted.
   static LaneTrace RunWatcher(const Race& race, Output* trace, std::vector<LaneCurve>* curves) {
@@ -391,22 +396,31 @@ class Program {
     LaneTrace watcher;
     // The trace's rows are written in lane order; curves may be made in any.
     watcher.inLaneOrder = trace != nullptr;
+    watcher.bytesAhead = trace != nullptr ? kTraceBlockBytes + kLongestTraceRow : 0;
     watcher.take = [&race, trace, curves, shares, spacing](std::size_t lane,
-                                                           const TraceRowSource& rows) {
+                                                           const TraceRowSource& rows,
+                                                           const std::function<bool()>& awaitTurn) {
       std::optional<CurveBuilder> curve;
       if (curves != nullptr) curve.emplace(spacing);
       const std::string car = race.Lanes().NodeAt(lane)->run->GetCar()->Name();
       std::string text;
+      bool turn = false;  // the lane's turn has come: its text goes out
+      bool givenUp = false;
+      const auto write = [&] {
+        if (!turn && !givenUp) {
+          turn = awaitTurn();
+          givenUp = !turn;
+        }
+        if (turn) trace->Write(text);
+        text.clear();
+      };
       rows([&](const TraceRow& row) {
         if (curve) curve->Add(row);
-        if (trace == nullptr) return;
+        if (trace == nullptr || givenUp) return;
         AppendTraceRow(text, lane, car, row, shares);
-        if (text.size() >= kTraceBlockBytes) {
-          trace->Write(text);
-          text.clear();
-        }
+        if (text.size() >= kTraceBlockBytes) write();
       });
-      if (trace != nullptr) trace->Write(text);
+      if (trace != nullptr) write();
       if (curve) (*curves)[lane - 1] = curve->Finish();
     };
     return watcher;

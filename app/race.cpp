@@ -153,7 +153,8 @@ Race::LaneOutcome Race::RunLane(std::size_t lane, PieceFlow& flow, std::size_t p
   // A lane begins once its path fits in what the lanes under way leave of
   // the budget: the threads then hold about as much memory as one would.
   const bool placed = lanes_.SetOnTrack(lane);
-  const std::size_t bytes = placed ? lanes_.ExpectedRunBytes(lane, static_cast<bool>(trace)) : 0;
+  const std::size_t bytes =
+      placed ? lanes_.ExpectedRunBytes(lane, static_cast<bool>(trace)) + trace.bytesAhead : 0;
   if (!flow.Begin(piece, bytes) || !placed) return LaneOutcome::kNotPlaced;
   if (!lanes_.Trace(lane)) return LaneOutcome::kNotTraced;
   // A run that broke off (the car could not start or stopped short) reaches
@@ -162,9 +163,11 @@ Race::LaneOutcome Race::RunLane(std::size_t lane, PieceFlow& flow, std::size_t p
     lanes_.RunLane(*track_, lane, report_.Probes());
     return LaneOutcome::kRan;
   }
-  lanes_.RunLane(*track_, lane, report_.Probes(), [&](const TraceRowSource& rows) {
-    if (!trace.inLaneOrder || flow.AwaitTurn(piece)) trace.take(lane, rows);
-  });
+  const std::function<bool()> awaitTurn = [&] {
+    return !trace.inLaneOrder || flow.AwaitTurn(piece);
+  };
+  lanes_.RunLane(*track_, lane, report_.Probes(),
+                 [&](const TraceRowSource& rows) { trace.take(lane, rows, awaitTurn); });
   return LaneOutcome::kRan;
 }
 
@@ -176,7 +179,8 @@ void Race::RunLanes(const LaneProgress& progress, const LaneTrace& trace, Worker
   for (std::size_t first = 1; first <= count; first += batch) {
     const std::size_t n = std::min(batch, count - first + 1);
     if (progress) progress(first, count);
-    PieceFlow flow(n, kMemoryInFlight);
+    PieceFlow flow(n, kMemoryInFlight,
+                   trace.inLaneOrder ? PieceFlow::Turns::kTaken : PieceFlow::Turns::kNone);
     pool.Run(n, [&](std::size_t k) { outcomes[k] = RunLane(first + k, flow, k, trace); });
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t i = first + k;

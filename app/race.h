@@ -22,12 +22,19 @@ class WorkerPool;
 // Called before each lane runs with the lane's number and the lane count.
 using LaneProgress = std::function<void(std::size_t lane, std::size_t lanes)>;
 // What is done with the rows of a lane's whole run once the lane has run:
-// `take` is called on any thread with the lane's number and the source of
-// its rows, which lasts until it returns; with `inLaneOrder`, one lane at a
-// time and in lane order, as one thread would call it.
+// `take` is called on any thread with the lane's number, the source of its
+// rows, which lasts until it returns, and `awaitTurn`. With `inLaneOrder`,
+// take writes what must come in lane order only once awaitTurn has
+// returned true: it waits until every lane before has been taken, and
+// gives false when the race has been given up (nothing is to be written
+// then). Until then take may hold up to `bytesAhead` of what it makes,
+// which the lane's share of the memory budget counts.
 struct LaneTrace {
-  std::function<void(std::size_t lane, const TraceRowSource& rows)> take;
+  std::function<void(std::size_t lane, const TraceRowSource& rows,
+                     const std::function<bool()>& awaitTurn)>
+      take;
   bool inLaneOrder = false;
+  std::size_t bytesAhead = 0;
   explicit operator bool() const { return static_cast<bool>(take); }
 };
 

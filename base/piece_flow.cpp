@@ -2,35 +2,39 @@
 
 #include <exception>
 
-PieceFlow::PieceFlow(std::size_t pieces, std::size_t budgetBytes)
-    : pieces_(pieces), budget_(budgetBytes) {}
+PieceFlow::PieceFlow(std::size_t pieces, std::size_t budgetBytes, Turns turns)
+    : pieces_(pieces), budget_(budgetBytes), inOrder_(turns == Turns::kTaken) {}
 
 bool PieceFlow::Begin(std::size_t n, std::size_t bytes) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  // Pieces begin in order: a later piece that fits must not take the room
-  // an earlier one waits for, or the earlier one could wait for ever
-  // behind pieces that wait for its turn.
-  changed_.wait(lock, [&] {
-    return givenUp_ ||
-           (nextToBegin_ == n && (held_ == 0 || (held_ <= budget_ && bytes <= budget_ - held_)));
-  });
-  if (givenUp_) return false;
-  pieces_[n].bytes = bytes;
-  pieces_[n].begun = true;
-  held_ += bytes;
-  ++nextToBegin_;
-  lock.unlock();
-  changed_.notify_all();
+  bool wake = false;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto mayBegin = [&] {
+      if (givenUp_) return true;
+      if (inOrder_ && nextToBegin_ != n) return false;
+      return held_ == 0 || (held_ <= budget_ && bytes <= budget_ - held_);
+    };
+    Wait(lock, mayBegin);
+    if (givenUp_) return false;
+    pieces_[n].bytes = bytes;
+    held_ += bytes;
+    if (inOrder_) {
+      ++nextToBegin_;
+      wake = waiting_ > 0;
+    }
+  }
+  if (wake) changed_.notify_all();
   return true;
 }
 
 bool PieceFlow::AwaitTurn(std::size_t n) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return givenUp_ || nextTurn_ == n; });
+  Wait(lock, [&] { return givenUp_ || nextTurn_ == n; });
   return !givenUp_;
 }
 
 void PieceFlow::End(std::size_t n) {
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     Piece& piece = pieces_[n];
@@ -39,8 +43,10 @@ void PieceFlow::End(std::size_t n) {
     held_ -= piece.bytes;
     piece.bytes = 0;
     while (nextTurn_ < pieces_.size() && pieces_[nextTurn_].ended) ++nextTurn_;
+    wake = waiting_ > 0;
   }
-  changed_.notify_all();
+  // Most pieces end with no other waiting: the threads are then not woken.
+  if (wake) changed_.notify_all();
 }
 
 void PieceFlow::GiveUp() {
@@ -49,6 +55,14 @@ void PieceFlow::GiveUp() {
     givenUp_ = true;
   }
   changed_.notify_all();
+}
+
+template <typename Done>
+void PieceFlow::Wait(std::unique_lock<std::mutex>& lock, Done done) {
+  if (done()) return;
+  ++waiting_;
+  changed_.wait(lock, done);
+  --waiting_;
 }
 
 std::size_t PieceFlow::Held() const {

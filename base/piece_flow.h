@@ -12,26 +12,34 @@
 inline constexpr std::size_t kMemoryInFlight = std::size_t{128} << 20;
 
 // How the pieces 0, 1, 2, ... of a job on several threads go, so that what
-// they hold stays within a budget and what they write comes in order:
-// a piece begins only after the pieces before it have begun and while what
-// the begun pieces hold, with its own, stays within the budget (or alone,
-// when nothing is held), and it takes its turn to write after every piece
-// before it has had its turn. A thread that waits takes no new work, so
-// the memory held does not grow with the threads.
+// they hold stays within a budget and what they write comes in order: a
+// piece begins while what the begun pieces hold, with its own, stays within
+// the budget, or alone when nothing is held (so a piece larger than the
+// budget runs alone); and it takes its turn to write after every piece
+// before it has ended. A thread that waits takes no new work, so the memory
+// held does not grow with the threads.
+//
+// Pieces that take turns begin in order too: a later piece that fits must
+// not take the room an earlier one waits for, or the earlier one could
+// wait for ever behind pieces that wait for its turn. Pieces that take no
+// turns begin in any order, and never wait for each other to come.
 //
 // Waiting ends as soon as the job is given up (a piece failed): the pieces
 // after it would then wait for ever for one that never comes.
 class PieceFlow {
  public:
-  PieceFlow(std::size_t pieces, std::size_t budgetBytes);
+  enum class Turns { kNone, kTaken };
+  // With Turns::kTaken the pieces take turns (AwaitTurn), and begin in
+  // order.
+  PieceFlow(std::size_t pieces, std::size_t budgetBytes, Turns turns = Turns::kNone);
   PieceFlow(const PieceFlow&) = delete;
   PieceFlow& operator=(const PieceFlow&) = delete;
 
   // Waits until piece n may begin and hold `bytes`; false when the job was
   // given up.
   bool Begin(std::size_t n, std::size_t bytes);
-  // Waits until every piece before n has ended its turn; false when the
-  // job was given up.
+  // Waits until every piece before n has ended; false when the job was
+  // given up. Only for pieces that take turns.
   bool AwaitTurn(std::size_t n);
   // Piece n has had its turn, and holds nothing any more: its turn is over
   // (whether it took it or not) and its bytes are free.
@@ -45,17 +53,21 @@ class PieceFlow {
  private:
   struct Piece {
     std::size_t bytes = 0;
-    bool begun = false;
     bool ended = false;
   };
+  // Waits under `lock` until `done` holds, counted among the waiting.
+  template <typename Done>
+  void Wait(std::unique_lock<std::mutex>& lock, Done done);
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Piece> pieces_;
   std::size_t budget_;
+  bool inOrder_;
   std::size_t held_ = 0;
-  std::size_t nextToBegin_ = 0;  // every piece before it has begun
+  std::size_t nextToBegin_ = 0;  // with turns, every piece before it has begun
   std::size_t nextTurn_ = 0;     // every piece before it has ended
+  std::size_t waiting_ = 0;      // threads asleep on `changed_`
   bool givenUp_ = false;
 };
 

@@ -24,9 +24,10 @@ struct FlowOutcome {
   std::size_t mostHeld = 0;
 };
 
-FlowOutcome RunPieces(std::size_t jobs, const std::vector<std::size_t>& bytes) {
+FlowOutcome RunPieces(std::size_t jobs, const std::vector<std::size_t>& bytes,
+                      PieceFlow::Turns turns = PieceFlow::Turns::kTaken) {
   WorkerPool pool(jobs);
-  PieceFlow flow(bytes.size(), kBudget);
+  PieceFlow flow(bytes.size(), kBudget, turns);
   FlowOutcome outcome;
   std::mutex mutex;
   std::atomic<std::size_t> mostHeld = 0;
@@ -39,7 +40,7 @@ FlowOutcome RunPieces(std::size_t jobs, const std::vector<std::size_t>& bytes) {
     }
     // Later pieces finish first now and then, and must wait for their turn.
     std::this_thread::sleep_for(std::chrono::microseconds((bytes.size() - n) % 7 * 50));
-    if (!flow.AwaitTurn(n)) return;
+    if (turns == PieceFlow::Turns::kTaken && !flow.AwaitTurn(n)) return;
     const std::lock_guard<std::mutex> lock(mutex);
     outcome.written.push_back(n);
   });
@@ -54,29 +55,37 @@ TEST(PieceFlow, HoldsWithinTheBudgetAndWritesInOrderOnAnyNumberOfThreads) {
   // whole budget, which run alone.
   std::vector<std::size_t> bytes;
   for (std::size_t n = 0; n < 200; ++n) bytes.push_back(n % 17 == 5 ? 3 * kBudget : 10 + n % 40);
-  for (const std::size_t jobs : {1u, 2u, 8u, 32u}) {
-    const FlowOutcome outcome = RunPieces(jobs, bytes);
-    std::vector<std::size_t> inOrder(bytes.size());
-    for (std::size_t n = 0; n < inOrder.size(); ++n) inOrder[n] = n;
-    EXPECT_EQ(outcome.written, inOrder) << jobs << " threads";
-    // What was held at once: within the budget, or one large piece alone.
-    EXPECT_TRUE(outcome.mostHeld <= kBudget || outcome.mostHeld == 3 * kBudget)
-        << jobs << " threads: " << outcome.mostHeld;
+  std::vector<std::size_t> inOrder(bytes.size());
+  for (std::size_t n = 0; n < inOrder.size(); ++n) inOrder[n] = n;
+  for (const PieceFlow::Turns turns : {PieceFlow::Turns::kNone, PieceFlow::Turns::kTaken}) {
+    for (const std::size_t jobs : {1u, 2u, 8u, 32u}) {
+      FlowOutcome outcome = RunPieces(jobs, bytes, turns);
+      // Pieces without turns write as they come.
+      if (turns == PieceFlow::Turns::kNone)
+        std::sort(outcome.written.begin(), outcome.written.end());
+      EXPECT_EQ(outcome.written, inOrder) << jobs << " threads";
+      // What was held at once: within the budget, or one large piece alone.
+      EXPECT_TRUE(outcome.mostHeld <= kBudget || outcome.mostHeld == 3 * kBudget)
+          << jobs << " threads: " << outcome.mostHeld;
+    }
   }
 }
 
 TEST(PieceFlow, TheThreadsWorkSideBySideWhenThePiecesAreSmall) {
   // Pieces of a tenth of the budget: the pool's eight threads are not held
   // back to one at a time.
-  const FlowOutcome outcome = RunPieces(8, std::vector<std::size_t>(400, kBudget / 10));
-  EXPECT_GT(outcome.mostHeld, kBudget / 10);
-  EXPECT_LE(outcome.mostHeld, kBudget);
+  const std::vector<std::size_t> bytes(400, kBudget / 10);
+  for (const PieceFlow::Turns turns : {PieceFlow::Turns::kNone, PieceFlow::Turns::kTaken}) {
+    const FlowOutcome outcome = RunPieces(8, bytes, turns);
+    EXPECT_GT(outcome.mostHeld, kBudget / 10);
+    EXPECT_LE(outcome.mostHeld, kBudget);
+  }
 }
 
 TEST(PieceFlow, APieceThatFailsEndsTheJobWithoutLeavingTheOthersWaiting) {
   for (const std::size_t jobs : {1u, 4u, 16u}) {
     WorkerPool pool(jobs);
-    PieceFlow flow(100, kBudget);
+    PieceFlow flow(100, kBudget, PieceFlow::Turns::kTaken);
     std::atomic<std::size_t> written = 0;
     const auto run = [&] {
       pool.Run(100, [&](std::size_t n) {

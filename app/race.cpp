@@ -264,5 +264,5 @@ std::optional<std::string> Race::TraceLimitExceeded() const {
          (lanes_.Count() == 1 ? " car" : " cars") + " at the step " + ReadableStr(step_) +
          " in on a track of " + ReadableStr(track_->TrackLength()) + " in make about " +
          CountStr(rows) + " rows of the trace; at most " +
-         IntToStr(static_cast<long long>(kMaxTraceRows)) + " are written";
+         IntToStr(static_cast<long long>(kMaxTraceRows)) + " are allowed";
 }

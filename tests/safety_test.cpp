@@ -174,7 +174,7 @@ TEST(Limits, ARaceBeyondThemFailsAtOnceNamingTheNumberAndTheLimit) {
       {"a trace of too many rows", "<race step=\"0.00036\">" + kTrack + kCar + "</race>",
        "$RACE --trace t.csv race.xml",
        "race: race.xml: --trace: 1 car at the step 0.00036 in on a track of 360 in make about "
-       "1000003 rows of the trace; at most 400000 are written"},
+       "1000003 rows of the trace; at most 400000 are allowed"},
       {"endless text without a tag", "", "head -c 70000000 /dev/zero | $RACE -",
        "race: (standard input):1:67108865: error: more than 67108864 characters stand here "
        "without a tag"},

@@ -52,6 +52,13 @@ constexpr const char* kWriteRaceOption = "--write-race";
 // output.
 constexpr const char* kStandardInputWord = "-";
 constexpr const char* kStandardOutputWord = "-";
+// The trace's rows are handed to its file in blocks of about this many
+// bytes: few writes, and little held; a lane makes its first block before
+// its turn to write comes.
+constexpr std::size_t kTraceBlockBytes = std::size_t{1} << 20;
+// A row of the trace is far shorter than this (bytes), whatever its car's
+// name: a name has at most 255 characters.
+constexpr std::size_t kLongestTraceRow = 4096;
 
 enum class OpenResult { kOpened, kQuit, kNoAnswer };
 
@@ -122,6 +129,12 @@ void AddReportFileWarning(const Race& race, std::vector<FileWarning>& warnings) 
 std::string ReportFileName(const Race& race, const Options& options) {
   if (!options.report) return race.Report().FileName();
   return *options.report == "-" ? std::string() : *options.report;
+}
+
+// True when the command line names the output `option`.
+bool NamesOutput(const Options& options, std::string_view option) {
+  return std::any_of(options.outputs.begin(), options.outputs.end(),
+                     [option](const Options::NamedOutput& o) { return o.option == option; });
 }
 
 // One run of the program.
@@ -234,6 +247,11 @@ class Program {
       err_ << DescribeLoadFailure(*reader, name) << '\n';
       return kExitLoadFailed;
     }
+    if (NamesOutput(options, kTraceOption)) {
+      if (const std::optional<std::string> limit = race.TraceLimitExceeded()) {
+        return Fail(kExitLoadFailed, Shown(name) + ": " + *limit);
+      }
+    }
     std::vector<std::size_t> studied;
     if (options.Study()) {
       if (const int status = PlanStudy(race, name, options, studied); status != kExitOk) {
@@ -290,8 +308,7 @@ class Program {
     std::vector<LaneCurve> curves;
     const bool page = outputs.Has(kHtmlOption);
     RunWithProgress(race, false,
-                    RunWatcher(TraceWriter(race, outputs.Get(kTraceOption)),
-                               page ? &curves : nullptr, race.Lanes().Count()));
+                    RunWatcher(race, outputs.Get(kTraceOption), page ? &curves : nullptr));
     if (!race.Succeeded()) {
       // The report file and every other output, if named, are left as they
       // were.
@@ -435,30 +452,52 @@ class Program {
     stream.flush();
   }
 
-  // The rows of every car's whole run as it comes, when --trace asks for
-  // them.
-  static LaneTrace TraceWriter(const Race& race, Output* trace) {
-    if (trace == nullptr) return {};
+  // What becomes of the rows of every car's run as the lanes run: they go
+  // to `trace` lane after lane, a block at a time (the first block of a lane
+  // made before its turn, beside the other lanes), and when `curves` is
+  // given each lane's curve is kept there, by lane number - 1. No row is
+  // kept. None when neither is wanted.
+  static LaneTrace RunWatcher(const Race& race, Output* trace, std::vector<LaneCurve>* curves) {
+    if (trace == nullptr && curves == nullptr) return {};
     const EnergyShares shares = SharesOf(*race.GetTrack());
-    std::string header;
-    AppendTraceHeader(header, shares);
-    trace->Write(header);
-    return [&race, trace, shares](std::size_t lane, const std::vector<TraceRow>& rows) {
+    if (trace != nullptr) {
+      std::string header;
+      AppendTraceHeader(header, shares);
+      trace->Write(header);
+    }
+    const double spacing = CurveSpacing(race.GetTrack()->TrackLength(), race.Lanes().Count());
+    if (curves != nullptr) curves->resize(race.Lanes().Count());
+    LaneTrace watcher;
+    // The trace's rows are written in lane order; curves may be made in any.
+    watcher.inLaneOrder = trace != nullptr;
+    watcher.bytesAhead = trace != nullptr ? kTraceBlockBytes + kLongestTraceRow : 0;
+    watcher.take = [&race, trace, curves, shares, spacing](std::size_t lane,
+                                                           const TraceRowSource& rows,
+                                                           const std::function<bool()>& awaitTurn) {
+      std::optional<CurveBuilder> curve;
+      if (curves != nullptr) curve.emplace(spacing);
+      const std::string car = race.Lanes().NodeAt(lane)->run->GetCar()->Name();
       std::string text;
-      AppendTraceRows(text, lane, race.Lanes().NodeAt(lane)->run->GetCar()->Name(), rows, shares);
-      trace->Write(text);
+      bool turn = false;  // the lane's turn has come: its text goes out
+      bool givenUp = false;
+      const auto write = [&] {
+        if (!turn && !givenUp) {
+          turn = awaitTurn();
+          givenUp = !turn;
+        }
+        if (turn) trace->Write(text);
+        text.clear();
+      };
+      rows([&](const TraceRow& row) {
+        if (curve) curve->Add(row);
+        if (trace == nullptr || givenUp) return;
+        AppendTraceRow(text, lane, car, row, shares);
+        if (text.size() >= kTraceBlockBytes) write();
+      });
+      if (trace != nullptr) write();
+      if (curve) (*curves)[lane - 1] = curve->Finish();
     };
-  }
-
-  // The rows of every car's run go to `trace`, and when `curves` is given
-  // each lane's curve is kept there, by lane number - 1.
-  static LaneTrace RunWatcher(LaneTrace trace, std::vector<LaneCurve>* curves, std::size_t lanes) {
-    if (curves == nullptr) return trace;
-    curves->resize(lanes);
-    return [trace = std::move(trace), curves](std::size_t lane, const std::vector<TraceRow>& rows) {
-      if (trace) trace(lane, rows);
-      (*curves)[lane - 1] = CurveOf(rows);
-    };
+    return watcher;
   }
 
   // The outputs written once the race has run: the records and the page,

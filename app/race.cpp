@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "base/limits.h"
+#include "base/piece_flow.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
 #include "lane/lane_run.h"
@@ -16,9 +17,9 @@
 
 namespace {
 
-// Lanes each thread takes in one batch of a race: enough that the threads
-// rarely wait for each other between batches, few enough that what waits
-// for its turn to be written (a lane's trace) stays small.
+// Lanes each thread takes in one batch of a race whose progress is shown:
+// enough that the threads rarely wait for each other between batches, few
+// enough that the progress line moves on.
 constexpr std::size_t kLanesPerJob = 16;
 
 // A count held in a double, in whole numbers while they read well.
@@ -122,48 +123,66 @@ void Race::Check(const LaneProgress& progress, WorkerPool* pool) {
   WorkerPool alone(1);
   WorkerPool& workers = pool ? *pool : alone;
   const std::size_t count = lanes_.Count();
-  const std::size_t batch = BatchOfLanes(workers, progress, {});
+  const std::size_t batch = BatchOfLanes(workers, progress);
   for (std::size_t first = 1; first <= count; first += batch) {
     if (progress) progress(first, count);
-    workers.Run(std::min(batch, count - first + 1), [&](std::size_t k) {
+    const std::size_t n = std::min(batch, count - first + 1);
+    PieceFlow flow(n, kMemoryInFlight);
+    workers.Run(n, [&](std::size_t k) {
+      const PieceGuard guard(flow, k);
+      const std::size_t i = first + k;
+      const bool placed = lanes_.SetOnTrack(i);
+      if (!flow.Begin(k, placed ? lanes_.ExpectedRunBytes(i, false) : 0) || !placed) return;
       // A path is not needed once it is traced: the memory of a check grows
       // with the cars, not with cars times samples.
-      const std::size_t i = first + k;
-      if (lanes_.SetOnTrack(i) && lanes_.Trace(i)) lanes_.ReleasePath(i);
+      if (lanes_.Trace(i)) lanes_.ReleasePath(i);
     });
   }
 }
 
-std::size_t Race::BatchOfLanes(const WorkerPool& pool, const LaneProgress& progress,
-                               const LaneTrace& trace) const {
-  // The rows of a batch's traces wait until every lane before them is
-  // written, and so are bounded by the batch; the progress line moves on
-  // from batch to batch. Without either, the lanes go in one batch: the
-  // threads then never wait for each other between batches.
-  if (!progress && !trace) return std::max<std::size_t>(lanes_.Count(), 1);
+std::size_t Race::BatchOfLanes(const WorkerPool& pool, const LaneProgress& progress) const {
+  // The progress line moves on from batch to batch. Without it, the lanes
+  // go in one batch: the threads then never wait for each other between
+  // batches.
+  if (!progress) return std::max<std::size_t>(lanes_.Count(), 1);
   return pool.Jobs() * kLanesPerJob;
 }
 
-Race::LaneOutcome Race::RunLane(std::size_t lane, std::vector<TraceRow>* trace) {
-  if (!lanes_.SetOnTrack(lane)) return LaneOutcome::kNotPlaced;
+Race::LaneOutcome Race::RunLane(std::size_t lane, PieceFlow& flow, std::size_t piece,
+                                const LaneTrace& trace) {
+  const PieceGuard guard(flow, piece);
+  // A lane begins once its path fits in what the lanes under way leave of
+  // the budget: the threads then hold about as much memory as one would.
+  const bool placed = lanes_.SetOnTrack(lane);
+  const std::size_t bytes =
+      placed ? lanes_.ExpectedRunBytes(lane, static_cast<bool>(trace)) + trace.bytesAhead : 0;
+  if (!flow.Begin(piece, bytes) || !placed) return LaneOutcome::kNotPlaced;
   if (!lanes_.Trace(lane)) return LaneOutcome::kNotTraced;
   // A run that broke off (the car could not start or stopped short) reaches
   // the report with the records its run filled in.
-  lanes_.RunLane(*track_, lane, report_.Probes(), trace);
+  if (!trace) {
+    lanes_.RunLane(*track_, lane, report_.Probes());
+    return LaneOutcome::kRan;
+  }
+  const std::function<bool()> awaitTurn = [&] {
+    return !trace.inLaneOrder || flow.AwaitTurn(piece);
+  };
+  lanes_.RunLane(*track_, lane, report_.Probes(),
+                 [&](const TraceRowSource& rows) { trace.take(lane, rows, awaitTurn); });
   return LaneOutcome::kRan;
 }
 
 void Race::RunLanes(const LaneProgress& progress, const LaneTrace& trace, WorkerPool& pool) {
   const std::size_t count = lanes_.Count();
-  const std::size_t batch = BatchOfLanes(pool, progress, trace);
+  const std::size_t batch = BatchOfLanes(pool, progress);
   lanes_.ExpectRuns(report_.Probes());
   std::vector<LaneOutcome> outcomes(std::min(batch, count));
-  std::vector<std::vector<TraceRow>> rows(trace ? outcomes.size() : 0);
   for (std::size_t first = 1; first <= count; first += batch) {
     const std::size_t n = std::min(batch, count - first + 1);
     if (progress) progress(first, count);
-    pool.Run(n,
-             [&](std::size_t k) { outcomes[k] = RunLane(first + k, trace ? &rows[k] : nullptr); });
+    PieceFlow flow(n, kMemoryInFlight,
+                   trace.inLaneOrder ? PieceFlow::Turns::kTaken : PieceFlow::Turns::kNone);
+    pool.Run(n, [&](std::size_t k) { outcomes[k] = RunLane(first + k, flow, k, trace); });
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t i = first + k;
       if (outcomes[k] == LaneOutcome::kNotPlaced) {
@@ -172,9 +191,6 @@ void Race::RunLanes(const LaneProgress& progress, const LaneTrace& trace, Worker
       } else if (outcomes[k] == LaneOutcome::kNotTraced) {
         log_.Add("Trajectory for Car on lane " + IntToStr(static_cast<long long>(i)) +
                  " could not be traced.");
-      } else if (trace) {
-        trace(i, rows[k]);
-        rows[k] = {};
       }
     }
   }
@@ -183,7 +199,11 @@ void Race::RunLanes(const LaneProgress& progress, const LaneTrace& trace, Worker
 std::vector<std::optional<double>> Race::IdealTimes(WorkerPool* pool) const {
   std::vector<std::optional<double>> times(lanes_.Count());
   WorkerPool alone(1);
+  // The ideal car's path is its car's: as many at once as fit the budget.
+  PieceFlow flow(times.size(), kMemoryInFlight);
   (pool ? *pool : alone).Run(times.size(), [&](std::size_t k) {
+    const PieceGuard guard(flow, k);
+    if (!flow.Begin(k, lanes_.ExpectedRunBytes(k + 1, false))) return;
     times[k] = IdealFinishTime(*track_, *lanes_.NodeAt(k + 1)->run->GetCar(), step_);
   });
   return times;
@@ -231,4 +251,20 @@ std::optional<std::string> Race::LimitExceeded(std::size_t lanes) const {
            IntToStr(static_cast<long long>(kMaxRaceRecords)) + " are allowed";
   }
   return std::nullopt;
+}
+
+std::optional<std::string> Race::TraceLimitExceeded() const {
+  if (!track_ || !(step_ > 0)) return std::nullopt;
+  // A row at every sample of a car's path, which runs about the track's
+  // length, and at the start, the ramp's end and the finish.
+  constexpr double kRowsBesideTheSamples = 3;
+  const double lanes = static_cast<double>(lanes_.Count());
+  const double rows = lanes * (track_->TrackLength() / step_ + kRowsBesideTheSamples);
+  if (!(rows > static_cast<double>(kMaxTraceRows))) return std::nullopt;
+  return "--trace: " + IntToStr(static_cast<long long>(lanes_.Count())) +
+         (lanes_.Count() == 1 ? " car" : " cars") + " at the step " + ReadableStr(step_) +
+         " in on a track of " + ReadableStr(track_->TrackLength()) +
+         (lanes_.Count() == 1 ? " in makes about " : " in make about ") + CountStr(rows) +
+         " rows of the trace; at most " + IntToStr(static_cast<long long>(kMaxTraceRows)) +
+         " are allowed";
 }

@@ -16,12 +16,27 @@
 #include "track/track.h"
 
 class ElementReader;
+class PieceFlow;
 class WorkerPool;
 
 // Called before each lane runs with the lane's number and the lane count.
 using LaneProgress = std::function<void(std::size_t lane, std::size_t lanes)>;
-// Called after a lane has run with the rows of its car's whole run.
-using LaneTrace = std::function<void(std::size_t lane, const std::vector<TraceRow>& rows)>;
+// What is done with the rows of a lane's whole run once the lane has run:
+// `take` is called on any thread with the lane's number, the source of its
+// rows, which lasts until it returns, and `awaitTurn`. With `inLaneOrder`,
+// take writes what must come in lane order only once awaitTurn has
+// returned true: it waits until every lane before has been taken, and
+// gives false when the race has been given up (nothing is to be written
+// then). Until then take may hold up to `bytesAhead` of what it makes,
+// which the lane's share of the memory budget counts.
+struct LaneTrace {
+  std::function<void(std::size_t lane, const TraceRowSource& rows,
+                     const std::function<bool()>& awaitTurn)>
+      take;
+  bool inLaneOrder = false;
+  std::size_t bytesAhead = 0;
+  explicit operator bool() const { return static_cast<bool>(take); }
+};
 
 // Everything a race consists of: the track, one lane per car and the report.
 // It sequences loading, running and reporting; it holds no physics itself.
@@ -48,13 +63,17 @@ class Race {
   // study races its cars and their variants; none also for more lanes than
   // the limit, which the caller says.
   std::optional<std::string> LimitExceeded(std::size_t lanes) const;
+  // The same for the rows of every car's whole run (--trace), from the
+  // track's length and the step, before the race runs.
+  std::optional<std::string> TraceLimitExceeded() const;
   // Prepares the track once, remembering the outcome: later calls give the
   // same answer. True when the track can be raced on.
   bool PrepareTrack();
   // Prepares the track and runs every lane; problems go to the message log.
   // The lanes run side by side on the pool's threads (on this one alone
-  // without a pool); the log, the trace and `progress` are told of them in
-  // lane order, as one thread would tell them.
+  // without a pool), as many at once as their paths fit in
+  // kMemoryInFlight; the log and `progress` are told of them in lane order,
+  // as one thread would tell them, and the trace as it asks.
   void Run(const LaneProgress& progress = {}, const LaneTrace& trace = {},
            WorkerPool* pool = nullptr);
   // Prepares the track and sets every lane on it and traces it, as Run
@@ -93,11 +112,12 @@ class Race {
   bool LoadChildren(ElementReader& reader, const LoadThreads& threads);
   void RunLanes(const LaneProgress& progress, const LaneTrace& trace, WorkerPool& pool);
   // Lanes run side by side before any is told of.
-  std::size_t BatchOfLanes(const WorkerPool& pool, const LaneProgress& progress,
-                           const LaneTrace& trace) const;
+  std::size_t BatchOfLanes(const WorkerPool& pool, const LaneProgress& progress) const;
   // What became of one lane's car.
   enum class LaneOutcome { kNotPlaced, kNotTraced, kRan };
-  LaneOutcome RunLane(std::size_t lane, std::vector<TraceRow>* trace);
+  // Runs lane `lane` as piece `piece` of `flow`, handing its rows to
+  // `trace` when given.
+  LaneOutcome RunLane(std::size_t lane, PieceFlow& flow, std::size_t piece, const LaneTrace& trace);
 
   MessageLog log_;
   double step_ = grammar::kRaceStep.number;  // in of CM travel between trajectory samples

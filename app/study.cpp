@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/findings.h"
+#include "base/piece_flow.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
 #include "lane/lane_run.h"
@@ -160,14 +161,23 @@ SensitivityRow RowOfChange(const Race& race, const Car& car, double time, const 
 
 // Calls work(i) for every i below `count` on the pool's threads (on this
 // one without a pool), a batch at a time, telling `progress` where it is.
-void ForEachInBatches(std::size_t count, WorkerPool* pool, const LaneProgress& progress,
+// Piece i races cars of about the path of the car on lane laneOf(i), one at
+// a time: as many pieces run at once as their paths fit in kMemoryInFlight.
+void ForEachInBatches(const Race& race, std::size_t count, WorkerPool* pool,
+                      const LaneProgress& progress,
+                      const std::function<std::size_t(std::size_t)>& laneOf,
                       const std::function<void(std::size_t)>& work) {
   WorkerPool alone(1);
   WorkerPool& workers = pool ? *pool : alone;
   const std::size_t batch = workers.Jobs() * kPiecesPerJob;
   for (std::size_t first = 0; first < count; first += batch) {
     if (progress) progress(first + 1, count);
-    workers.Run(std::min(batch, count - first), [&](std::size_t k) { work(first + k); });
+    const std::size_t pieces = std::min(batch, count - first);
+    PieceFlow flow(pieces, kMemoryInFlight);
+    workers.Run(pieces, [&](std::size_t k) {
+      const PieceGuard guard(flow, k);
+      if (flow.Begin(k, race.Lanes().ExpectedRunBytes(laneOf(first + k), false))) work(first + k);
+    });
   }
 }
 
@@ -216,7 +226,8 @@ StudyTable RunStudy(const Race& race, const std::vector<std::size_t>& lanes,
   const std::size_t grid = GridSize(axes);
   const std::size_t perCar = 1 + grid;
   table.rows.resize(lanes.size() * perCar);
-  ForEachInBatches(table.rows.size(), pool, progress, [&](std::size_t row) {
+  const auto laneOfRow = [&](std::size_t row) { return lanes[row / perCar]; };
+  ForEachInBatches(race, table.rows.size(), pool, progress, laneOfRow, [&](std::size_t row) {
     const std::size_t lane = lanes[row / perCar];
     const std::size_t point = row % perCar;
     const Car& car = CarAt(race, lane);
@@ -255,7 +266,8 @@ SensitivityTable RunSensitivity(const Race& race, const std::vector<std::size_t>
                                 const LaneProgress& progress, WorkerPool* pool) {
   SensitivityTable table;
   table.cars.resize(lanes.size());
-  ForEachInBatches(lanes.size(), pool, {}, [&](std::size_t k) {
+  const auto laneOfCar = [&](std::size_t k) { return lanes[k]; };
+  ForEachInBatches(race, lanes.size(), pool, {}, laneOfCar, [&](std::size_t k) {
     const Car& car = CarAt(race, lanes[k]);
     SensitivityCar& entry = table.cars[k];
     entry.lane = lanes[k];
@@ -266,7 +278,9 @@ SensitivityTable RunSensitivity(const Race& race, const std::vector<std::size_t>
     if (entry.time) entry.rows.resize(kChangeCount);
   });
   // Every change of every car that raced, side by side.
-  ForEachInBatches(lanes.size() * kChangeCount, pool, progress, [&](std::size_t piece) {
+  const auto laneOfChange = [&](std::size_t piece) { return lanes[piece / kChangeCount]; };
+  const std::size_t changes = lanes.size() * kChangeCount;
+  ForEachInBatches(race, changes, pool, progress, laneOfChange, [&](std::size_t piece) {
     SensitivityCar& entry = table.cars[piece / kChangeCount];
     if (!entry.time) return;
     const Car& car = CarAt(race, entry.lane);

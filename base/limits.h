@@ -18,6 +18,10 @@ inline constexpr std::size_t kMaxLanes = 100000;
 // Records of one race: its lanes times the records each lane may write.
 inline constexpr std::size_t kMaxRaceRecords = 10000000;
 
+// Rows of the whole-run CSV of a race (--trace): its lanes times the samples
+// of a lane's path, about 300 bytes a row (some 120 MB in all).
+inline constexpr std::size_t kMaxTraceRows = 400000;
+
 // Characters of the race file the reader holds between two tags it has
 // taken: a tag's text, or text outside the tags. Comments, which the reader
 // never reads again, may be of any length.

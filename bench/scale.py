@@ -11,7 +11,8 @@ in it. Then the cost of the data files (--csv, --trace) beside the report,
 a study of 1000 variants against a race of 1000 cars, and the race page
 (--html) of growing races, with the page's size, and races of 1000 to
 100,000 cars on 1 to all cores (--jobs), beside an earlier build when
---baseline names one.
+--baseline names one. Last, the races of tests/memory, whose lanes hold
+large paths, on 1 to all cores: their peak memory against one job's.
 
 For every race the program runs --repeat times with the report going to
 /dev/null, under GNU time (/usr/bin/time) for its peak memory. The table
@@ -23,7 +24,7 @@ time per car.
 Uses only Python's standard library.
 
     bench/scale.py [--race build-bench/race] [--repeat 3] [--quick]
-                   [--baseline OLD_RACE] [--only jobs]
+                   [--baseline OLD_RACE] [--only jobs|memory]
 """
 
 import argparse
@@ -232,6 +233,31 @@ def jobs_series(args, work, sizes):
     per_car_series(args, work, sizes)
 
 
+def memory_series(args, work, races):
+    """Races whose lanes hold large paths (a fine step, a long catenary) on
+    one thread and on several: the peak memory stays about that of one
+    thread, as the lanes under way share one budget."""
+    cores = os.cpu_count() or 1
+    counts = sorted({n for n in (1, 2, 4, 8, 15, cores) if n <= cores})
+    print("\nMemory in flight (%d cores)\n" % cores)
+    print("| race | output | jobs | time s | peak MB | x one job's peak |")
+    print("|---|---|---:|---:|---:|---:|")
+    page = os.path.join(work, "page.html")
+    for name, options in races:
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "memory",
+                            name)
+        one = None
+        for jobs in counts:
+            extra = ("--html", page) if options == "--html" else ()
+            seconds, kib = measure(args.race, path, args.repeat, work,
+                                   ("--jobs", str(jobs)) + extra)
+            mb = kib / 1024
+            one = one or mb
+            print("| %s | %s | %d | %.3f | %.1f | %.2f |" % (
+                name, options or "report", jobs, seconds, mb, mb / one))
+            sys.stdout.flush()
+
+
 def per_car_series(args, work, sizes):
     """The time per car of each race on one job, the races taking turns, a
     run each a round: the machine's drift over the minutes the threads
@@ -263,7 +289,7 @@ def main():
                         help="the program to run (a Release build)")
     parser.add_argument("--repeat", type=int, default=3, help="runs per race")
     parser.add_argument("--baseline", help="an earlier build of the program, to compare with")
-    parser.add_argument("--only", choices=("jobs",), help="run only this series")
+    parser.add_argument("--only", choices=("jobs", "memory"), help="run only this series")
     parser.add_argument("--quick", action="store_true",
                         help="leave out the largest race of each series")
     args = parser.parse_args()
@@ -274,8 +300,12 @@ def main():
 
     last = -1 if args.quick else None
     with tempfile.TemporaryDirectory(prefix="race-scale-") as work:
+        memory_races = (("kit64_fine_step.xml", "--html"), ("long_catenary_50.xml", ""))
         if args.only == "jobs":
             jobs_series(args, work, (1000, 10000, 100000)[:last])
+            return
+        if args.only == "memory":
+            memory_series(args, work, memory_races)
             return
         series(args, work, "Cars (%d probes, step %s)" % (BASE_PROBES, BASE_STEP), "cars",
                [(n, n, BASE_PROBES, BASE_STEP, {}) for n in (10, 100, 1000, 10000)][:last])
@@ -295,6 +325,7 @@ def main():
         study_series(args, work)
         page_series(args, work, (100, 1000, 10000)[:last])
         jobs_series(args, work, (1000, 10000, 100000)[:last])
+        memory_series(args, work, memory_races)
 
 
 if __name__ == "__main__":

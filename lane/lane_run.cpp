@@ -231,6 +231,17 @@ std::size_t LaneRun::ExpectedTransitionPoints() const {
   return steps ? *steps + 2 : 0;
 }
 
+std::size_t LaneRun::ExpectedStoredPoints() const {
+  if (track_ == nullptr || car_ == nullptr || !(step_ > 0)) return 0;
+  // As ExpectedTransitionPoints, before the car is placed; at a corner the
+  // rear contact steps about a wheelbase.
+  const std::optional<CatenaryTransition> transition = track_->Transition();
+  const double curve = transition ? transition->length : 0;
+  const double run = curve + car_->GetBodyProfile().base;
+  const std::optional<std::size_t> steps = WholeSteps(run, step_, kMaxTrajectoryPoints);
+  return (steps ? *steps : kMaxTrajectoryPoints) + 4;
+}
+
 void LaneRun::ReserveTransitionPoints(std::size_t n) {
   // Stored point 0, the transition points and the finish, each with room
   // taken at once rather than step by step: a path lives only while its

@@ -87,6 +87,14 @@ class LaneRun {
   bool Trace();
   // Forgets the traced path (the lane is no longer traced); the car stays.
   void ReleasePath();
+  // About how many points a trace of the lane's car stores (the transition
+  // and its ends), before it is traced: what the path holds while the lane
+  // runs, which the run's memory is planned by. 0 without a car or a
+  // positive step.
+  std::size_t ExpectedStoredPoints() const;
+  // The bytes that a stored point takes in the path.
+  static constexpr std::size_t kBytesPerStoredPoint =
+      sizeof(TrajectoryPoint) + sizeof(TracedAngles);
   // The reason of the last failed Trace; kNone after a successful one.
   TraceError LastTraceError() const { return traceError_; }
 

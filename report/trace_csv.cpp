@@ -12,17 +12,20 @@ void AppendTraceHeader(std::string& out, EnergyShares shares) {
   row.End();
 }
 
+void AppendTraceRow(std::string& out, std::size_t lane, std::string_view car, const TraceRow& r,
+                    EnergyShares shares) {
+  CsvRow row(out);
+  row.Count(lane).Text(car);
+  row.Number(r.cmDistance).Number(r.position).Number(r.cmX).Number(r.cmHeight);
+  row.Number(r.tilt).Number(r.time).Number(r.speed).Number(r.acceleration);
+  row.Number(r.potential).Number(r.kinetic).Number(r.wheel).Number(r.workAero);
+  row.Number(r.workAxleFront).Number(r.workAxleRear);
+  row.Number(r.workTreadFront).Number(r.workTreadRear);
+  if (shares == EnergyShares::kWithCorner) row.Number(r.workCorner);
+  row.End();
+}
+
 void AppendTraceRows(std::string& out, std::size_t lane, std::string_view car,
                      const std::vector<TraceRow>& rows, EnergyShares shares) {
-  for (const TraceRow& r : rows) {
-    CsvRow row(out);
-    row.Count(lane).Text(car);
-    row.Number(r.cmDistance).Number(r.position).Number(r.cmX).Number(r.cmHeight);
-    row.Number(r.tilt).Number(r.time).Number(r.speed).Number(r.acceleration);
-    row.Number(r.potential).Number(r.kinetic).Number(r.wheel).Number(r.workAero);
-    row.Number(r.workAxleFront).Number(r.workAxleRear);
-    row.Number(r.workTreadFront).Number(r.workTreadRear);
-    if (shares == EnergyShares::kWithCorner) row.Number(r.workCorner);
-    row.End();
-  }
+  for (const TraceRow& r : rows) AppendTraceRow(out, lane, car, r, shares);
 }

@@ -16,6 +16,9 @@
 // a track with a corner, the corner have taken so far.
 void AppendTraceHeader(std::string& out, EnergyShares shares);
 
+// One row of a lane's run.
+void AppendTraceRow(std::string& out, std::size_t lane, std::string_view car, const TraceRow& row,
+                    EnergyShares shares);
 // The rows of one lane's run.
 void AppendTraceRows(std::string& out, std::size_t lane, std::string_view car,
                      const std::vector<TraceRow>& rows, EnergyShares shares);

@@ -33,19 +33,29 @@ bool LaneList::SetStep(std::size_t n, double step) {
   return node && node->run->SetStep(step);
 }
 
+std::size_t LaneList::ExpectedRunBytes(std::size_t n, bool rows) const {
+  const LaneNode* node = NodeAt(n);
+  if (node == nullptr || n == 0) return 0;
+  const std::size_t perPoint =
+      LaneRun::kBytesPerStoredPoint + (rows ? RunSimulation::TraceBytesPerPoint() : 0);
+  return node->run->ExpectedStoredPoints() * perPoint;
+}
+
 bool LaneList::RunLane(const Track& track, std::size_t n, const ProbeList& probes,
-                       std::vector<TraceRow>* trace) {
+                       const std::function<void(const TraceRowSource&)>& rows) {
   LaneNode* node = Node(n);
   if (!node) return false;
   // The run writes into a vector of its own, which the thread's heap gives
   // again to its next lane; the store keeps what it wrote.
   std::vector<ProbeResult> results;
   RunSimulation simulation(track, *node->run, results, probes);
-  if (trace) simulation.KeepTrace();
+  if (rows) simulation.KeepTrace();
   node->resultCount = simulation.Run();
   node->results = records_->Keep(results);
   node->failed = simulation.Failed();
-  if (trace) *trace = simulation.TraceRows();
+  if (rows) {
+    rows([&simulation](const TraceRowSink& sink) { simulation.VisitTraceRows(sink); });
+  }
   // The records hold what the report needs; the path is not needed again,
   // so a race's memory grows with its records, not with lanes times samples.
   node->run->ReleasePath();

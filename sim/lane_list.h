@@ -2,6 +2,7 @@
 #define RACE_SIM_LANE_LIST_H_
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -42,9 +43,15 @@ class LaneList {
   bool Trace(std::size_t n);
   bool SetStep(std::size_t n, double step);
   // Runs lane n's simulation and keeps its records; false when there is no
-  // lane n. With `trace`, the rows of the car's whole run go there.
+  // lane n. With `rows`, it is called on this thread once the lane has run,
+  // with the source of the rows of the car's whole run, which lasts until
+  // it returns.
   bool RunLane(const Track& track, std::size_t n, const ProbeList& probes,
-               std::vector<TraceRow>* trace = nullptr);
+               const std::function<void(const TraceRowSource&)>& rows = {});
+  // About the bytes that lane n holds while it runs, once set on the track:
+  // its traced path, and with `rows` what its run keeps for the rows. 0
+  // when there is no lane n.
+  std::size_t ExpectedRunBytes(std::size_t n, bool rows) const;
   // Forgets lane n's traced path, keeping its car; false when there is no
   // lane n.
   bool ReleasePath(std::size_t n);

@@ -483,7 +483,12 @@ TraceRow RunSimulation::RowAt(double d, double position, double time, double spe
 
 std::vector<TraceRow> RunSimulation::TraceRows() const {
   std::vector<TraceRow> rows;
-  if (!ready_) return rows;
+  VisitTraceRows([&rows](const TraceRow& row) { rows.push_back(row); });
+  return rows;
+}
+
+void RunSimulation::VisitTraceRows(const TraceRowSink& sink) const {
+  if (!ready_) return;
   const double nose = chassis_.body.nose;
   const double k = dragFactor_, M = effectiveMass_;
   const double step = laneRun_.Step();
@@ -491,14 +496,14 @@ std::vector<TraceRow> RunSimulation::TraceRows() const {
   const double theta = track_.GetRampRecord().rampAngle;
   const PieceForces ramp = StraightForces(chassis_, theta);
   const double zero[6] = {};
-  rows.push_back(RowAt(0, 0, 0, 0, theta, ramp.force, zero));
-  if (ramp.force <= 0) return rows;
+  sink(RowAt(0, 0, 0, 0, theta, ramp.force, zero));
+  if (ramp.force <= 0) return;
   const double rampRun = laneRun_.StoredPoint(0).cmDistance;
   for (std::size_t i = 1;; ++i) {
     const double d = std::min(static_cast<double>(i) * step, rampRun);
     const double decay = DragDecay(k, M, d - 0);
     const SegmentMotion m = SolveSegment(k, M, ramp.force, 0, d, 0, decay);
-    if (TakesForEver(m.time)) return rows;
+    if (TakesForEver(m.time)) return;
     const double works[6] = {AeroWork(k, M, ramp.force, d, 0, decay),
                              ramp.axleFrictionFront * d,
                              ramp.axleFrictionRear * d,
@@ -506,14 +511,14 @@ std::vector<TraceRow> RunSimulation::TraceRows() const {
                              ramp.treadDragRear * d,
                              0};
     const double position = d == rampRun ? laneRun_.StoredPoint(0).frontContact + nose : d;
-    rows.push_back(RowAt(d, position, m.time, m.speed, theta, ramp.force, works));
+    sink(RowAt(d, position, m.time, m.speed, theta, ramp.force, works));
     if (d >= rampRun) break;
   }
   // The transition, point by point as the run passed them.
   for (const PassedPoint& p : passed_) {
-    rows.push_back(RowAt(p.cmDistance, p.position, p.time, p.speed, p.slope, p.force, p.works));
+    sink(RowAt(p.cmDistance, p.position, p.time, p.speed, p.slope, p.force, p.works));
   }
-  if (!flatStart_.reached) return rows;
+  if (!flatStart_.reached) return;
   // The flat: one force all the way, read at every sample from where it
   // begins, and at the finish or where the car stopped.
   const PieceForces flat = StraightForces(chassis_, 0);
@@ -527,7 +532,7 @@ std::vector<TraceRow> RunSimulation::TraceRows() const {
   // the flat than any trace has samples: such a run would never end.
   const double before = std::floor(from.cmDistance / step) - 1;
   if (!(before < kExactSampleIndices) || !((finish - from.cmDistance) / step < kMostFlatRows)) {
-    return rows;
+    return;
   }
   std::size_t first = laneRun_.FirstFlatSample();
   if (before > static_cast<double>(first)) first = static_cast<std::size_t>(before);
@@ -537,7 +542,7 @@ std::vector<TraceRow> RunSimulation::TraceRows() const {
     const double ds1 = d - from.cmDistance;
     const double decay = DragDecay(k, M, ds1);
     SegmentMotion m = SolveSegment(k, M, flat.force, from.cmDistance, d, from.speed, decay);
-    if (TakesForEver(from.time + m.time)) return rows;
+    if (TakesForEver(from.time + m.time)) return;
     const bool stopped = m.speed == 0;
     if (stopped) d = from.cmDistance + m.coastingDistance;
     const double ds = d - from.cmDistance;
@@ -550,11 +555,10 @@ std::vector<TraceRow> RunSimulation::TraceRows() const {
                              from.works[3] + flat.treadDragFront * ds,
                              from.works[4] + flat.treadDragRear * ds,
                              from.works[5]};
-    rows.push_back(RowAt(d, from.position + ds, from.time + m.time, m.speed, 0,
-                         stopped ? 0 : flat.force, works));
+    sink(RowAt(d, from.position + ds, from.time + m.time, m.speed, 0, stopped ? 0 : flat.force,
+               works));
     if (stopped || d >= finish) break;
   }
-  return rows;
 }
 
 double RunSimulation::TurnSharply(double vin, double slope, double prevSlope) {

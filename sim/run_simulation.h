@@ -42,6 +42,11 @@ class RunSimulation {
   // out of all proportion, whose run on the flat lies beyond any sample a
   // trace can have, is given up to the flat.
   std::vector<TraceRow> TraceRows() const;
+  // The same rows handed to `sink` one by one as they are made, none kept.
+  void VisitTraceRows(const TraceRowSink& sink) const;
+  // What KeepTrace makes a run hold for each transition point it passes
+  // (bytes), until the run goes.
+  static constexpr std::size_t TraceBytesPerPoint() { return sizeof(PassedPoint); }
 
   // The constants derived from the car.
   double Mass() const { return mass_; }                    // weight / g

@@ -1,6 +1,8 @@
 #ifndef RACE_SIM_TRACE_ROW_H_
 #define RACE_SIM_TRACE_ROW_H_
 
+#include <functional>
+
 // One point of a car's whole run: where it is, how fast it goes, and where
 // its energy has gone so far. Lengths in in, times in s, energies in oz*in.
 struct TraceRow {
@@ -22,5 +24,11 @@ struct TraceRow {
   double workTreadRear = 0;
   double workCorner = 0;  // where the path turned sharply
 };
+
+// Takes the rows of a car's run one by one, in the order of the run.
+using TraceRowSink = std::function<void(const TraceRow&)>;
+// Hands the rows of a run that has just run to a sink, as often as asked:
+// the rows are made as they are taken, and none is kept.
+using TraceRowSource = std::function<void(const TraceRowSink&)>;
 
 #endif  // RACE_SIM_TRACE_ROW_H_

@@ -132,6 +132,36 @@ TEST(Jobs, StudiesGiveTheSameTablesOnAnyNumberOfThreads) {
   ExpectSameForEveryJobs({"--sensitivity", "--csv", "s.csv"}, sample, "--sensitivity");
 }
 
+TEST(Jobs, AFineStepRaceGivesTheSameFilesOnOneAndEightThreads) {
+  // Eight cars of four builds at a fiftieth of the default step: the lanes
+  // hand on thousands of rows each, and the faster ones finish before the
+  // lanes before them, whose rows go first.
+  std::string race = ReadFile(std::filesystem::path(RACE_SOURCE_DIR) / "Race.xml");
+  const std::size_t carsFrom = race.find("<car ");
+  const std::size_t carsTo = race.rfind("</car>") + std::string("</car>").size();
+  ASSERT_NE(carsFrom, std::string::npos);
+  race.insert(carsTo, race.substr(carsFrom, carsTo - carsFrom));
+  const std::string sampleStep = "step=\"1\"";
+  const std::size_t step = race.find(sampleStep);
+  ASSERT_NE(step, std::string::npos);
+  race.replace(step, sampleStep.size(), "step=\"0.02\"");
+  std::vector<std::string> options = {"--jobs", "1"};
+  options.insert(options.end(), kDataFiles.begin(), kDataFiles.end());
+  const Outcome alone = in_memory::RunOnInput(race, options);
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  options[1] = "8";
+  const Outcome together = in_memory::RunOnInput(race, options);
+  EXPECT_EQ(together.status, alone.status);
+  EXPECT_EQ(together.err, alone.err);
+  EXPECT_TRUE(together.out == alone.out) << FirstDifference(alone.out, together.out);
+  ASSERT_EQ(together.files.size(), alone.files.size());
+  for (const auto& [name, text] : alone.files) {
+    const auto found = together.files.find(name);
+    ASSERT_NE(found, together.files.end()) << name;
+    EXPECT_TRUE(found->second == text) << name << ", " << FirstDifference(text, found->second);
+  }
+}
+
 TEST(Jobs, ANumberThatIsNotACountOfThreadsIsAUsageError) {
   for (const char* jobs : {"0", "-1", "+2", "2.5", "x", "", "1025", "99999999999999999999"}) {
     const Outcome o = in_memory::RunOnInput("<race></race>", {"--jobs", jobs});

@@ -379,6 +379,11 @@ TEST(Limits, ARaceBeyondThemFailsAtOnceNamingTheNumberAndTheLimit) {
        "$RACE race.xml",
        "race: race.xml: 5001 lanes with 2001 records each make 10007001 records; at most "
        "10000000 are allowed"},
+      // 450,003 rows of about 300 bytes from a file of a few lines.
+      {"a trace of too many rows", "<race step=\"0.0008\">" + kTrack + kCar + "</race>",
+       "$RACE --trace t.csv race.xml",
+       "race: race.xml: --trace: 1 car at the step 0.0008 in on a track of 360 in makes about "
+       "450003 rows of the trace; at most 400000 are allowed"},
       {"endless text without a tag", "", "head -c 70000000 /dev/zero | $RACE -",
        "race: (standard input):1:67108865: error: more than 67108864 characters stand here "
        "without a tag"},
@@ -397,6 +402,7 @@ TEST(Limits, ARaceBeyondThemFailsAtOnceNamingTheNumberAndTheLimit) {
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(Lines(o.err), 1) << o.err;
     EXPECT_EQ(o.err.rfind(c.message, 0), 0u) << o.err;
+    EXPECT_FALSE(fs::exists(s / "t.csv"));
   }
 }
 

@@ -1,0 +1,79 @@
+#include "base/piece_flow.h"
+
+#include <exception>
+
+PieceFlow::PieceFlow(std::size_t pieces, std::size_t budgetBytes, Turns turns)
+    : pieces_(pieces), budget_(budgetBytes), inOrder_(turns == Turns::kTaken) {}
+
+bool PieceFlow::Begin(std::size_t n, std::size_t bytes) {
+  bool wake = false;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto mayBegin = [&] {
+      if (givenUp_) return true;
+      if (inOrder_ && nextToBegin_ != n) return false;
+      return held_ == 0 || (held_ <= budget_ && bytes <= budget_ - held_);
+    };
+    Wait(lock, mayBegin);
+    if (givenUp_) return false;
+    pieces_[n].bytes = bytes;
+    held_ += bytes;
+    if (inOrder_) {
+      ++nextToBegin_;
+      wake = waiting_ > 0;
+    }
+  }
+  if (wake) changed_.notify_all();
+  return true;
+}
+
+bool PieceFlow::AwaitTurn(std::size_t n) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  Wait(lock, [&] { return givenUp_ || nextTurn_ == n; });
+  return !givenUp_;
+}
+
+void PieceFlow::End(std::size_t n) {
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Piece& piece = pieces_[n];
+    if (piece.ended) return;
+    piece.ended = true;
+    held_ -= piece.bytes;
+    piece.bytes = 0;
+    while (nextTurn_ < pieces_.size() && pieces_[nextTurn_].ended) ++nextTurn_;
+    wake = waiting_ > 0;
+  }
+  // Most pieces end with no other waiting: the threads are then not woken.
+  if (wake) changed_.notify_all();
+}
+
+void PieceFlow::GiveUp() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    givenUp_ = true;
+  }
+  changed_.notify_all();
+}
+
+template <typename Done>
+void PieceFlow::Wait(std::unique_lock<std::mutex>& lock, Done done) {
+  if (done()) return;
+  ++waiting_;
+  changed_.wait(lock, done);
+  --waiting_;
+}
+
+std::size_t PieceFlow::Held() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return held_;
+}
+
+PieceGuard::PieceGuard(PieceFlow& flow, std::size_t n)
+    : flow_(flow), n_(n), exceptions_(std::uncaught_exceptions()) {}
+
+PieceGuard::~PieceGuard() {
+  if (std::uncaught_exceptions() > exceptions_) flow_.GiveUp();
+  flow_.End(n_);
+}

@@ -1,0 +1,89 @@
+#ifndef RACE_BASE_PIECE_FLOW_H_
+#define RACE_BASE_PIECE_FLOW_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+// Memory that the pieces of a job may hold at once (bytes): the lanes of a
+// race under way with their traced paths, whatever the number of threads.
+// A piece larger than this runs alone.
+inline constexpr std::size_t kMemoryInFlight = std::size_t{128} << 20;
+
+// How the pieces 0, 1, 2, ... of a job on several threads go, so that what
+// they hold stays within a budget and what they write comes in order: a
+// piece begins while what the begun pieces hold, with its own, stays within
+// the budget, or alone when nothing is held (so a piece larger than the
+// budget runs alone); and it takes its turn to write after every piece
+// before it has ended. A thread that waits takes no new work, so the memory
+// held does not grow with the threads.
+//
+// Pieces that take turns begin in order too: a later piece that fits must
+// not take the room an earlier one waits for, or the earlier one could
+// wait for ever behind pieces that wait for its turn. Pieces that take no
+// turns begin in any order, and never wait for each other to come.
+//
+// Waiting ends as soon as the job is given up (a piece failed): the pieces
+// after it would then wait for ever for one that never comes.
+class PieceFlow {
+ public:
+  enum class Turns { kNone, kTaken };
+  // With Turns::kTaken the pieces take turns (AwaitTurn), and begin in
+  // order.
+  PieceFlow(std::size_t pieces, std::size_t budgetBytes, Turns turns = Turns::kNone);
+  PieceFlow(const PieceFlow&) = delete;
+  PieceFlow& operator=(const PieceFlow&) = delete;
+
+  // Waits until piece n may begin and hold `bytes`; false when the job was
+  // given up.
+  bool Begin(std::size_t n, std::size_t bytes);
+  // Waits until every piece before n has ended; false when the job was
+  // given up. Only for pieces that take turns.
+  bool AwaitTurn(std::size_t n);
+  // Piece n has had its turn, and holds nothing any more: its turn is over
+  // (whether it took it or not) and its bytes are free.
+  void End(std::size_t n);
+  // Wakes every waiting piece, whose wait then fails.
+  void GiveUp();
+
+  // What the begun pieces hold now (bytes).
+  std::size_t Held() const;
+
+ private:
+  struct Piece {
+    std::size_t bytes = 0;
+    bool ended = false;
+  };
+  // Waits under `lock` until `done` holds, counted among the waiting.
+  template <typename Done>
+  void Wait(std::unique_lock<std::mutex>& lock, Done done);
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Piece> pieces_;
+  std::size_t budget_;
+  bool inOrder_;
+  std::size_t held_ = 0;
+  std::size_t nextToBegin_ = 0;  // with turns, every piece before it has begun
+  std::size_t nextTurn_ = 0;     // every piece before it has ended
+  std::size_t waiting_ = 0;      // threads asleep on `changed_`
+  bool givenUp_ = false;
+};
+
+// Ends a piece of a PieceFlow however its work leaves: when the work
+// throws, the job is given up first, so that no other piece waits for it.
+class PieceGuard {
+ public:
+  PieceGuard(PieceFlow& flow, std::size_t n);
+  ~PieceGuard();
+  PieceGuard(const PieceGuard&) = delete;
+  PieceGuard& operator=(const PieceGuard&) = delete;
+
+ private:
+  PieceFlow& flow_;
+  std::size_t n_;
+  int exceptions_;
+};
+
+#endif  // RACE_BASE_PIECE_FLOW_H_

@@ -294,18 +294,21 @@ std::string RunFault(const DiskOutcome& outcome, std::uint8_t options,
   return {};
 }
 
+// The line of `text` that holds the character at `offset`.
+std::string_view LineAt(std::string_view text, std::size_t offset) {
+  const std::size_t before = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
+  const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+  const std::size_t end = std::min(text.find('\n', start), text.size());
+  return text.substr(start, end - start);
+}
+
 // The first line where two texts part, for a fault that is read by a person.
 std::string FirstDifference(const std::string& a, const std::string& b) {
-  const auto [inA, inB] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-  const auto lineStart = [](const std::string& text, std::string::const_iterator at) {
-    const std::size_t offset = static_cast<std::size_t>(at - text.begin());
-    const std::size_t start = offset == 0 ? std::string::npos : text.rfind('\n', offset - 1);
-    return start == std::string::npos ? 0 : start + 1;
-  };
-  const auto line = [](const std::string& text, std::size_t start) {
-    return text.substr(start, text.find('\n', start) - start);
-  };
-  return "\"" + line(a, lineStart(a, inA)) + "\" against \"" + line(b, lineStart(b, inB)) + "\"";
+  const auto offset = static_cast<std::size_t>(
+      std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+  std::string shown = "\"";
+  shown.append(LineAt(a, offset)).append("\" against \"").append(LineAt(b, offset)).append("\"");
+  return shown;
 }
 
 std::string DifferenceFault(const DiskOutcome& one, const DiskOutcome& many) {

@@ -10,10 +10,9 @@
 #                          with a fixed seed per target.
 #
 # Environment: FUZZ_BUILD (build folder, default build-fuzz), FUZZ_FORK (worker
-# processes per target in a long run, default 1), FUZZ_RUNS (runs of the reader
-# and race targets in --ci, default 20000), FUZZ_OPTIONS_RUNS (runs of the
-# options target in --ci, default 6000: each of its inputs races twice, with
-# files, and takes some ten times as long).
+# processes per target in a long run, default 1), FUZZ_RUNS (runs per target in
+# --ci, default 20000: some two minutes of the options target, whose inputs
+# race twice with files, and well under one of each other).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${FUZZ_BUILD:-build-fuzz}
@@ -35,11 +34,10 @@ common=(-dict=fuzz/race.dict -max_len=8192 -timeout=30)
 
 if [[ ${1:-} == --ci ]]; then
   shopt -s nullglob
+  runs=${FUZZ_RUNS:-20000}
   scratch=$(mktemp -d)
   trap 'rm -rf "$scratch"' EXIT
   for target in reader race options; do
-    runs=${FUZZ_RUNS:-20000}
-    [[ $target == options ]] && runs=${FUZZ_OPTIONS_RUNS:-6000}
     bin="$build/fuzz/${target}_fuzzer"
     replay=(fuzz/corpus/"$target"/* fuzz/regressions/"$target"/*)
     [[ $target == reader ]] && replay+=(fuzz/corpus/race/*)

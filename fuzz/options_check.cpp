@@ -254,13 +254,11 @@ std::string Join(const std::vector<std::string>& words) {
   return line;
 }
 
-std::string Shown(const std::vector<std::string>& args) { return Join(args); }
-
 // The checks of one run by itself.
 std::string RunFault(const DiskOutcome& outcome, std::uint8_t options,
                      const std::vector<std::string>& args, std::string_view raceFile) {
   const bool check = (options & kCheckBit) != 0;
-  const std::string where = " (" + Shown(args) + ")";
+  const std::string where = " (" + Join(args) + ")";
   switch (outcome.status) {
     case kExitOk:
     case kExitLoadFailed:
@@ -324,7 +322,7 @@ std::string DifferenceFault(const DiskOutcome& one, const DiskOutcome& many) {
     return "standard error differs" + jobs + ": " + FirstDifference(one.err, many.err);
   for (const auto& [name, text] : one.files) {
     const auto other = many.files.find(name);
-    if (other == many.files.end()) return name + " is written only" + " on one thread";
+    if (other == many.files.end()) return name + " is written only on one thread";
     if (text != other->second)
       return name + " differs" + jobs + ": " + FirstDifference(text, other->second);
   }

@@ -61,7 +61,7 @@ struct OptionsVerdict {
 // - both runs give the same status, standard output, standard error and
 //   output files, byte for byte;
 // - a run leaves no file in the folder but the race file and the outputs,
-//   and those only after it ended with 0 and raced;
+//   and those only after it ended with 0 and was no --check;
 // - no number in standard output or an output file is nan or inf;
 // - a page has no script, no event handler and nothing fetched from outside.
 OptionsVerdict OptionsFault(std::string_view input);

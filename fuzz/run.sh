@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang++ and runs them.
 #
-#   fuzz/run.sh [SECONDS]  long local run (default 1860 s): both targets at
-#                          once in the background, each growing its work corpus
+#   fuzz/run.sh [SECONDS]  long local run (default 1860 s): the three targets
+#                          at once in the background, each growing its work corpus
 #                          in fuzz/corpus-work/TARGET from the seeds; logs and
 #                          any finding go to fuzz/corpus-work/.
 #   fuzz/run.sh --ci       the short, repeatable check: replays the seeds and
@@ -11,21 +11,25 @@
 #
 # Environment: FUZZ_BUILD (build folder, default build-fuzz), FUZZ_FORK (worker
 # processes per target in a long run, default 1), FUZZ_RUNS (runs per target in
-# --ci, default 20000).
+# --ci, default 20000: some two minutes of the options target, whose inputs
+# race twice with files, and well under one of each other).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${FUZZ_BUILD:-build-fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" --target reader_fuzzer race_fuzzer -j"$jobs"
+cmake --build "$build" --target reader_fuzzer race_fuzzer options_fuzzer -j"$jobs"
 
 # Seeds of each target: its corpus and its regression inputs; the reader
-# target starts from the race files as well.
+# target starts from the race files as well. The options target's inputs
+# begin with two bytes of options, so the race files are no seeds of it.
 seeds_reader=(fuzz/corpus/reader fuzz/corpus/race)
 seeds_race=(fuzz/corpus/race)
+seeds_options=(fuzz/corpus/options)
 [[ -d fuzz/regressions/reader ]] && seeds_reader+=(fuzz/regressions/reader)
 [[ -d fuzz/regressions/race ]] && seeds_race+=(fuzz/regressions/race)
+[[ -d fuzz/regressions/options ]] && seeds_options+=(fuzz/regressions/options)
 common=(-dict=fuzz/race.dict -max_len=8192 -timeout=30)
 
 if [[ ${1:-} == --ci ]]; then
@@ -33,7 +37,7 @@ if [[ ${1:-} == --ci ]]; then
   runs=${FUZZ_RUNS:-20000}
   scratch=$(mktemp -d)
   trap 'rm -rf "$scratch"' EXIT
-  for target in reader race; do
+  for target in reader race options; do
     bin="$build/fuzz/${target}_fuzzer"
     replay=(fuzz/corpus/"$target"/* fuzz/regressions/"$target"/*)
     [[ $target == reader ]] && replay+=(fuzz/corpus/race/*)
@@ -55,9 +59,9 @@ fi
 seconds=${1:-1860}
 fork=${FUZZ_FORK:-1}
 work=fuzz/corpus-work
-mkdir -p "$work/reader" "$work/race" "$work/findings"
+mkdir -p "$work/reader" "$work/race" "$work/options" "$work/findings"
 pids=()
-for target in reader race; do
+for target in reader race options; do
   seeds_var="seeds_$target[@]"
   extra=()
   [[ $fork -gt 1 ]] && extra=(-fork="$fork")

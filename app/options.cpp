@@ -269,6 +269,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
+  // The column an option's help begins in, and the width of its lines.
+  constexpr std::size_t kHelpIndent = 21;
+  constexpr std::size_t kHelpWidth = 77;
   return "Usage: race [OPTION]... [RACE_FILE]\n"
          "Reads the race file, runs every car down its lane and writes the race report\n"
          "to the file the report element names, or to standard output.\n"
@@ -309,16 +312,8 @@ std::string UsageText() {
          "\n"
          "A design study prints a table on standard output instead of the race report,\n"
          "and writes no report file:\n"
-         "      --vary ATTRIBUTE=FROM:TO:STEP\n"
-         "                     race a copy of each car for every value FROM, FROM+STEP,\n"
-         "                     ... up to TO, with ATTRIBUTE changed; given again, every\n"
-         "                     combination of the values. ATTRIBUTE is weight,\n"
-         "                     body.nose, body.base, body.length, body.CMx, body.CMh,\n"
-         "                     shape.height, shape.aero, shape.cross, axle.friction,\n"
-         "                     axle.separation, wheel.weight, wheel.moment, geo.radius,\n"
-         "                     geo.bore, geo.width or friction.tread; the axle, wheel,\n"
-         "                     geo and friction ones change both pairs, or one with\n"
-         "                     \"front.\" or \"rear.\" before them (front.axle.friction)\n"
+         "      --vary ATTRIBUTE=FROM:TO:STEP\n" +
+         VaryHelp(kHelpIndent, kHelpWidth) +
          "      --sensitivity  for each car, how many ms each change a builder can make\n"
          "                     gains or loses at the finish, best first\n"
          "      --car NAME     study only the car of that name\n"

@@ -148,35 +148,27 @@ std::size_t Race::BatchOfLanes(const WorkerPool& pool, const LaneProgress& progr
   return pool.Jobs() * kLanesPerJob;
 }
 
-Race::LaneOutcome Race::RunLane(std::size_t lane, PieceFlow& flow, std::size_t piece,
-                                const LaneTrace& trace) {
+CarRunEnd Race::RunLane(std::size_t lane, PieceFlow& flow, std::size_t piece,
+                        const LaneTrace& trace) {
   const PieceGuard guard(flow, piece);
   // A lane begins once its path fits in what the lanes under way leave of
-  // the budget: the threads then hold about as much memory as one would.
-  const bool placed = lanes_.SetOnTrack(lane);
-  const std::size_t bytes =
-      placed ? lanes_.ExpectedRunBytes(lane, static_cast<bool>(trace)) + trace.bytesAhead : 0;
-  if (!flow.Begin(piece, bytes) || !placed) return LaneOutcome::kNotPlaced;
-  if (!lanes_.Trace(lane)) return LaneOutcome::kNotTraced;
-  // A run that broke off (the car could not start or stopped short) reaches
+  // the budget: the threads then hold about as much memory as one would. A
+  // run that broke off (the car could not start or stopped short) reaches
   // the report with the records its run filled in.
-  if (!trace) {
-    lanes_.RunLane(*track_, lane, report_.Probes());
-    return LaneOutcome::kRan;
-  }
+  const CarRunShare share{&flow, piece, trace.bytesAhead};
+  if (!trace) return lanes_.RunLane(*track_, lane, report_.Probes(), share);
   const std::function<bool()> awaitTurn = [&] {
     return !trace.inLaneOrder || flow.AwaitTurn(piece);
   };
-  lanes_.RunLane(*track_, lane, report_.Probes(),
-                 [&](const TraceRowSource& rows) { trace.take(lane, rows, awaitTurn); });
-  return LaneOutcome::kRan;
+  return lanes_.RunLane(*track_, lane, report_.Probes(), share,
+                        [&](const TraceRowSource& rows) { trace.take(lane, rows, awaitTurn); });
 }
 
 void Race::RunLanes(const LaneProgress& progress, const LaneTrace& trace, WorkerPool& pool) {
   const std::size_t count = lanes_.Count();
   const std::size_t batch = BatchOfLanes(pool, progress);
   lanes_.ExpectRuns(report_.Probes());
-  std::vector<LaneOutcome> outcomes(std::min(batch, count));
+  std::vector<CarRunEnd> outcomes(std::min(batch, count));
   for (std::size_t first = 1; first <= count; first += batch) {
     const std::size_t n = std::min(batch, count - first + 1);
     if (progress) progress(first, count);
@@ -185,10 +177,10 @@ void Race::RunLanes(const LaneProgress& progress, const LaneTrace& trace, Worker
     pool.Run(n, [&](std::size_t k) { outcomes[k] = RunLane(first + k, flow, k, trace); });
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t i = first + k;
-      if (outcomes[k] == LaneOutcome::kNotPlaced) {
+      if (outcomes[k] == CarRunEnd::kNotPlaced) {
         log_.Add("Car on lane " + IntToStr(static_cast<long long>(i)) +
                  " could not be set on the track.");
-      } else if (outcomes[k] == LaneOutcome::kNotTraced) {
+      } else if (outcomes[k] == CarRunEnd::kNotTraced) {
         log_.Add("Trajectory for Car on lane " + IntToStr(static_cast<long long>(i)) +
                  " could not be traced.");
       }

@@ -113,11 +113,9 @@ class Race {
   void RunLanes(const LaneProgress& progress, const LaneTrace& trace, WorkerPool& pool);
   // Lanes run side by side before any is told of.
   std::size_t BatchOfLanes(const WorkerPool& pool, const LaneProgress& progress) const;
-  // What became of one lane's car.
-  enum class LaneOutcome { kNotPlaced, kNotTraced, kRan };
   // Runs lane `lane` as piece `piece` of `flow`, handing its rows to
-  // `trace` when given.
-  LaneOutcome RunLane(std::size_t lane, PieceFlow& flow, std::size_t piece, const LaneTrace& trace);
+  // `trace` when given; how far its car came.
+  CarRunEnd RunLane(std::size_t lane, PieceFlow& flow, std::size_t piece, const LaneTrace& trace);
 
   MessageLog log_;
   double step_ = grammar::kRaceStep.number;  // in of CM travel between trajectory samples

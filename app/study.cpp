@@ -9,10 +9,9 @@
 #include "base/piece_flow.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
-#include "lane/lane_run.h"
+#include "sim/car_run.h"
 #include "sim/ideal_time.h"
 #include "sim/probe_list.h"
-#include "sim/run_simulation.h"
 
 namespace {
 
@@ -58,18 +57,13 @@ struct Outcome {
 // probes, as a lane of the race would run.
 Outcome RaceCar(const Race& race, const Car& car) {
   if (std::optional<std::string> why = car.WhyNotRaceable()) return {why, {}, {}};
-  LaneRun lane(race.GetTrack());
-  lane.SetCar(std::make_unique<Car>(car));
-  lane.SetStep(race.Step());
-  lane.SetOnTrack() && lane.Trace();
-  if (std::optional<std::string> why = LaneReason(race, lane)) return {why, {}, {}};
   const ProbeList& probes = race.Report().Probes();
-  std::vector<ProbeResult> results;
-  RunSimulation run(*race.GetTrack(), lane, results, probes);
-  const std::size_t count = run.Run();
+  const SoloCarRun run = RunCarAlone(*race.GetTrack(), car, race.Step(), probes);
+  if (std::optional<std::string> why = LaneReason(race, run.lane)) return {why, {}, {}};
+  const std::size_t count = run.outcome.records;
   // The finish answers the probe after the file's own.
-  if (run.Failed() || count == 0 || results[count].probe != probes.Count() + 1) return {};
-  return {std::nullopt, results[count].time, results[count].speed};
+  if (run.outcome.failed || count == 0 || run.results[count].probe != probes.Count() + 1) return {};
+  return {std::nullopt, run.results[count].time, run.results[count].speed};
 }
 
 // The value of one point of the grid, the last axis turning fastest.

@@ -39,15 +39,55 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
   }
 }
 
+// "weight, body.nose, ..." with `last` before the last name.
+std::string AttributeList(std::string_view last) {
+  const std::vector<std::string> names = CarAttributeNames();
+  const std::vector<std::string_view> views(names.begin(), names.end());
+  return WordList(views, last);
+}
+
+// The elements whose numbers a "front." or "rear." prefix narrows, each
+// name followed by `after`: "axle., wheel., geo. and friction.".
+std::string PerPairList(std::string_view after) {
+  std::vector<std::string> elements;
+  for (const std::string_view element : PerPairElements()) {
+    elements.push_back(std::string(element) + std::string(after));
+  }
+  const std::vector<std::string_view> views(elements.begin(), elements.end());
+  return WordList(views, "and");
+}
+
 std::string AcceptedAttributes() {
   std::string list;
   for (const std::string& name : CarAttributeNames()) {
     if (!list.empty()) list += ", ";
     list += name;
   }
-  return list +
-         " (the axle., wheel., geo. and friction. ones with front. or rear. before them "
-         "for one pair)";
+  return list + " (the " + PerPairList(".") +
+         " ones with front. or rear. before them for one pair)";
+}
+
+// `text` broken at its spaces into lines of at most `width` characters,
+// each beginning with `indent` spaces.
+std::string Wrapped(std::string_view text, std::size_t indent, std::size_t width) {
+  std::string lines;
+  std::size_t used = 0;
+  for (const std::string_view word : Split(text, ' ')) {
+    if (used > 0 && used + 1 + word.size() > width) {
+      lines += '\n';
+      used = 0;
+    }
+    if (used == 0) {
+      lines.append(indent, ' ');
+      used = indent;
+    } else {
+      lines += ' ';
+      ++used;
+    }
+    lines += word;
+    used += word.size();
+  }
+  return lines + '\n';
 }
 
 }  // namespace
@@ -116,4 +156,14 @@ std::optional<StudyAxis> ParseStudyAxis(std::string_view text, std::string& erro
     axis.values.push_back(value);
   }
   return axis;
+}
+
+std::string VaryHelp(std::size_t indent, std::size_t width) {
+  const std::string text =
+      "race a copy of each car for every value FROM, FROM+STEP, ... up to TO, with ATTRIBUTE "
+      "changed; given again, every combination of the values. ATTRIBUTE is " +
+      AttributeList("or") + "; the " + PerPairList("") +
+      " ones change both pairs, or one with \"front.\" or \"rear.\" before them "
+      "(front.axle.friction)";
+  return Wrapped(text, indent, width);
 }

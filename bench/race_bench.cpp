@@ -88,7 +88,7 @@ struct RunLaneFixture {
 
   RunLaneFixture() {
     lanes.Add(DefaultLane(*track));
-    Require(lanes.SetOnTrack(1) && lanes.Trace(1) && lanes.RunLane(*track, 1, probes),
+    Require(lanes.RunLane(*track, 1, probes) == CarRunEnd::kRan && lanes.NodeAt(1)->resultCount > 0,
             "the default lane does not run");
   }
 };
@@ -162,8 +162,6 @@ void BM_DefaultLaneTracedRunReported(benchmark::State& state) {
   RunLaneFixture f;
   std::string out;
   for (auto _ : state) {
-    f.lanes.SetOnTrack(1);
-    f.lanes.Trace(1);
     f.lanes.RunLane(*f.track, 1, f.probes);
     const LaneNode& node = *f.lanes.NodeAt(1);
     out.clear();

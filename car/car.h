@@ -121,14 +121,16 @@ class Car {
   bool CrossDerived() const { return crossDerived_; }
 
  private:
+  friend struct CarAttributeTable;
+
   // One "body" element with its "shape".
   ElementLoad LoadBody(ElementReader& reader);
   // One "axle" leaf; true when present.
   bool LoadAxle(ElementReader& reader);
   // Puts a loaded wheel at the position(s) its location names.
   void PlaceWheel(std::shared_ptr<Wheel> wheel);
-  // Set for the properties of the wheels.
-  void ChangeWheels(const CarAttribute& attribute, double value);
+  // Set for a number of the wheels.
+  void ChangeWheels(double Wheel::*number, Pairs pairs, double value);
   // Tilt and, when it is -1, the cross-section from the two wheels.
   void DeriveFromWheels();
 

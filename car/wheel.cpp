@@ -141,50 +141,10 @@ WheelDoubt Wheel::Doubt() const {
   return momentGiven_ ? WheelDoubt::kNone : WheelDoubt::kNoMoment;
 }
 
-double Wheel::Get(CarProperty property) const {
-  switch (property) {
-    case CarProperty::kWheelWeight:
-      return weight_;
-    case CarProperty::kWheelMoment:
-      return moment_;
-    case CarProperty::kTread:
-      return tread_;
-    case CarProperty::kRadius:
-      return radius_;
-    case CarProperty::kBore:
-      return bore_;
-    case CarProperty::kWidth:
-      return width_;
-    default:
-      return 0;
-  }
-}
-
-void Wheel::Set(CarProperty property, double value) {
-  switch (property) {
-    case CarProperty::kWheelWeight:
-      weight_ = value;
-      if (momentPerWeight_) moment_ = *momentPerWeight_ * value;
-      break;
-    case CarProperty::kWheelMoment:
-      moment_ = value;
-      momentPerWeight_.reset();
-      break;
-    case CarProperty::kTread:
-      tread_ = value;
-      break;
-    case CarProperty::kRadius:
-      radius_ = value;
-      break;
-    case CarProperty::kBore:
-      bore_ = value;
-      break;
-    case CarProperty::kWidth:
-      width_ = value;
-      break;
-    default:
-      break;
-  }
+void Wheel::Set(double Wheel::*number, double value) {
+  this->*number = value;
+  if (number == &Wheel::weight_ && momentPerWeight_) moment_ = *momentPerWeight_ * value;
+  if (number == &Wheel::moment_) momentPerWeight_.reset();
 }
 
 double Wheel::RollingMoment() const { return side_ == kBothSides ? 2 * moment_ : moment_; }

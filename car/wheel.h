@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "car/car_attribute.h"
 #include "racefile/file_warning.h"
 
 class ElementReader;
@@ -84,14 +83,14 @@ class Wheel {
   // 0 and is meant.
   WheelDoubt Doubt() const;
 
-  // One number of the wheel for a wheel property (weight, moment, tread,
-  // radius, bore, width); 0 for any other property.
-  double Get(CarProperty property) const;
-  // Changes it. A moment derived from cylinders follows a change of the
-  // weight; a moment set here is the wheel's from then on.
-  void Set(CarProperty property, double value);
+  // Changes one of its numbers, as the table of car attributes names it. A
+  // moment derived from cylinders follows a change of the weight; a moment
+  // set here is the wheel's from then on.
+  void Set(double Wheel::*number, double value);
 
  private:
+  friend struct CarAttributeTable;
+
   // Sets the data from the stock table row of kit_.
   void ApplyKit();
   // One "geo" element with its cylinders.

@@ -188,68 +188,87 @@ void AppendTrack(RaceFileText& out, const Track& track) {
   out.Raw("\n  </track>\n");
 }
 
-void AppendWheel(RaceFileText& out, const Wheel& wheel, std::string_view location) {
-  const WheelData d = wheel.GetWheelData();
-  out.Raw("    ");
-  out.OpenTag("wheel");
-  out.Text("loc", location);
-  out.Text("side", grammar::kSides[static_cast<std::size_t>(wheel.Side())]);
-  out.Text("kit", grammar::kWheelKit.text);
-  out.Number("weight", d.weight);
-  out.Number("moment", d.moment);
-  out.CloseTag();
-  out.OpenTag("geo");
-  out.Number("radius", d.radius);
-  out.Number("bore", d.bore);
-  out.Number("width", d.width);
-  out.CloseTag();
-  out.Raw("</geo>");
-  out.OpenTag("friction");
-  out.Number("tread", d.tread);
-  out.CloseTag(" /");
-  out.Raw("</wheel>\n");
+// The numbers that the table of car attributes has in `element`, in its
+// order, as the car holds them for `pairs`; `stop` and those after it are
+// left to the caller.
+void AppendNumbers(RaceFileText& out, const Car& car, Element element, Pairs pairs,
+                   const AttributeRule* stop = nullptr) {
+  for (const CarAttributeRow& row : CarAttributeRows()) {
+    if (row.element != element) continue;
+    if (row.rule == stop) return;
+    out.Number(row.rule->name, car.Get({row.property, pairs}));
+  }
 }
 
-void AppendAxle(RaceFileText& out, const Axle& axle, std::string_view location) {
+void OpenElement(RaceFileText& out, Element element) { out.OpenTag(RuleOf(element).name); }
+
+void CloseElement(RaceFileText& out, Element element) {
+  out.Raw("</");
+  out.Raw(RuleOf(element).name);
+  out.Raw(">");
+}
+
+// A wheel pair and its axle are written as the car holds them for one pair
+// (front or rear), with the side of its wheel.
+void AppendWheel(RaceFileText& out, const Car& car, Pairs pairs, const Wheel& wheel,
+                 std::string_view location) {
   out.Raw("    ");
-  out.OpenTag("axle");
-  out.Text("loc", location);
-  out.Number("friction", axle.friction);
-  out.Number("separation", axle.separation);
+  OpenElement(out, Element::kWheel);
+  out.Text(grammar::kWheelLoc.name, location);
+  out.Text(grammar::kWheelSide.name, grammar::kSides[static_cast<std::size_t>(wheel.Side())]);
+  out.Text(grammar::kWheelKit.name, grammar::kWheelKit.text);
+  AppendNumbers(out, car, Element::kWheel, pairs);
+  out.CloseTag();
+  OpenElement(out, Element::kGeo);
+  AppendNumbers(out, car, Element::kGeo, pairs);
+  out.CloseTag();
+  CloseElement(out, Element::kGeo);
+  OpenElement(out, Element::kFriction);
+  AppendNumbers(out, car, Element::kFriction, pairs);
+  out.CloseTag(" /");
+  CloseElement(out, Element::kWheel);
+  out.Raw("\n");
+}
+
+void AppendAxle(RaceFileText& out, const Car& car, Pairs pairs, std::string_view location) {
+  out.Raw("    ");
+  OpenElement(out, Element::kAxle);
+  out.Text(grammar::kAxleLoc.name, location);
+  AppendNumbers(out, car, Element::kAxle, pairs);
   out.CloseTag(" /");
   out.Raw("\n");
 }
 
 void AppendCar(RaceFileText& out, const Car& car) {
-  const BodyProfile body = car.GetBodyProfile();
   out.About("the car \"" + Printable(car.Name()) + "\"");
   out.Raw("  ");
-  out.OpenTag("car");
-  out.Number("weight", car.Weight());
-  out.Text("name", car.Name());
+  OpenElement(out, Element::kCar);
+  AppendNumbers(out, car, Element::kCar, Pairs::kBoth);
+  out.Text(grammar::kCarName.name, car.Name());
   out.CloseTag();
   out.Raw("\n    ");
-  out.OpenTag("body");
-  out.Number("nose", body.nose);
-  out.Number("base", body.base);
-  out.Number("length", body.length);
-  out.Number("CMx", body.CMx);
-  out.Number("CMh", body.CMh);
+  OpenElement(out, Element::kBody);
+  AppendNumbers(out, car, Element::kBody, Pairs::kBoth);
   out.CloseTag();
   out.Raw("\n      ");
-  out.OpenTag("shape");
-  out.Number("height", car.ShapeHeight());
-  out.Number("aero", car.DragCoefficient());
-  out.Text("contour", ContourName(car.ContourKind()));
+  OpenElement(out, Element::kShape);
+  AppendNumbers(out, car, Element::kShape, Pairs::kBoth, &grammar::kShapeCross);
+  out.Text(grammar::kShapeContour.name, ContourName(car.ContourKind()));
   // A cross-section derived from the wheels and the body is derived again.
-  if (!car.CrossDerived()) out.Number("cross", car.CrossSection());
+  if (!car.CrossDerived()) out.Number(grammar::kShapeCross.name, car.CrossSection());
   out.CloseTag(" /");
-  out.Raw("\n    </body>\n");
-  AppendAxle(out, car.FrontAxle(), "Front");
-  AppendAxle(out, car.RearAxle(), "Rear");
-  AppendWheel(out, car.FrontWheel(), "Front");
-  AppendWheel(out, car.RearWheel(), "Rear");
-  out.Raw("  </car>\n");
+  out.Raw("\n    ");
+  CloseElement(out, Element::kBody);
+  out.Raw("\n");
+  const std::string_view front = grammar::kLocations[0];
+  const std::string_view rear = grammar::kLocations[1];
+  AppendAxle(out, car, Pairs::kFront, front);
+  AppendAxle(out, car, Pairs::kRear, rear);
+  AppendWheel(out, car, Pairs::kFront, car.FrontWheel(), front);
+  AppendWheel(out, car, Pairs::kRear, car.RearWheel(), rear);
+  out.Raw("  ");
+  CloseElement(out, Element::kCar);
+  out.Raw("\n");
 }
 
 std::optional<std::string> ComposeRaceFile(std::ostream* sink, const RaceFileFrame& frame,

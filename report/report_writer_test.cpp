@@ -53,8 +53,7 @@ std::string ReportOf(const std::string& cars, const std::vector<Probe>& probes) 
   for (const Probe& p : probes) list.Add(p);
   for (std::size_t i = 1; i <= lanes.Count(); ++i) {
     lanes.SetStep(i, 1);
-    EXPECT_TRUE(lanes.SetOnTrack(i) && lanes.Trace(i)) << "lane " << i;
-    lanes.RunLane(*track, i, list);
+    EXPECT_EQ(lanes.RunLane(*track, i, list), CarRunEnd::kRan) << "lane " << i;
   }
   list.Add(At(track->TrackLength()));
   std::ostringstream out;

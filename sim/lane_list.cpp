@@ -36,30 +36,25 @@ bool LaneList::SetStep(std::size_t n, double step) {
 std::size_t LaneList::ExpectedRunBytes(std::size_t n, bool rows) const {
   const LaneNode* node = NodeAt(n);
   if (node == nullptr || n == 0) return 0;
-  const std::size_t perPoint =
-      LaneRun::kBytesPerStoredPoint + (rows ? RunSimulation::TraceBytesPerPoint() : 0);
-  return node->run->ExpectedStoredPoints() * perPoint;
+  return CarRunBytes(*node->run, rows);
 }
 
-bool LaneList::RunLane(const Track& track, std::size_t n, const ProbeList& probes,
-                       const std::function<void(const TraceRowSource&)>& rows) {
+CarRunEnd LaneList::RunLane(const Track& track, std::size_t n, const ProbeList& probes,
+                            const CarRunShare& share, const CarRunRows& rows) {
   LaneNode* node = Node(n);
-  if (!node) return false;
+  if (!node) return CarRunEnd::kNotPlaced;
   // The run writes into a vector of its own, which the thread's heap gives
   // again to its next lane; the store keeps what it wrote.
   std::vector<ProbeResult> results;
-  RunSimulation simulation(track, *node->run, results, probes);
-  if (rows) simulation.KeepTrace();
-  node->resultCount = simulation.Run();
+  const CarRunOutcome outcome = RunCar(track, *node->run, probes, results, share, rows);
+  if (outcome.end != CarRunEnd::kRan) return outcome.end;
+  node->resultCount = outcome.records;
   node->results = records_->Keep(results);
-  node->failed = simulation.Failed();
-  if (rows) {
-    rows([&simulation](const TraceRowSink& sink) { simulation.VisitTraceRows(sink); });
-  }
+  node->failed = outcome.failed;
   // The records hold what the report needs; the path is not needed again,
   // so a race's memory grows with its records, not with lanes times samples.
   node->run->ReleasePath();
-  return node->resultCount > 0;
+  return outcome.end;
 }
 
 bool LaneList::ReleasePath(std::size_t n) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lane/lane_run.h"
+#include "sim/car_run.h"
 #include "sim/probe_list.h"
 #include "sim/probe_result.h"
 #include "sim/record_store.h"
@@ -42,12 +43,12 @@ class LaneList {
   bool SetOnTrack(std::size_t n);
   bool Trace(std::size_t n);
   bool SetStep(std::size_t n, double step);
-  // Runs lane n's simulation and keeps its records; false when there is no
-  // lane n. With `rows`, it is called on this thread once the lane has run,
-  // with the source of the rows of the car's whole run, which lasts until
-  // it returns.
-  bool RunLane(const Track& track, std::size_t n, const ProbeList& probes,
-               const std::function<void(const TraceRowSource&)>& rows = {});
+  // Runs lane n's car on the prepared track as RunCar does, with its share
+  // of the memory budget and its rows, keeps its records and forgets its
+  // path; kNotPlaced when there is no lane n. `rows` is called on this
+  // thread.
+  CarRunEnd RunLane(const Track& track, std::size_t n, const ProbeList& probes,
+                    const CarRunShare& share = {}, const CarRunRows& rows = {});
   // About the bytes that lane n holds while it runs, once set on the track:
   // its traced path, and with `rows` what its run keeps for the rows. 0
   // when there is no lane n.

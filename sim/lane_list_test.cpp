@@ -21,7 +21,7 @@ TEST(LaneList, LanesAreNumberedFromOneAndMissingLanesDoNothing) {
   EXPECT_FALSE(lanes.SetOnTrack(3));
   EXPECT_FALSE(lanes.Trace(3));
   EXPECT_FALSE(lanes.SetStep(3, 1));
-  EXPECT_FALSE(lanes.RunLane(track, 3, probes));
+  EXPECT_EQ(lanes.RunLane(track, 3, probes), CarRunEnd::kNotPlaced);
   EXPECT_TRUE(lanes.SetStep(2, 1));
   EXPECT_FALSE(lanes.SetStep(2, 1));  // unchanged
 }

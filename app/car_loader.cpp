@@ -35,23 +35,23 @@ CarLoader::~CarLoader() {
 }
 
 ElementReader::Cut CarLoader::Take(ElementReader& reader) {
-  const std::size_t car = cut_.load(std::memory_order_relaxed);
+  const std::size_t car = window_.Opened();
   // The car's place in the window is free once the car a window before it
   // is in the lanes.
-  while (car >= put_ + window_.size()) {
+  while (!window_.HasRoomFor(car)) {
     if (!threadsAsked_) AskForThreads();
     PutIn(false);
-    if (car < put_ + window_.size()) break;
+    if (window_.HasRoomFor(car)) break;
     if (!ReadNext()) GiveWay();
   }
-  PendingCar& slot = SlotOf(car);
+  PendingCar& slot = window_.ItemOf(car);
   const ElementReader::Cut cut =
       reader.CutElement(RuleOf(Element::kCar).name, slot.piece, kMaxPieceBytes);
   if (cut != ElementReader::Cut::kCut) return cut;
   // Cutting a car checks none of its tags, so the reader's own warnings
   // stand as they were before the car.
   slot.warningsBefore = reader.Warnings().size();
-  cut_.store(car + 1, std::memory_order_release);
+  window_.Open(car + 1);
   // The threads go on after a car read in place stopped them.
   if (threadsAsked_ && !running_) StartThreads();
   PutIn(false);
@@ -64,14 +64,7 @@ void CarLoader::AskForThreads() {
   if (pool_ == nullptr || pool_->Jobs() == 1) return;
   // The window grows to the threads' from the reading thread's own; no car
   // has been read yet.
-  std::vector<PendingCar> window(kCarsPerThread * pool_->Jobs());
-  for (std::size_t car = put_; car < cut_.load(std::memory_order_relaxed); ++car) {
-    PendingCar& from = SlotOf(car);
-    PendingCar& to = window[car % window.size()];
-    to.piece = std::move(from.piece);
-    to.warningsBefore = from.warningsBefore;
-  }
-  window_ = std::move(window);
+  window_.Resize(kCarsPerThread * pool_->Jobs());
   StartThreads();
 }
 
@@ -90,19 +83,15 @@ void CarLoader::LoadCar(PendingCar& car) const {
 }
 
 bool CarLoader::ReadNext() {
-  std::size_t car = claimed_.load(std::memory_order_relaxed);
-  if (car >= cut_.load(std::memory_order_acquire)) return false;
-  if (!claimed_.compare_exchange_strong(car, car + 1, std::memory_order_acq_rel)) return true;
-  PendingCar& slot = SlotOf(car);
-  try {
-    LoadCar(slot);
-  } catch (...) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!failure_) failure_ = std::current_exception();
-    slot.loaded = false;
-  }
-  slot.read.store(car + 1, std::memory_order_release);
-  return true;
+  return window_.WorkNext([this](std::size_t, PendingCar& car) {
+    try {
+      LoadCar(car);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+      car.loaded = false;
+    }
+  });
 }
 
 void CarLoader::Help() {
@@ -112,14 +101,14 @@ void CarLoader::Help() {
 }
 
 void CarLoader::PutIn(bool all) {
-  const std::size_t cut = cut_.load(std::memory_order_relaxed);
-  while (put_ < cut) {
-    PendingCar& slot = SlotOf(put_);
-    if (slot.read.load(std::memory_order_acquire) != put_ + 1) {
+  const std::size_t cut = window_.Opened();
+  for (std::size_t car = window_.Taken(); car < cut; car = window_.Taken()) {
+    if (!window_.Ready(car)) {
       if (!all) return;
       if (!ReadNext()) GiveWay();
       continue;
     }
+    PendingCar& slot = window_.ItemOf(car);
     failed_ = failed_ || !slot.loaded;
     if (!failed_) {
       lanes_.Add(std::move(slot.run));
@@ -128,7 +117,7 @@ void CarLoader::PutIn(bool all) {
       }
     }
     slot.run.reset();
-    ++put_;
+    window_.Take();
   }
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/ordered_window.h"
 #include "lane/lane_run.h"
 #include "racefile/element_reader.h"
 #include "sim/lane_list.h"
@@ -48,7 +49,7 @@ class CarLoader {
   // when the car is to be read by the reader itself, after Finish.
   ElementReader::Cut Take(ElementReader& reader);
   // The cars taken and not yet in the lanes.
-  std::size_t Pending() const { return cut_.load(std::memory_order_relaxed) - put_; }
+  std::size_t Pending() const { return window_.Opened() - window_.Taken(); }
   // True once a car is known not to have loaded as a single reader would
   // load it: reading on is of no use.
   bool Failed() const { return failed_; }
@@ -65,10 +66,8 @@ class CarLoader {
     std::unique_ptr<LaneRun> run;
     std::vector<FileWarning> warnings;
     bool loaded = false;
-    std::atomic<std::size_t> read = 0;  // the car whose piece was read here, + 1
   };
 
-  PendingCar& SlotOf(std::size_t car) { return window_[car % window_.size()]; }
   void LoadCar(PendingCar& car) const;
   // Reads the next car cut and not yet taken by a thread; false when there
   // is none.
@@ -92,12 +91,11 @@ class CarLoader {
   LoadThreads threads_;
   WorkerPool* pool_ = nullptr;
   bool threadsAsked_ = false;
-  std::vector<PendingCar> window_;
-  std::atomic<std::size_t> cut_ = 0;      // cars cut, by the reading thread
-  std::atomic<std::size_t> claimed_ = 0;  // cars taken to be read
-  std::size_t put_ = 0;                   // cars put into the lanes
-  std::atomic<bool> stopping_ = false;    // the threads are to stop
-  bool running_ = false;                  // the threads are reading
+  // The cars cut (opened) by the reading thread, read by any thread, and
+  // put into the lanes (taken) in order by the reading thread.
+  OrderedWindow<PendingCar> window_;
+  std::atomic<bool> stopping_ = false;  // the threads are to stop
+  bool running_ = false;                // the threads are reading
   std::function<void(std::size_t)> help_;
   bool failed_ = false;
   std::mutex mutex_;

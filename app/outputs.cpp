@@ -4,7 +4,7 @@
 
 #include "app/program.h"
 #include "base/text.h"
-#include "report/output_path.h"
+#include "output/output_path.h"
 
 namespace {
 

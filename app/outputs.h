@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report/output_file.h"
+#include "output/output_file.h"
 
 // The files a run writes besides the race report: the data files and the
 // page that options ask for. They are all opened before the race runs and

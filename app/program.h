@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report/output_file.h"
+#include "output/output_file.h"
 
 // Exit statuses of the program.
 inline constexpr int kExitOk = 0;          // a report, an accident report, a clean --check,

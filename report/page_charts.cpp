@@ -7,9 +7,9 @@
 #include <unordered_map>
 
 #include "base/text.h"
-#include "report/html_text.h"
+#include "output/html_text.h"
+#include "output/svg_chart.h"
 #include "report/page_style.h"
-#include "report/svg_chart.h"
 
 namespace {
 

@@ -5,15 +5,14 @@
 #include <string>
 
 #include "base/text.h"
-#include "report/html_text.h"
+#include "output/html_text.h"
+#include "output/output_buffer.h"
 #include "report/page_charts.h"
 #include "report/page_model.h"
 #include "report/page_style.h"
 
 namespace {
 
-// Text written out in blocks of about this size.
-constexpr std::size_t kBlock = 64 * 1024;
 // Per cent of a whole.
 constexpr double kPercent = 100;
 // Degrees in a radian, for the ramp's angle as people read it.
@@ -34,28 +33,6 @@ constexpr std::string_view kPageStyle =
     ".swatch{display:inline-block;width:1.1em;height:.35em;vertical-align:middle;"
     "margin-right:.3em}"
     "@media print{body{padding:0}.second{break-before:page}}";
-
-// Collects the page's text and hands it to the output in large blocks.
-class PageBuffer {
- public:
-  explicit PageBuffer(std::ostream& out) : out_(out) {}
-  PageBuffer(const PageBuffer&) = delete;
-  PageBuffer& operator=(const PageBuffer&) = delete;
-  ~PageBuffer() { Flush(); }
-  std::string& Text() { return text_; }
-  // Writes out the text once a block has gathered.
-  void Done() {
-    if (text_.size() >= kBlock) Flush();
-  }
-  void Flush() {
-    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
-    text_.clear();
-  }
-
- private:
-  std::ostream& out_;
-  std::string text_;
-};
 
 std::string Fixed(double value, int decimals) { return FixedStr(value, 0, decimals); }
 
@@ -143,7 +120,7 @@ constexpr std::string_view kFinishHead =
     "<th>Efficiency<br>%</thead>";
 constexpr int kFinishColumnsAfterLane = 8;
 
-void AppendFinishStandings(PageBuffer& buffer, const PageModel& model) {
+void AppendFinishStandings(OutputBuffer& buffer, const PageModel& model) {
   const PageStandings* finish = FinishStandings(model);
   std::string& out = buffer.Text();
   out += "<section class=\"finish\"><h2>Standings at the finish</h2>";
@@ -194,7 +171,7 @@ constexpr std::string_view kProbeHead =
     "<th>Speed<br>in/s<th>Accel<br>in/s\u00B2</thead>";
 constexpr int kProbeColumnsAfterLane = 5;
 
-void AppendProbeStandings(PageBuffer& buffer, const PageModel& model) {
+void AppendProbeStandings(OutputBuffer& buffer, const PageModel& model) {
   if (model.blocks.size() < 2) return;
   buffer.Text() += "<section class=\"probes\"><h2>Standings at the probes</h2>";
   for (std::size_t b = 0; b + 1 < model.blocks.size(); ++b) {
@@ -235,7 +212,7 @@ void AppendProbeStandings(PageBuffer& buffer, const PageModel& model) {
 
 void WriteRacePage(std::ostream& out, const RacePageInput& race) {
   const PageModel model = ModelOf(race);
-  PageBuffer buffer(out);
+  OutputBuffer buffer(out);
   std::string& head = buffer.Text();
   head +=
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "report/html_text.h"
-#include "report/svg_chart.h"
+#include "output/html_text.h"
+#include "output/svg_chart.h"
 
 namespace {
 

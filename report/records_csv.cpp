@@ -8,7 +8,7 @@
 
 #include "base/units.h"
 #include "car/car.h"
-#include "report/csv.h"
+#include "output/csv.h"
 #include "report/report_writer.h"
 #include "report/standings.h"
 

@@ -1,13 +1,7 @@
 #include "report/report_writer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <compare>
-#include <exception>
-#include <functional>
-#include <limits>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -18,6 +12,8 @@
 #include "base/units.h"
 #include "base/worker_pool.h"
 #include "car/car.h"
+#include "output/output_buffer.h"
+#include "output/texts_in_order.h"
 #include "report/car_profile.h"
 #include "report/standings.h"
 #include "report/track_profile.h"
@@ -28,156 +24,6 @@ namespace {
 double ShareOf(double part, double total) {
   return total != 0 && std::isfinite(total) ? part / total * 100 : 0;
 }
-
-// Collects report text and hands it to the output in large blocks. The text
-// is always appended to the same buffer, so that once it has grown, writing
-// a record or a standings line allocates nothing.
-class ReportBuffer {
- public:
-  explicit ReportBuffer(std::ostream& out) : out_(out) { text_.reserve(2 * kBlock); }
-  ReportBuffer(const ReportBuffer&) = delete;
-  ReportBuffer& operator=(const ReportBuffer&) = delete;
-  ~ReportBuffer() { Flush(); }
-
-  // The buffer to append to; call Done when a piece of text is complete.
-  std::string& Text() { return text_; }
-  // Writes out the text once a block has gathered.
-  void Done() {
-    if (text_.size() >= kBlock) Flush();
-  }
-  // Adds a finished piece of text: a large one goes straight to the output
-  // after what was gathered before it, without a copy.
-  void Append(const std::string& text) {
-    if (text.size() < kDirect) {
-      text_ += text;
-      Done();
-      return;
-    }
-    Flush();
-    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-  }
-  // Writes out everything gathered, before others write to the output.
-  void Flush() {
-    if (text_.empty()) return;
-    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
-    text_.clear();
-  }
-
- private:
-  static constexpr std::size_t kBlock = 64 * 1024;
-  // A finished text this long is worth a write of its own.
-  static constexpr std::size_t kDirect = 16 * 1024;
-
-  std::ostream& out_;
-  std::string text_;
-};
-
-// Texts of numbered pieces made side by side on the pool's threads and
-// written in order as they come, without the threads ever waiting for each
-// other: a thread takes the next piece as long as it is within a window of
-// the piece being written, and the writing thread makes pieces too while
-// the next to write is not ready. The window bounds the text waiting to be
-// written; each text of the window keeps its room from piece to piece and
-// from one Write to the next (first touches of memory are dear).
-class TextsInOrder {
- public:
-  // Appends piece k's text to `text`, which is empty.
-  using MakePiece = std::function<void(std::size_t k, std::string& text)>;
-
-  // Writes the texts of pieces 0 to count - 1 in order, no more than
-  // `window` of them made and not yet written; throws the first failure of
-  // a piece, once every thread is done.
-  void Write(ReportBuffer& buffer, WorkerPool& pool, std::size_t count, std::size_t window,
-             const MakePiece& make) {
-    Begin(count, std::max<std::size_t>(window, 1), make);
-    const std::function<void(std::size_t)> help = [this](std::size_t) { Help(); };
-    pool.Start(pool.Jobs() - 1, help);
-    try {
-      WriteInOrder(buffer);
-    } catch (...) {
-      Fail(std::current_exception());
-    }
-    pool.Wait();
-    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-  }
-
- private:
-  // A cache line each: a text's length changes with every append, and
-  // threads appending to neighbours would fight over the line they share.
-  static constexpr std::size_t kCacheLine = 64;
-  struct alignas(kCacheLine) Slot {
-    std::string text;
-    std::atomic<std::size_t> made = 0;  // the piece whose text it holds, + 1
-  };
-
-  // Before the threads start: they see all of it.
-  void Begin(std::size_t count, std::size_t window, const MakePiece& make) {
-    if (slots_.size() < window) slots_ = std::vector<Slot>(window);
-    for (Slot& slot : slots_) slot.made.store(0, std::memory_order_relaxed);
-    count_ = count;
-    window_ = window;
-    make_ = &make;
-    claimed_.store(0, std::memory_order_relaxed);
-    written_.store(0, std::memory_order_relaxed);
-    stopped_.store(false, std::memory_order_relaxed);
-  }
-
-  // The writing thread: each piece as soon as it is made, making one itself
-  // when none is ready.
-  void WriteInOrder(ReportBuffer& buffer) {
-    for (std::size_t w = 0; w < count_ && !stopped_.load(std::memory_order_acquire);) {
-      Slot& slot = slots_[w % window_];
-      if (slot.made.load(std::memory_order_acquire) != w + 1) {
-        if (!MakeNext()) GiveWay();
-        continue;
-      }
-      buffer.Append(slot.text);
-      ++w;
-      written_.store(w, std::memory_order_release);
-    }
-  }
-
-  // A thread of the pool: pieces until none is left.
-  void Help() {
-    while (!stopped_.load(std::memory_order_acquire) &&
-           claimed_.load(std::memory_order_relaxed) < count_) {
-      if (!MakeNext()) GiveWay();
-    }
-  }
-
-  // Makes the next piece when it is within the window; false when it is
-  // not, or when none is left.
-  bool MakeNext() {
-    std::size_t k = claimed_.load(std::memory_order_relaxed);
-    if (k >= count_ || k >= written_.load(std::memory_order_acquire) + window_) return false;
-    if (!claimed_.compare_exchange_strong(k, k + 1, std::memory_order_relaxed)) return true;
-    Slot& slot = slots_[k % window_];
-    try {
-      slot.text.clear();
-      (*make_)(k, slot.text);
-    } catch (...) {
-      Fail(std::current_exception());
-    }
-    slot.made.store(k + 1, std::memory_order_release);
-    return true;
-  }
-
-  void Fail(std::exception_ptr failure) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!failure_) failure_ = failure;
-    stopped_.store(true, std::memory_order_release);
-  }
-
-  std::vector<Slot> slots_;
-  std::size_t count_ = 0;
-  std::size_t window_ = 1;
-  const MakePiece* make_ = nullptr;
-  std::atomic<std::size_t> claimed_ = 0;  // pieces taken to be made
-  std::atomic<std::size_t> written_ = 0;  // pieces written
-  std::atomic<bool> stopped_ = false;     // a piece failed
-  std::mutex mutex_;
-  std::exception_ptr failure_;
-};
 
 // The lines of the standings entries [first, last) of a block, placed from
 // first + 1 on.
@@ -218,7 +64,7 @@ constexpr std::size_t kStandingsPiecesPerThread = 4;
 // `names` holds the car names by lane number - 1. A block of many cars is
 // made on the pool's threads, when there is a pool, and written in order;
 // `texts` keeps their room from block to block.
-void AppendStandings(ReportBuffer& buffer, const std::vector<StandingsEntry>& entries,
+void AppendStandings(OutputBuffer& buffer, const std::vector<StandingsEntry>& entries,
                      const std::vector<std::string>& names, double probeValue, TextsInOrder& texts,
                      WorkerPool* pool) {
   std::string& line = buffer.Text();
@@ -261,7 +107,7 @@ void AppendCarSection(std::string& s, std::size_t i, const LaneNode& node, const
 
 // The same straight into the buffer, record by record, so that a car of many
 // records is written out as it is made.
-void AppendCarSection(ReportBuffer& buffer, std::size_t i, const LaneNode& node,
+void AppendCarSection(OutputBuffer& buffer, std::size_t i, const LaneNode& node,
                       const Track& track) {
   AppendCarHead(buffer.Text(), i, node);
   for (std::size_t k = 1; k <= node.resultCount && k < node.results.size(); ++k) {
@@ -304,7 +150,7 @@ constexpr std::size_t kSectionPiecesPerThread = 4;
 
 // The cars' sections made on the pool's threads, the sections of
 // neighbouring lanes in a piece, and written in lane order.
-void AppendCarSectionsSideBySide(ReportBuffer& buffer, const Track& track, const LaneList& lanes,
+void AppendCarSectionsSideBySide(OutputBuffer& buffer, const Track& track, const LaneList& lanes,
                                  WorkerPool& pool) {
   std::size_t largest = 0;
   const std::vector<std::size_t> starts = SectionPieces(lanes, kRecordsPerPiece, largest);
@@ -487,7 +333,7 @@ std::vector<std::string> CarNames(const LaneList& lanes, WorkerPool* pool) {
 void WriteRaceReport(std::ostream& out, const std::string& title, const Track& track,
                      const LaneList& lanes, const ProbeList& probes,
                      const std::string& specFileName, WorkerPool* pool) {
-  ReportBuffer buffer(out);
+  OutputBuffer buffer(out);
   std::string& head = buffer.Text();
   head += title;
   head += "\n\nRace Specification File: ";

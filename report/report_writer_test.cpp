@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/output_file.h"
+#include "output/output_file.h"
 #include "tests/support/fixtures.h"
 
 TEST(FeetInches, FeetInThreeColumnsThenInches) {

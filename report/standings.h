@@ -20,6 +20,20 @@ struct StandingsEntry {
   bool reached = false;     // the lane has a record for the probe with the car moving or pushing
 };
 
+// True when a record shows the car at the probe: moving, or pushed on. A
+// car at rest with nothing to move it never got there.
+inline bool ReachedAt(double speed, double acceleration) {
+  return !(speed == 0 && acceleration == 0);
+}
+
+// The standings' order: ascending time; a car that did not reach the probe
+// ranks after every car that did. Equal keys keep the previous probe's
+// order (the standings are sorted stably).
+inline bool RanksBefore(const StandingsEntry& a, const StandingsEntry& b) {
+  if (a.reached != b.reached) return a.reached;
+  return a.reached && a.time < b.time;
+}
+
 // The time behind the leader of a block that a car's split counts from: the
 // first entry's when it reached the probe, else 0.
 double LeaderTime(const std::vector<StandingsEntry>& entries);

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/text.h"
-#include "report/html_text.h"
+#include "output/html_text.h"
+#include "output/svg_chart.h"
 #include "report/page_charts.h"
 #include "report/page_style.h"
-#include "report/svg_chart.h"
 
 namespace {
 

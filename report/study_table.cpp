@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "base/text.h"
-#include "report/csv.h"
+#include "output/csv.h"
 
 namespace {
 

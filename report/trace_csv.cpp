@@ -1,6 +1,6 @@
 #include "report/trace_csv.h"
 
-#include "report/csv.h"
+#include "output/csv.h"
 
 void AppendTraceHeader(std::string& out, EnergyShares shares) {
   CsvRow row(out);

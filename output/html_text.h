@@ -1,5 +1,5 @@
-#ifndef RACE_REPORT_HTML_TEXT_H_
-#define RACE_REPORT_HTML_TEXT_H_
+#ifndef RACE_OUTPUT_HTML_TEXT_H_
+#define RACE_OUTPUT_HTML_TEXT_H_
 
 #include <string>
 #include <string_view>
@@ -18,4 +18,4 @@ std::string HtmlText(std::string_view text);
 // it is longer, its first `most` - 1 characters and "…".
 std::string ShortenedText(std::string_view text, std::size_t most);
 
-#endif  // RACE_REPORT_HTML_TEXT_H_
+#endif  // RACE_OUTPUT_HTML_TEXT_H_

@@ -1,4 +1,4 @@
-#include "report/output_file.h"
+#include "output/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/temporary_files.h"
-#include "report/output_path.h"
+#include "output/output_path.h"
 
 namespace {
 

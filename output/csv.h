@@ -1,5 +1,5 @@
-#ifndef RACE_REPORT_CSV_H_
-#define RACE_REPORT_CSV_H_
+#ifndef RACE_OUTPUT_CSV_H_
+#define RACE_OUTPUT_CSV_H_
 
 #include <initializer_list>
 #include <optional>
@@ -40,4 +40,4 @@ class CsvRow {
   bool first_ = true;
 };
 
-#endif  // RACE_REPORT_CSV_H_
+#endif  // RACE_OUTPUT_CSV_H_

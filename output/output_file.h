@@ -1,5 +1,5 @@
-#ifndef RACE_REPORT_OUTPUT_FILE_H_
-#define RACE_REPORT_OUTPUT_FILE_H_
+#ifndef RACE_OUTPUT_OUTPUT_FILE_H_
+#define RACE_OUTPUT_OUTPUT_FILE_H_
 
 #include <functional>
 #include <memory>
@@ -127,4 +127,4 @@ std::optional<FileIdentity> IdentityOfRegularDescriptor(int fd);
 // file, a pipe or a terminal); none when it is not open.
 std::optional<FileIdentity> IdentityOfDescriptor(int fd);
 
-#endif  // RACE_REPORT_OUTPUT_FILE_H_
+#endif  // RACE_OUTPUT_OUTPUT_FILE_H_

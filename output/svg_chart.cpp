@@ -1,4 +1,4 @@
-#include "report/svg_chart.h"
+#include "output/svg_chart.h"
 
 #include <array>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "base/text.h"
-#include "report/html_text.h"
+#include "output/html_text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#ifndef RACE_REPORT_SVG_CHART_H_
-#define RACE_REPORT_SVG_CHART_H_
+#ifndef RACE_OUTPUT_SVG_CHART_H_
+#define RACE_OUTPUT_SVG_CHART_H_
 
 #include <string>
 #include <string_view>
@@ -112,4 +112,4 @@ void AppendRect(std::string& out, double x, double y, double width, double heigh
 // Appends `<circle cx=".." cy=".." r=".."/>`, `attributes` as for AppendRect.
 void AppendCircle(std::string& out, ChartPoint at, double radius, std::string_view attributes);
 
-#endif  // RACE_REPORT_SVG_CHART_H_
+#endif  // RACE_OUTPUT_SVG_CHART_H_

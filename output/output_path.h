@@ -1,5 +1,5 @@
-#ifndef RACE_REPORT_OUTPUT_PATH_H_
-#define RACE_REPORT_OUTPUT_PATH_H_
+#ifndef RACE_OUTPUT_OUTPUT_PATH_H_
+#define RACE_OUTPUT_OUTPUT_PATH_H_
 
 #include <optional>
 #include <string>
@@ -27,4 +27,4 @@ std::string ResolvedPath(const std::string& name);
 // hidden folder) nor a file that is there and executable.
 std::optional<std::string> ReportFileRefusal(const std::string& name);
 
-#endif  // RACE_REPORT_OUTPUT_PATH_H_
+#endif  // RACE_OUTPUT_OUTPUT_PATH_H_

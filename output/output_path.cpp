@@ -1,4 +1,4 @@
-#include "report/output_path.h"
+#include "output/output_path.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

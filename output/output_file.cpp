@@ -22,17 +22,6 @@ constexpr std::size_t kDirectBlock = 16 * 1024;
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// The folder part of a path with its last "/", or "" for a bare name.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string BaseOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The permission bits a new file gets: what the user's umask allows.
 mode_t NewFileMode() {
   const mode_t mask = umask(0);

@@ -19,17 +19,6 @@ constexpr std::size_t kLinkBuffer = 256;
 // Any of the owner's, the group's or the others' execute bits.
 constexpr mode_t kExecuteBits = S_IXUSR | S_IXGRP | S_IXOTH;
 
-// The folder part of a path with its last "/", or "" for a bare name.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string BaseOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // What the link at `path` points to; empty when it cannot be read.
 std::string LinkTarget(const std::string& path) {
   std::vector<char> buffer(kLinkBuffer);
@@ -130,4 +119,15 @@ std::optional<std::string> ReportFileRefusal(const std::string& name) {
     return "is an executable file";
   }
   return std::nullopt;
+}
+
+// The folder part of a path with its last "/", or "" for a bare name.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }

@@ -27,4 +27,9 @@ std::string ResolvedPath(const std::string& name);
 // hidden folder) nor a file that is there and executable.
 std::optional<std::string> ReportFileRefusal(const std::string& name);
 
+// The folder part of a path with its last "/" ("" for a bare name), and
+// the name after it.
+std::string FolderOf(const std::string& path);
+std::string BaseOf(const std::string& path);
+
 #endif  // RACE_OUTPUT_OUTPUT_PATH_H_

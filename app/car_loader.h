@@ -6,9 +6,10 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "lane/lane_run.h"
 #include "racefile/element_reader.h"
 #include "sim/lane_list.h"
@@ -100,8 +101,8 @@ class CarLoader {
   bool running_ = false;                  // the threads are reading
   std::function<void(std::size_t)> help_;
   bool failed_ = false;
-  std::mutex mutex_;
-  std::exception_ptr failure_;  // of a thread, under the mutex
+  Mutex mutex_;
+  std::exception_ptr failure_ GUARDED_BY(mutex_);  // of a thread
   std::vector<PlacedWarnings> warnings_;
 };
 

@@ -7,13 +7,13 @@
 #include <exception>
 #include <functional>
 #include <limits>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/text.h"
 #include "base/units.h"
 #include "base/worker_pool.h"
@@ -98,6 +98,7 @@ class TextsInOrder {
       Fail(std::current_exception());
     }
     pool.Wait();
+    MutexLock lock(mutex_);
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   }
 
@@ -163,7 +164,7 @@ class TextsInOrder {
   }
 
   void Fail(std::exception_ptr failure) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     if (!failure_) failure_ = failure;
     stopped_.store(true, std::memory_order_release);
   }
@@ -175,8 +176,8 @@ class TextsInOrder {
   std::atomic<std::size_t> claimed_ = 0;  // pieces taken to be made
   std::atomic<std::size_t> written_ = 0;  // pieces written
   std::atomic<bool> stopped_ = false;     // a piece failed
-  std::mutex mutex_;
-  std::exception_ptr failure_;
+  Mutex mutex_;
+  std::exception_ptr failure_ GUARDED_BY(mutex_);
 };
 
 // The lines of the standings entries [first, last) of a block, placed from

@@ -35,6 +35,12 @@ using LoadThreads = std::function<WorkerPool*()>;
 // that does not load so fails the load: the caller then loads the file
 // again on one thread, which finds the failure and tells it as it always
 // has.
+//
+// Threads: every public member is called on the reading thread alone (the
+// one that made the loader). The pool's threads only read cars from the
+// window: a slot belongs to the thread that claimed its car until its
+// `read` is stored, and to the reading thread after; a thread's failure
+// goes to `failure_` under the mutex.
 class CarLoader {
  public:
   // Each car is made with the race's `step` (in of CM travel between

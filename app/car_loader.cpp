@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/mutex.h"
 #include "base/worker_pool.h"
 #include "racefile/grammar.h"
 
@@ -87,7 +88,7 @@ bool CarLoader::ReadNext() {
     try {
       LoadCar(car);
     } catch (...) {
-      std::lock_guard<std::mutex> lock(mutex_);
+      MutexLock lock(mutex_);
       if (!failure_) failure_ = std::current_exception();
       car.loaded = false;
     }
@@ -127,7 +128,7 @@ void CarLoader::StopThreads() {
     stopping_.store(true, std::memory_order_release);
     pool_->Wait();
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 

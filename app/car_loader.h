@@ -6,10 +6,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/ordered_window.h"
+#include "base/thread_annotations.h"
 #include "lane/lane_run.h"
 #include "racefile/element_reader.h"
 #include "sim/lane_list.h"
@@ -35,6 +36,12 @@ using LoadThreads = std::function<WorkerPool*()>;
 // that does not load so fails the load: the caller then loads the file
 // again on one thread, which finds the failure and tells it as it always
 // has.
+//
+// Threads: every public member is called on the reading thread alone (the
+// one that made the loader). The pool's threads only read cars from the
+// window: a slot belongs to the thread that claimed its car until its
+// `read` is stored, and to the reading thread after; a thread's failure
+// goes to `failure_` under the mutex.
 class CarLoader {
  public:
   // Each car is made with the race's `step` (in of CM travel between
@@ -98,8 +105,8 @@ class CarLoader {
   bool running_ = false;                // the threads are reading
   std::function<void(std::size_t)> help_;
   bool failed_ = false;
-  std::mutex mutex_;
-  std::exception_ptr failure_;  // of a thread, under the mutex
+  Mutex mutex_;
+  std::exception_ptr failure_ GUARDED_BY(mutex_);  // of a thread
   std::vector<PlacedWarnings> warnings_;
 };
 

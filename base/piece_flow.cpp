@@ -8,8 +8,8 @@ PieceFlow::PieceFlow(std::size_t pieces, std::size_t budgetBytes, Turns turns)
 bool PieceFlow::Begin(std::size_t n, std::size_t bytes) {
   bool wake = false;
   {
-    std::unique_lock<std::mutex> lock(mutex_);
-    const auto mayBegin = [&] {
+    MutexLock lock(mutex_);
+    const auto mayBegin = [&]() REQUIRES(mutex_) {
       if (givenUp_) return true;
       if (inOrder_ && nextToBegin_ != n) return false;
       return held_ == 0 || (held_ <= budget_ && bytes <= budget_ - held_);
@@ -23,20 +23,20 @@ bool PieceFlow::Begin(std::size_t n, std::size_t bytes) {
       wake = waiting_ > 0;
     }
   }
-  if (wake) changed_.notify_all();
+  if (wake) changed_.NotifyAll();
   return true;
 }
 
 bool PieceFlow::AwaitTurn(std::size_t n) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  Wait(lock, [&] { return givenUp_ || nextTurn_ == n; });
+  MutexLock lock(mutex_);
+  Wait(lock, [&]() REQUIRES(mutex_) { return givenUp_ || nextTurn_ == n; });
   return !givenUp_;
 }
 
 void PieceFlow::End(std::size_t n) {
   bool wake = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     Piece& piece = pieces_[n];
     if (piece.ended) return;
     piece.ended = true;
@@ -46,27 +46,27 @@ void PieceFlow::End(std::size_t n) {
     wake = waiting_ > 0;
   }
   // Most pieces end with no other waiting: the threads are then not woken.
-  if (wake) changed_.notify_all();
+  if (wake) changed_.NotifyAll();
 }
 
 void PieceFlow::GiveUp() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     givenUp_ = true;
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
 }
 
 template <typename Done>
-void PieceFlow::Wait(std::unique_lock<std::mutex>& lock, Done done) {
+void PieceFlow::Wait(MutexLock& lock, Done done) {
   if (done()) return;
   ++waiting_;
-  changed_.wait(lock, done);
+  changed_.Wait(lock, done);
   --waiting_;
 }
 
 std::size_t PieceFlow::Held() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   return held_;
 }
 

@@ -1,10 +1,11 @@
 #ifndef RACE_BASE_PIECE_FLOW_H_
 #define RACE_BASE_PIECE_FLOW_H_
 
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
 #include <vector>
+
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 
 // Memory that the pieces of a job may hold at once (bytes): the lanes of a
 // race under way with their traced paths, whatever the number of threads.
@@ -37,18 +38,18 @@ class PieceFlow {
 
   // Waits until piece n may begin and hold `bytes`; false when the job was
   // given up.
-  bool Begin(std::size_t n, std::size_t bytes);
+  bool Begin(std::size_t n, std::size_t bytes) EXCLUDES(mutex_);
   // Waits until every piece before n has ended; false when the job was
   // given up. Only for pieces that take turns.
-  bool AwaitTurn(std::size_t n);
+  bool AwaitTurn(std::size_t n) EXCLUDES(mutex_);
   // Piece n has had its turn, and holds nothing any more: its turn is over
   // (whether it took it or not) and its bytes are free.
-  void End(std::size_t n);
+  void End(std::size_t n) EXCLUDES(mutex_);
   // Wakes every waiting piece, whose wait then fails.
-  void GiveUp();
+  void GiveUp() EXCLUDES(mutex_);
 
   // What the begun pieces hold now (bytes).
-  std::size_t Held() const;
+  std::size_t Held() const EXCLUDES(mutex_);
 
  private:
   struct Piece {
@@ -57,18 +58,19 @@ class PieceFlow {
   };
   // Waits under `lock` until `done` holds, counted among the waiting.
   template <typename Done>
-  void Wait(std::unique_lock<std::mutex>& lock, Done done);
+  void Wait(MutexLock& lock, Done done) REQUIRES(mutex_);
 
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Piece> pieces_;
-  std::size_t budget_;
-  bool inOrder_;
-  std::size_t held_ = 0;
-  std::size_t nextToBegin_ = 0;  // with turns, every piece before it has begun
-  std::size_t nextTurn_ = 0;     // every piece before it has ended
-  std::size_t waiting_ = 0;      // threads asleep on `changed_`
-  bool givenUp_ = false;
+  mutable Mutex mutex_;
+  Condition changed_;
+  std::vector<Piece> pieces_ GUARDED_BY(mutex_);
+  const std::size_t budget_;
+  const bool inOrder_;
+  std::size_t held_ GUARDED_BY(mutex_) = 0;
+  // With turns, every piece before it has begun.
+  std::size_t nextToBegin_ GUARDED_BY(mutex_) = 0;
+  std::size_t nextTurn_ GUARDED_BY(mutex_) = 0;  // every piece before it has ended
+  std::size_t waiting_ GUARDED_BY(mutex_) = 0;   // threads asleep on `changed_`
+  bool givenUp_ GUARDED_BY(mutex_) = false;
 };
 
 // Ends a piece of a PieceFlow however its work leaves: when the work

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/worker_pool.h"
 
 namespace {
@@ -29,7 +29,7 @@ FlowOutcome RunPieces(std::size_t jobs, const std::vector<std::size_t>& bytes,
   WorkerPool pool(jobs);
   PieceFlow flow(bytes.size(), kBudget, turns);
   FlowOutcome outcome;
-  std::mutex mutex;
+  Mutex mutex;
   std::atomic<std::size_t> mostHeld = 0;
   pool.Run(bytes.size(), [&](std::size_t n) {
     const PieceGuard guard(flow, n);
@@ -41,7 +41,7 @@ FlowOutcome RunPieces(std::size_t jobs, const std::vector<std::size_t>& bytes,
     // Later pieces finish first now and then, and must wait for their turn.
     std::this_thread::sleep_for(std::chrono::microseconds((bytes.size() - n) % 7 * 50));
     if (turns == PieceFlow::Turns::kTaken && !flow.AwaitTurn(n)) return;
-    const std::lock_guard<std::mutex> lock(mutex);
+    const MutexLock lock(mutex);
     outcome.written.push_back(n);
   });
   outcome.mostHeld = mostHeld;

@@ -73,7 +73,7 @@ void TemporaryFiles::Watch() {
 
 void TemporaryFiles::RemoveAllAndStop(int signal) {
   // The lock is never given back: no output is made or renamed from here on.
-  mutex_.lock();
+  mutex_.Lock();
   for (const std::string& path : paths_) unlink(path.c_str());
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -88,7 +88,7 @@ void TemporaryFiles::RemoveAllAndStop(int signal) {
 }
 
 int TemporaryFiles::Create(std::string& pathTemplate) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const MutexLock lock(mutex_);
   const int fd = mkostemp(pathTemplate.data(), O_CLOEXEC);
   if (fd >= 0) {
     try {
@@ -103,14 +103,14 @@ int TemporaryFiles::Create(std::string& pathTemplate) {
 }
 
 bool TemporaryFiles::Rename(const std::string& path, const std::string& target) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const MutexLock lock(mutex_);
   if (rename(path.c_str(), target.c_str()) != 0) return false;
   Forget(path);
   return true;
 }
 
 void TemporaryFiles::Remove(const std::string& path) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const MutexLock lock(mutex_);
   unlink(path.c_str());
   Forget(path);
 }

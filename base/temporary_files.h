@@ -4,10 +4,12 @@
 #include <signal.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 
 // The temporary files that outputs are written to before they are renamed
 // into place, removed when the program is told to stop (SIGINT, SIGTERM,
@@ -25,7 +27,8 @@
 // Make it first thing in main, before any other thread: a thread takes the
 // signal mask of the thread that makes it, and every thread must leave the
 // signals to the watcher. The destructor, on the same thread, stops the
-// watcher and restores the signal mask.
+// watcher and restores the signal mask. Create, Rename and Remove may be
+// called from any thread at once.
 class TemporaryFiles {
  public:
   TemporaryFiles();
@@ -36,19 +39,21 @@ class TemporaryFiles {
   // Makes a temporary file from the template (mkostemp, its last six
   // characters "XXXXXX") and keeps its name; the open descriptor, or -1
   // with errno set.
-  int Create(std::string& pathTemplate);
+  int Create(std::string& pathTemplate) EXCLUDES(mutex_);
   // Renames a kept file into place and forgets it; false with errno set.
-  bool Rename(const std::string& path, const std::string& target);
+  bool Rename(const std::string& path, const std::string& target) EXCLUDES(mutex_);
   // Removes a kept file and forgets it.
-  void Remove(const std::string& path);
+  void Remove(const std::string& path) EXCLUDES(mutex_);
 
  private:
-  void Watch();
-  [[noreturn]] void RemoveAllAndStop(int signal);
-  void Forget(const std::string& path);
+  // The watcher's thread: waits for a signal.
+  void Watch() EXCLUDES(mutex_);
+  // On the watcher's thread: takes the mutex for good.
+  [[noreturn]] void RemoveAllAndStop(int signal) EXCLUDES(mutex_);
+  void Forget(const std::string& path) REQUIRES(mutex_);
 
-  std::mutex mutex_;
-  std::vector<std::string> paths_;  // guarded by mutex_
+  Mutex mutex_;
+  std::vector<std::string> paths_ GUARDED_BY(mutex_);
   sigset_t watched_{};
   sigset_t previousMask_{};
   std::atomic<bool> stopping_{false};

@@ -41,11 +41,11 @@ WorkerPool::WorkerPool(std::size_t jobs, const ThreadStarter& start) {
 
 WorkerPool::~WorkerPool() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
     generation_.fetch_add(1, std::memory_order_release);
   }
-  wake_.notify_all();
+  wake_.NotifyAll();
   for (std::thread& thread : threads_) thread.join();
 }
 
@@ -68,7 +68,7 @@ void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& 
 
 void WorkerPool::Start(std::size_t count, const std::function<void(std::size_t)>& work) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     work_ = &work;
     count_ = count;
     next_ = 0;
@@ -77,7 +77,7 @@ void WorkerPool::Start(std::size_t count, const std::function<void(std::size_t)>
     busy_ = threads_.size() + 1;
     generation_.fetch_add(1, std::memory_order_release);
   }
-  if (!threads_.empty()) wake_.notify_all();
+  if (!threads_.empty()) wake_.NotifyAll();
 }
 
 void WorkerPool::Wait() {
@@ -85,8 +85,8 @@ void WorkerPool::Wait() {
   Work();
   const auto finished = [this] { return busy_.load(std::memory_order_acquire) == 0; };
   SpinUntil(finished);
-  std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, finished);
+  MutexLock lock(mutex_);
+  finished_.Wait(lock, finished);
   work_ = nullptr;
   count_ = 0;
   if (failure_) std::rethrow_exception(failure_);
@@ -97,8 +97,8 @@ void WorkerPool::Serve() {
   const auto changed = [&] { return generation_.load(std::memory_order_acquire) != seen; };
   for (;;) {
     if (!SpinUntil(changed)) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, changed);
+      MutexLock lock(mutex_);
+      wake_.Wait(lock, changed);
     }
     if (stopping_) return;
     seen = generation_.load(std::memory_order_acquire);
@@ -116,7 +116,7 @@ void WorkerPool::Work() {
     try {
       (*work)(piece);
     } catch (...) {
-      std::lock_guard<std::mutex> lock(mutex_);
+      MutexLock lock(mutex_);
       if (!failure_) failure_ = std::current_exception();
       failed_ = true;
     }
@@ -124,8 +124,8 @@ void WorkerPool::Work() {
   if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     // The caller may be asleep on `finished_` or about to be: the lock
     // keeps the notice from coming between its look and its sleep.
-    std::lock_guard<std::mutex> lock(mutex_);
-    finished_.notify_one();
+    MutexLock lock(mutex_);
+    finished_.NotifyOne();
   }
 }
 

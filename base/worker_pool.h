@@ -2,13 +2,14 @@
 #define RACE_BASE_WORKER_POOL_H_
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 
 // Most threads a run may use; more would only add switching.
 inline constexpr std::size_t kMaxJobs = 1024;
@@ -26,6 +27,12 @@ using ThreadStarter = std::function<std::thread(std::function<void()> serve)>;
 // race, the cars' sections of a report, the variants of a study. The
 // calling thread works too, so a pool of one job runs everything on it,
 // in order, with no other thread.
+//
+// Threads: the pool is driven by one thread, its owner (the one that made
+// it): only the owner calls Run, Start and Wait, never from within a piece
+// (a piece that ran a job on its own pool would wait for itself). The
+// pieces of a job run on any of the threads at once, the owner's included,
+// and share only what they guard themselves. Jobs() may be asked anywhere.
 class WorkerPool {
  public:
   // `jobs` from 1 to kMaxJobs threads, the caller's included. When the
@@ -47,30 +54,34 @@ class WorkerPool {
   // Calls work(i) once for every i below `count`, on any of the threads, and
   // returns when every call has returned. When a call throws, the pieces
   // not yet begun are skipped and the first exception is thrown here.
-  void Run(std::size_t count, const std::function<void(std::size_t)>& work);
+  void Run(std::size_t count, const std::function<void(std::size_t)>& work) EXCLUDES(mutex_);
 
   // The same in two halves, so that the caller can do something else while
   // the other threads work: Start hands the pieces out and returns at once;
   // Wait takes pieces too until none is left, and returns (or throws) as
   // Run does. `work` must outlive the Wait; a Start must be followed by a
   // Wait before the next Start or Run.
-  void Start(std::size_t count, const std::function<void(std::size_t)>& work);
-  void Wait();
+  void Start(std::size_t count, const std::function<void(std::size_t)>& work) EXCLUDES(mutex_);
+  void Wait() EXCLUDES(mutex_);
 
  private:
-  void Serve();
+  // A thread of the pool: every job until the pool ends.
+  void Serve() EXCLUDES(mutex_);
   // Takes pieces until none is left or a piece has thrown.
-  void Work();
+  void Work() EXCLUDES(mutex_);
   // Waits a little, awake, until `done` holds: a job that follows soon
   // after the last one (the standings of probe after probe) then starts
   // without the threads having gone to sleep. True when it came to hold.
   template <typename Done>
   static bool SpinUntil(Done done);
 
-  std::mutex mutex_;
-  std::condition_variable wake_;      // a new job, or the end
-  std::condition_variable finished_;  // the last worker has left the job
-  // The job; set before its generation is, and kept until its Wait ends.
+  Mutex mutex_;
+  Condition wake_;      // a new job, or the end
+  Condition finished_;  // the last worker has left the job
+  // The job; set under the mutex before its generation is, and kept until
+  // its Wait ends: a worker reads them, without the mutex, only after it
+  // has seen the new generation (an acquire), and the owner changes them
+  // only once every worker has left the job.
   const std::function<void(std::size_t)>* work_ = nullptr;
   std::size_t count_ = 0;
   std::atomic<std::size_t> next_ = 0;  // the next piece to take
@@ -78,7 +89,7 @@ class WorkerPool {
   // Of the job, so that a worker takes each once; changed under the mutex.
   std::atomic<std::size_t> generation_ = 0;
   std::atomic<bool> failed_ = false;  // a piece has thrown
-  std::exception_ptr failure_;        // under the mutex
+  std::exception_ptr failure_ GUARDED_BY(mutex_);
   std::atomic<bool> stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -20,6 +20,7 @@ void TextsInOrder::Write(OutputBuffer& buffer, WorkerPool& pool, std::size_t cou
     Fail(std::current_exception());
   }
   pool.Wait();
+  MutexLock lock(mutex_);
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
@@ -54,7 +55,7 @@ bool TextsInOrder::MakeNext() {
 }
 
 void TextsInOrder::Fail(std::exception_ptr failure) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (!failure_) failure_ = failure;
   stopped_.store(true, std::memory_order_release);
 }

@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <string>
 
+#include "base/mutex.h"
 #include "base/ordered_window.h"
+#include "base/thread_annotations.h"
 
 class OutputBuffer;
 class WorkerPool;
@@ -49,8 +50,8 @@ class TextsInOrder {
   OrderedWindow<std::string> texts_;
   const MakePiece* make_ = nullptr;
   std::atomic<bool> stopped_ = false;  // a piece failed
-  std::mutex mutex_;
-  std::exception_ptr failure_;
+  Mutex mutex_;
+  std::exception_ptr failure_ GUARDED_BY(mutex_);  // of a piece, the first
 };
 
 #endif  // RACE_OUTPUT_TEXTS_IN_ORDER_H_

@@ -28,7 +28,7 @@ std::span<const ProbeResult> RecordStore::Keep(std::span<const ProbeResult> reco
 }
 
 void RecordStore::Expect(std::size_t records) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const MutexLock lock(mutex_);
   if (!blocks_.empty() || records == 0) return;
   try {
     blocks_.emplace_back(records * sizeof(ProbeResult));
@@ -40,7 +40,7 @@ void RecordStore::Expect(std::size_t records) {
 }
 
 ProbeResult* RecordStore::Take(std::size_t count) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const MutexLock lock(mutex_);
   const auto capacity = [](const BulkMemory& block) { return block.Size() / sizeof(ProbeResult); };
   if (blocks_.empty() || capacity(blocks_.back()) - used_ < count) {
     const std::size_t next = blocks_.empty()

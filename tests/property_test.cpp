@@ -8,13 +8,11 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <streambuf>
@@ -24,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "tests/race_generator.h"
 #include "tests/support/program_run.h"
 
@@ -102,27 +102,28 @@ class Watchdog {
   explicit Watchdog(std::chrono::seconds limit) : limit_(limit), thread_([this] { Watch(); }) {}
   ~Watchdog() {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      MutexLock lock(mutex_);
       done_ = true;
     }
-    wake_.notify_one();
+    wake_.NotifyOne();
     thread_.join();
   }
   // Race `race` of the series `seed` begins.
-  void Start(std::uint64_t seed, int race) {
-    std::lock_guard<std::mutex> lock(mutex_);
+  void Start(std::uint64_t seed, int race) EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
     seed_ = seed;
     race_ = race;
     ++starts_;
-    wake_.notify_one();
+    wake_.NotifyOne();
   }
 
  private:
-  void Watch() {
-    std::unique_lock<std::mutex> lock(mutex_);
+  void Watch() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
     while (!done_) {
       const long long seen = starts_;
-      if (!wake_.wait_for(lock, limit_, [&] { return done_ || starts_ != seen; })) {
+      if (!wake_.WaitFor(lock, limit_,
+                         [&]() REQUIRES(mutex_) { return done_ || starts_ != seen; })) {
         std::fprintf(stderr, "race %d of series %llu did not end within %lld s\n", race_,
                      static_cast<unsigned long long>(seed_),
                      static_cast<long long>(limit_.count()));
@@ -133,12 +134,12 @@ class Watchdog {
   }
 
   std::chrono::seconds limit_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  long long starts_ = 0;
-  std::uint64_t seed_ = 0;
-  int race_ = -1;
+  Mutex mutex_;
+  Condition wake_;
+  bool done_ GUARDED_BY(mutex_) = false;
+  long long starts_ GUARDED_BY(mutex_) = 0;
+  std::uint64_t seed_ GUARDED_BY(mutex_) = 0;
+  int race_ GUARDED_BY(mutex_) = -1;
   std::thread thread_;
 };
 

@@ -448,6 +448,27 @@ class Program {
   int StudyRace(Race& race, const RaceSource& file, const RunPlan& plan,
                 const std::vector<std::size_t>& lanes) {
     RunOutputs outputs;
+    if (const int status = OpenStudyOutputs(race, file, plan, lanes, outputs); status != kExitOk) {
+      return status;
+    }
+    if (!race.TrackReady()) {
+      // As a race would: the accident report, and the files left as they were.
+      race.Run({}, {}, pool_.get());
+      race.WriteAccidentReport(out_);
+      PrintReasons(race, file);
+      return kExitOk;
+    }
+    RunAndWriteStudy(race, file, plan, lanes, outputs);
+    if (const auto problem = outputs.PrepareAll()) return Fail(problem->status, problem->line);
+    if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);
+    return kExitOk;
+  }
+
+  // Makes sure of a study's outputs and opens them before anything runs:
+  // none goes to standard output, where the table goes, and none is
+  // another or the race file.
+  int OpenStudyOutputs(const Race& race, const RaceSource& file, const RunPlan& plan,
+                       const std::vector<std::size_t>& lanes, RunOutputs& outputs) {
     for (const RunPlan::NamedOutput& o : plan.outputs) {
       if (o.file == kStandardOutputWord) {
         const std::string option = OptionFlag(o.option);
@@ -475,13 +496,13 @@ class Program {
     if (const auto problem = outputs.Open(settings_.opener, out_)) {
       return Fail(problem->status, problem->line);
     }
-    if (!race.TrackReady()) {
-      // As a race would: the accident report, and the files left as they were.
-      race.Run({}, {}, pool_.get());
-      race.WriteAccidentReport(out_);
-      PrintReasons(race, file);
-      return kExitOk;
-    }
+    return kExitOk;
+  }
+
+  // Runs the study, showing the lane it is at on a terminal, and writes its
+  // table and the files its options name.
+  void RunAndWriteStudy(Race& race, const RaceSource& file, const RunPlan& plan,
+                        const std::vector<std::size_t>& lanes, RunOutputs& outputs) {
     std::optional<ProgressLine> progress;
     const LaneProgress show = ShowProgress(progress);
     if (plan.mode == Mode::kSensitivity) {
@@ -501,9 +522,6 @@ class Program {
         WriteRaceFile(o, StudyRaceFrame(race), StudyCars(race, lanes, plan.vary));
       });
     }
-    if (const auto problem = outputs.PrepareAll()) return Fail(problem->status, problem->line);
-    if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);
-    return kExitOk;
   }
 
   // What a race file of the study's variants keeps of the race: the track,

@@ -51,9 +51,18 @@ TEST(OptionTable, EveryEntryIsKnownToTheParserWithItsArgument) {
 TEST(OptionTable, EveryEntryHasItsLineInTheHelp) {
   const std::string help = UsageText();
   for (const OptionEntry& entry : OptionTable()) {
-    std::string head = OptionFlag(entry.id);
-    if (!entry.argument.empty()) head += " " + std::string(entry.argument);
-    head = (entry.letter != 0 ? std::string("\n  -") + entry.letter + ", " : "\n      ") + head;
+    // Built by appending: g++ 12 takes a text added before a temporary for
+    // an overlapping copy and warns.
+    std::string head = entry.letter != 0 ? "\n  -" : "\n      ";
+    if (entry.letter != 0) {
+      head += entry.letter;
+      head += ", ";
+    }
+    head += OptionFlag(entry.id);
+    if (!entry.argument.empty()) {
+      head += ' ';
+      head += entry.argument;
+    }
     const std::size_t at = help.find(head);
     ASSERT_NE(at, std::string::npos) << head;
     // The help's line follows in its column, or on the next line.

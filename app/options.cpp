@@ -13,68 +13,41 @@
 
 namespace {
 
-enum OptionCode : int {
-  kHelp = 'h',
-  kVersion = 1000,
-  kCheck,
-  kNoWarnings,
-  kExample,
-  kCsv,
-  kTrace,
-  kHtml,
-  kVary,
-  kCar,
-  kSensitivity,
-  kWriteRace,
-  kJobs,
-  kReport,
-};
+// The taking of each option into the plan.
 
-constexpr std::array<option, 15> kLongOptions{{
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {"check", no_argument, nullptr, kCheck},
-    {"no-warnings", no_argument, nullptr, kNoWarnings},
-    {"example", no_argument, nullptr, kExample},
-    {"csv", required_argument, nullptr, kCsv},
-    {"trace", required_argument, nullptr, kTrace},
-    {"html", required_argument, nullptr, kHtml},
-    {"vary", required_argument, nullptr, kVary},
-    {"car", required_argument, nullptr, kCar},
-    {"sensitivity", no_argument, nullptr, kSensitivity},
-    {"write-race", required_argument, nullptr, kWriteRace},
-    {"jobs", required_argument, nullptr, kJobs},
-    {"report", required_argument, nullptr, kReport},
-    {nullptr, 0, nullptr, 0},
-}};
-
-// "+": options end at the first word that is not one, so that everything
-// after the race file is an error rather than an option; ":" reports a
-// missing argument apart from an unknown option.
-constexpr const char* kShortOptions = "+:h";
-
-bool IsOptionCode(int code) {
-  for (const option& o : kLongOptions) {
-    if (o.name != nullptr && o.val == code) return true;
-  }
-  return false;
+std::string TakeHelp(const OptionEntry&, std::string_view, RunPlan& plan) {
+  plan.help = true;
+  return {};
 }
 
-// The option the library could not take: an unknown letter is named by
-// itself ("-x"); an unknown long option, or a known one given a value it
-// does not take ("--help=yes"), by the word that holds it.
-std::string OffendingWord(const std::vector<std::string>& args, int letter) {
-  if (letter != 0 && !IsOptionCode(letter)) return std::string("-") + static_cast<char>(letter);
-  const auto at = static_cast<std::size_t>(optind > 0 ? optind - 1 : 0);
-  return at < args.size() ? args[at] : std::string();
+std::string TakeVersion(const OptionEntry&, std::string_view, RunPlan& plan) {
+  plan.version = true;
+  return {};
 }
 
-// The long name of an option code, as the user writes it.
-std::string OptionName(int code) {
-  for (const option& o : kLongOptions) {
-    if (o.name != nullptr && o.val == code) return std::string("--") + o.name;
-  }
-  return std::string("-") + static_cast<char>(code);
+std::string TakeExample(const OptionEntry&, std::string_view, RunPlan& plan) {
+  plan.example = true;
+  return {};
+}
+
+std::string TakeNoWarnings(const OptionEntry&, std::string_view, RunPlan& plan) {
+  plan.noWarnings = true;
+  return {};
+}
+
+// An option that chooses the run: the run is resolved once every option is
+// read.
+std::string TakeMode(const OptionEntry&, std::string_view, RunPlan&) { return {}; }
+
+std::string TakeOutput(const OptionEntry& entry, std::string_view file, RunPlan& plan) {
+  plan.outputs.push_back({entry.id, std::string(file)});
+  return {};
+}
+
+std::string TakeReport(const OptionEntry&, std::string_view file, RunPlan& plan) {
+  if (plan.report) return "--report is given twice";
+  plan.report = std::string(file);
+  return {};
 }
 
 // The number of threads --jobs names: digits only, 1 to kMaxJobs.
@@ -88,29 +61,307 @@ std::optional<std::size_t> JobCount(std::string_view text) {
   return jobs;
 }
 
-// What an option's argument is, for the message that it is missing.
-std::string ArgumentName(int code) {
-  switch (code) {
-    case kVary:
-      return "ATTRIBUTE=FROM:TO:STEP";
-    case kCar:
-      return "a car's name";
-    case kJobs:
-      return "a number of threads";
-    default:
-      return "a file name";
+std::string TakeJobs(const OptionEntry&, std::string_view count, RunPlan& plan) {
+  plan.jobs = JobCount(count);
+  if (plan.jobs) return {};
+  return "--jobs takes a whole number of threads from 1 to " + std::to_string(kMaxJobs) +
+         ", not \"" + Printable(count) + "\"";
+}
+
+std::string TakeVary(const OptionEntry&, std::string_view text, RunPlan& plan) {
+  std::string error;
+  std::optional<StudyAxis> axis = ParseStudyAxis(text, error);
+  if (!axis) return "--vary: " + error;
+  plan.vary.push_back(std::move(*axis));
+  return {};
+}
+
+std::string TakeCar(const OptionEntry&, std::string_view name, RunPlan& plan) {
+  if (plan.car) return "--car is given twice; a study is about one car or every car";
+  plan.car = std::string(name);
+  return {};
+}
+
+constexpr const char* kFileName = "a file name";
+
+// Every option, in the order of the help. The line of help goes in the
+// column kHelpColumn; a new option is one entry here and its use in the
+// program.
+constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
+    {.id = OptionId::kCheck,
+     .name = "check",
+     .modes = Mode::kCheck,
+     .help = "load the race, set every car on the track and trace it,\n"
+             "print every warning and reason, and race nothing and\n"
+             "write no file",
+     .take = TakeMode},
+    {.id = OptionId::kNoWarnings,
+     .name = "no-warnings",
+     .help = "print no warnings (reasons and errors still go to\n"
+             "standard error)",
+     .take = TakeNoWarnings},
+    {.id = OptionId::kExample,
+     .name = "example",
+     .help = "print a complete race file that uses every element and\n"
+             "attribute, each explained, and exit",
+     .take = TakeExample},
+    {.id = OptionId::kCsv,
+     .name = "csv",
+     .argument = "FILE",
+     .argumentMeaning = kFileName,
+     .output = true,
+     .modes = Modes(Mode::kRace) | kStudyModes,
+     .help = "write every record of the report as CSV, one row each,\n"
+             "with the car's ideal time and efficiency at the finish",
+     .take = TakeOutput},
+    {.id = OptionId::kTrace,
+     .name = "trace",
+     .argument = "FILE",
+     .argumentMeaning = kFileName,
+     .output = true,
+     .modes = Mode::kRace,
+     .refusal = "writes the runs of a race's cars, not of a study's variants",
+     .refusalRank = 2,
+     .help = "write the whole run of every car as CSV: a row for every\n"
+             "sample of its path, with its speed and energies",
+     .take = TakeOutput},
+    {.id = OptionId::kHtml,
+     .name = "html",
+     .argument = "FILE",
+     .argumentMeaning = kFileName,
+     .output = true,
+     .modes = Modes(Mode::kRace) | Mode::kVary,
+     .refusal = "draws a race or a --vary study; --sensitivity has its table only",
+     .refusalRank = 3,
+     .help = "write the race page: one HTML file with the standings and\n"
+             "charts of speed, gaps, the track and the energy, to view\n"
+             "in a browser or print",
+     .helpNote = "FILE \"-\" is standard output, when the report goes to a\n"
+                 "file; the files are written only when the race ends in\n"
+                 "a report",
+     .take = TakeOutput},
+    {.id = OptionId::kReport,
+     .name = "report",
+     .argument = "FILE",
+     .argumentMeaning = kFileName,
+     .modes = Mode::kRace,
+     .refusal = "names the race report's file, and a study writes its table instead",
+     .refusalRank = 1,
+     .help = "write the race report to FILE (\"-\" standard output)\n"
+             "in place of the report element's file; a race file may\n"
+             "name only a file within the current folder, neither\n"
+             "hidden nor executable, and --report names any",
+     .take = TakeReport},
+    {.id = OptionId::kJobs,
+     .name = "jobs",
+     .argument = "N",
+     .argumentMeaning = "a number of threads",
+     .help = "race on N threads (default: one for each core); the\n"
+             "output is the same for every N",
+     .take = TakeJobs},
+    {.id = OptionId::kVary,
+     .name = "vary",
+     .argument = "ATTRIBUTE=FROM:TO:STEP",
+     .argumentMeaning = "ATTRIBUTE=FROM:TO:STEP",
+     .modes = Mode::kVary,
+     .group = HelpGroup::kStudy,
+     .makeHelp = VaryHelpLines,
+     .take = TakeVary},
+    {.id = OptionId::kSensitivity,
+     .name = "sensitivity",
+     .modes = Mode::kSensitivity,
+     .group = HelpGroup::kStudy,
+     .help = "for each car, how many ms each change a builder can make\n"
+             "gains or loses at the finish, best first",
+     .take = TakeMode},
+    {.id = OptionId::kCar,
+     .name = "car",
+     .argument = "NAME",
+     .argumentMeaning = "a car's name",
+     .modes = kStudyModes,
+     .refusal = "names the car of a study; give --vary or --sensitivity",
+     .refusalRank = 5,
+     .group = HelpGroup::kStudy,
+     .help = "study only the car of that name",
+     .take = TakeCar},
+    {.id = OptionId::kWriteRace,
+     .name = "write-race",
+     .argument = "FILE",
+     .argumentMeaning = kFileName,
+     .output = true,
+     .modes = Mode::kVary,
+     .refusal = "writes the variants of --vary, which is not given",
+     .refusalRank = 4,
+     .group = HelpGroup::kStudy,
+     .help = "also write the variants of --vary as a race file\n"
+             "that races them to the same times",
+     .helpNote = "--csv FILE writes a study's table as CSV, --html FILE\n"
+                 "a page with the chart of the times against the values",
+     .take = TakeOutput},
+    {.id = OptionId::kHelp,
+     .name = "help",
+     .letter = 'h',
+     .group = HelpGroup::kProgram,
+     .help = "show this help and exit",
+     .take = TakeHelp},
+    {.id = OptionId::kVersion,
+     .name = "version",
+     .group = HelpGroup::kProgram,
+     .help = "show the version and exit",
+     .take = TakeVersion},
+}};
+
+// The table is indexed by the option.
+constexpr bool InOptionOrder() {
+  for (std::size_t i = 0; i < kOptionCount; ++i) {
+    if (static_cast<std::size_t>(kOptionTable[i].id) != i) return false;
   }
+  return true;
+}
+static_assert(InOptionOrder(), "the option table follows the order of OptionId");
+
+// The code getopt_long returns for an option: its letter, or for one with
+// none a number beyond every character's.
+constexpr int kFirstLongCode = 1000;
+
+constexpr int CodeOf(const OptionEntry& entry) {
+  return entry.letter != 0 ? entry.letter
+                           : kFirstLongCode + static_cast<int>(static_cast<unsigned>(entry.id));
+}
+
+// The library's array of long options, ended by a zero entry.
+constexpr std::array<option, kOptionCount + 1> LongOptions() {
+  std::array<option, kOptionCount + 1> options{};
+  for (std::size_t i = 0; i < kOptionCount; ++i) {
+    const OptionEntry& entry = kOptionTable[i];
+    options[i] = {entry.name.data(), entry.argument.empty() ? no_argument : required_argument,
+                  nullptr, CodeOf(entry)};
+  }
+  options[kOptionCount] = {nullptr, 0, nullptr, 0};
+  return options;
+}
+
+constexpr std::array<option, kOptionCount + 1> kLongOptions = LongOptions();
+
+// "+": options end at the first word that is not one, so that everything
+// after the race file is an error rather than an option; ":" reports a
+// missing argument apart from an unknown option. Then the short letters.
+std::string ShortOptions() {
+  std::string letters = "+:";
+  for (const OptionEntry& entry : kOptionTable) {
+    if (entry.letter == 0) continue;
+    letters += entry.letter;
+    if (!entry.argument.empty()) letters += ':';
+  }
+  return letters;
+}
+
+const OptionEntry* EntryOfCode(int code) {
+  for (const OptionEntry& entry : kOptionTable) {
+    if (CodeOf(entry) == code) return &entry;
+  }
+  return nullptr;
+}
+
+// The option the library could not take: an unknown letter is named by
+// itself ("-x"); an unknown long option, or a known one given a value it
+// does not take ("--help=yes"), by the word that holds it.
+std::string OffendingWord(const std::vector<std::string>& args, int letter) {
+  if (letter != 0 && EntryOfCode(letter) == nullptr) {
+    return std::string("-") + static_cast<char>(letter);
+  }
+  const auto at = static_cast<std::size_t>(optind > 0 ? optind - 1 : 0);
+  return at < args.size() ? args[at] : std::string();
 }
 
 std::string UnknownOption(const std::string& word) {
   return "unknown option \"" + Printable(word) + "\"; see race --help";
 }
 
-bool Names(const Options& options, std::string_view option) {
-  for (const Options::NamedOutput& o : options.outputs) {
-    if (o.option == option) return true;
+// The message for an option given without its argument.
+std::string MissingArgument(int code) {
+  const OptionEntry* entry = EntryOfCode(code);
+  if (entry == nullptr) {
+    return "option \"-" + std::string(1, static_cast<char>(code)) + "\" needs " + kFileName;
   }
-  return false;
+  return "option \"" + OptionFlag(entry->id) + "\" needs " + std::string(entry->argumentMeaning);
+}
+
+// The words as the library reads them: writable and ended by a null.
+class ArgumentVector {
+ public:
+  explicit ArgumentVector(const std::vector<std::string>& args) : words_(args) {
+    for (std::string& word : words_) pointers_.push_back(word.data());
+    pointers_.push_back(nullptr);
+  }
+  int Count() const { return static_cast<int>(words_.size()); }
+  char** Data() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
+
+// Reads the options up to the race file into the plan; the first usage
+// error stops them, with the library's place (optind) after the last one
+// read.
+std::string ReadOptions(const std::vector<std::string>& args, RunPlan& plan) {
+  ArgumentVector argv(args);
+  const std::string letters = ShortOptions();
+  opterr = 0;  // the library prints nothing of its own
+  optind = 0;  // a fresh start, also for a second command line in one process
+  for (;;) {
+    int longIndex = -1;
+    const int code =
+        getopt_long(argv.Count(), argv.Data(), letters.c_str(), kLongOptions.data(), &longIndex);
+    if (code == -1) return {};
+    if (code == ':') return MissingArgument(optopt) + "; see race --help";
+    const OptionEntry* entry = code == '?' ? nullptr : EntryOfCode(code);
+    if (entry == nullptr) return UnknownOption(OffendingWord(args, optopt));
+    plan.given.set(static_cast<std::size_t>(entry->id));
+    if (std::string error = entry->take(*entry, optarg != nullptr ? optarg : "", plan);
+        !error.empty()) {
+      return error + "; see race --help";
+    }
+  }
+}
+
+// The run the options choose: at most one study, and --check with none.
+std::string ResolveMode(RunPlan& plan) {
+  const bool vary = plan.Gives(OptionId::kVary);
+  const bool sensitivity = plan.Gives(OptionId::kSensitivity);
+  const bool check = plan.Gives(OptionId::kCheck);
+  if (vary && sensitivity) {
+    return OptionFlag(OptionId::kVary) + " and " + OptionFlag(OptionId::kSensitivity) +
+           " are two studies; give one at a time";
+  }
+  if ((vary || sensitivity) && check) {
+    return OptionFlag(OptionId::kCheck) + " races nothing, and a study races";
+  }
+  plan.mode = vary          ? Mode::kVary
+              : sensitivity ? Mode::kSensitivity
+              : check       ? Mode::kCheck
+                            : Mode::kRace;
+  return {};
+}
+
+// True when the option applies to the run; --check loads the race as a
+// race does, so that what no race takes is refused in its own words, and
+// the files --check does not write are told apart.
+bool AppliesTo(const OptionEntry& entry, Mode run) {
+  return entry.modes.Has(run) || (run == Mode::kCheck && entry.modes.Has(Mode::kRace));
+}
+
+// The option given that does not apply to the run, the one of the lowest
+// rank first.
+std::string NotForTheRun(const RunPlan& plan) {
+  const OptionEntry* first = nullptr;
+  for (const OptionEntry& entry : kOptionTable) {
+    if (!plan.Gives(entry.id) || AppliesTo(entry, plan.mode)) continue;
+    if (first == nullptr || entry.refusalRank < first->refusalRank) first = &entry;
+  }
+  if (first == nullptr) return {};
+  return OptionFlag(first->id) + " " + std::string(first->refusal);
 }
 
 // Two --vary options that change the same number of the car.
@@ -130,207 +381,145 @@ std::string SameAttributeTwice(const std::vector<StudyAxis>& axes) {
   return {};
 }
 
-// Options that cannot go together in a study, or apart from one.
-std::string StudyConflicts(const Options& options) {
-  if (!options.vary.empty() && options.sensitivity) {
-    return "--vary and --sensitivity are two studies; give one at a time";
+// --check writes no file: the report file, then the outputs in the order
+// given.
+std::string FileUnderCheck(const RunPlan& plan) {
+  if (plan.mode != Mode::kCheck) return {};
+  const auto refused = [](OptionId option) {
+    return OptionFlag(option) + " writes a file, and " + OptionFlag(OptionId::kCheck) +
+           " writes none";
+  };
+  if (plan.report) return refused(OptionId::kReport);
+  for (const RunPlan::NamedOutput& o : plan.outputs) {
+    if (!EntryOf(o.option).modes.Has(Mode::kCheck)) return refused(o.option);
   }
-  if (options.Study() && options.check) return "--check races nothing, and a study races";
-  if (options.Study() && options.report) {
-    return "--report names the race report's file, and a study writes its table instead";
-  }
-  if (options.Study() && Names(options, "--trace")) {
-    return "--trace writes the runs of a race's cars, not of a study's variants";
-  }
-  if (options.sensitivity && Names(options, "--html")) {
-    return "--html draws a race or a --vary study; --sensitivity has its table only";
-  }
-  if (Names(options, "--write-race") && options.vary.empty()) {
-    return "--write-race writes the variants of --vary, which is not given";
-  }
-  if (options.car && !options.Study()) {
-    return "--car names the car of a study; give --vary or --sensitivity";
-  }
-  return SameAttributeTwice(options.vary);
+  return {};
 }
 
-// Options that cannot go together; empty when they can.
-std::string Conflicts(const Options& options) {
-  if (const std::string study = StudyConflicts(options); !study.empty()) return study;
-  if (options.check && options.report) return "--report writes a file, and --check writes none";
-  if (options.check && !options.outputs.empty()) {
-    return options.outputs.front().option + " writes a file, and --check writes none";
-  }
-  for (std::size_t i = 0; i < options.outputs.size(); ++i) {
+std::string OutputTwice(const RunPlan& plan) {
+  for (std::size_t i = 0; i < plan.outputs.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
-      if (options.outputs[i].option == options.outputs[j].option) {
-        return options.outputs[i].option + " is given twice";
+      if (plan.outputs[i].option == plan.outputs[j].option) {
+        return OptionFlag(plan.outputs[i].option) + " is given twice";
       }
     }
   }
   return {};
 }
 
+// Options that cannot go together; empty when they can.
+std::string Conflicts(RunPlan& plan) {
+  std::string conflict = ResolveMode(plan);
+  if (conflict.empty()) conflict = NotForTheRun(plan);
+  if (conflict.empty()) conflict = SameAttributeTwice(plan.vary);
+  if (conflict.empty()) conflict = FileUnderCheck(plan);
+  if (conflict.empty()) conflict = OutputTwice(plan);
+  return conflict.empty() ? conflict : conflict + "; see race --help";
+}
+
+// The race file after the options, and nothing after it.
+std::string TakeRaceFile(const std::vector<std::string>& args, RunPlan& plan) {
+  const auto first = static_cast<std::size_t>(optind);
+  if (first < args.size()) plan.raceFile = args[first];
+  if (first + 1 >= args.size()) return {};
+  return "one race file only, but \"" + Printable(args[first + 1]) + "\" follows \"" +
+         Printable(args[first]) + "\"; see race --help";
+}
+
+// The column of the help's lines, and the least space before it.
+constexpr std::size_t kHelpColumn = 21;
+// The longest line of an option's help.
+constexpr std::size_t kHelpWidth = 77;
+constexpr std::size_t kHelpGap = 2;
+
+// Appends `lines` (apart by '\n'), each but the first begun at the help's
+// column, and a line end.
+void AppendHelpLines(std::string& text, std::string_view lines) {
+  for (;;) {
+    const std::size_t end = lines.find('\n');
+    text += lines.substr(0, end);
+    text += '\n';
+    if (end == std::string_view::npos) return;
+    text.append(kHelpColumn, ' ');
+    lines.remove_prefix(end + 1);
+  }
+}
+
+// An option's lines of the help: the option and its argument, then its
+// help from the column on, on a line of its own when the option reaches it.
+void AppendOptionHelp(std::string& text, const OptionEntry& entry) {
+  const std::size_t start = text.size();
+  text += entry.letter != 0 ? std::string("  -") + entry.letter + ", --" : "      --";
+  text += entry.name;
+  if (!entry.argument.empty()) {
+    text += ' ';
+    text += entry.argument;
+  }
+  const std::size_t width = text.size() - start;
+  if (width + kHelpGap > kHelpColumn) text += '\n';
+  text.append(width + kHelpGap > kHelpColumn ? kHelpColumn : kHelpColumn - width, ' ');
+  AppendHelpLines(text, entry.makeHelp ? entry.makeHelp(kHelpWidth - kHelpColumn) : entry.help);
+  if (entry.helpNote.empty()) return;
+  text.append(kHelpColumn, ' ');
+  AppendHelpLines(text, entry.helpNote);
+}
+
+void AppendGroupHelp(std::string& text, HelpGroup group) {
+  for (const OptionEntry& entry : kOptionTable) {
+    if (entry.group == group) AppendOptionHelp(text, entry);
+  }
+}
+
 }  // namespace
+
+std::span<const OptionEntry> OptionTable() { return kOptionTable; }
+
+const OptionEntry& EntryOf(OptionId option) {
+  return kOptionTable[static_cast<std::size_t>(option)];
+}
+
+std::string OptionFlag(OptionId option) { return "--" + std::string(EntryOf(option).name); }
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   ParsedOptions parsed;
-  std::vector<std::string> words = args;
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(words.size());
-
-  opterr = 0;  // the library prints nothing of its own
-  optind = 0;  // a fresh start, also for a second command line in one process
-  for (;;) {
-    int longIndex = -1;
-    const int code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions.data(), &longIndex);
-    if (code == -1) break;
-    switch (code) {
-      case kHelp:
-        parsed.options.help = true;
-        break;
-      case kVersion:
-        parsed.options.version = true;
-        break;
-      case kCheck:
-        parsed.options.check = true;
-        break;
-      case kNoWarnings:
-        parsed.options.noWarnings = true;
-        break;
-      case kExample:
-        parsed.options.example = true;
-        break;
-      case kCsv:
-      case kTrace:
-      case kHtml:
-      case kWriteRace:
-        parsed.options.outputs.push_back({OptionName(code), optarg});
-        break;
-      case kVary: {
-        std::string error;
-        std::optional<StudyAxis> axis = ParseStudyAxis(optarg, error);
-        if (!axis) {
-          parsed.error = "--vary: " + error + "; see race --help";
-          return parsed;
-        }
-        parsed.options.vary.push_back(std::move(*axis));
-        break;
-      }
-      case kCar:
-        if (parsed.options.car) {
-          parsed.error =
-              "--car is given twice; a study is about one car or every car; see race --help";
-          return parsed;
-        }
-        parsed.options.car = optarg;
-        break;
-      case kSensitivity:
-        parsed.options.sensitivity = true;
-        break;
-      case kReport:
-        if (parsed.options.report) {
-          parsed.error = "--report is given twice; see race --help";
-          return parsed;
-        }
-        parsed.options.report = optarg;
-        break;
-      case kJobs:
-        parsed.options.jobs = JobCount(optarg);
-        if (!parsed.options.jobs) {
-          parsed.error = "--jobs takes a whole number of threads from 1 to " +
-                         std::to_string(kMaxJobs) + ", not \"" + Printable(optarg) +
-                         "\"; see race --help";
-          return parsed;
-        }
-        break;
-      case ':':
-        parsed.error = "option \"" + OptionName(optopt) + "\" needs " + ArgumentName(optopt) +
-                       "; see race --help";
-        return parsed;
-      default:
-        parsed.error = UnknownOption(OffendingWord(args, optopt));
-        return parsed;
-    }
-  }
-  if (const std::string conflict = Conflicts(parsed.options); !conflict.empty()) {
-    parsed.error = conflict + "; see race --help";
-    return parsed;
-  }
-  const auto first = static_cast<std::size_t>(optind);
-  if (first < args.size()) parsed.options.raceFile = args[first];
-  if (first + 1 < args.size()) {
-    parsed.error = "one race file only, but \"" + Printable(args[first + 1]) + "\" follows \"" +
-                   Printable(args[first]) + "\"; see race --help";
-  }
+  parsed.error = ReadOptions(args, parsed.plan);
+  if (parsed.error.empty()) parsed.error = Conflicts(parsed.plan);
+  if (parsed.error.empty()) parsed.error = TakeRaceFile(args, parsed.plan);
   return parsed;
 }
 
 std::string UsageText() {
-  // The column an option's help begins in, and the width of its lines.
-  constexpr std::size_t kHelpIndent = 21;
-  constexpr std::size_t kHelpWidth = 77;
-  return "Usage: race [OPTION]... [RACE_FILE]\n"
-         "Reads the race file, runs every car down its lane and writes the race report\n"
-         "to the file the report element names, or to standard output.\n"
-         "\n"
-         "RACE_FILE defaults to \"Race.xml\"; when that file cannot be opened, race asks\n"
-         "for another name (\"Q\" quits; an empty answer reads the race from standard\n"
-         "input). \"-\" reads the race from standard input. Options come before the race\n"
-         "file; \"--\" ends them, for a file name that begins with \"-\".\n"
-         "\n"
-         "Warnings go to standard error before the race runs, one line each with the\n"
-         "file, line and column of what they are about and what race does instead;\n"
-         "the race itself runs as it would without them. When the track or a car\n"
-         "cannot race, standard error says why.\n"
-         "\n"
-         "      --check        load the race, set every car on the track and trace it,\n"
-         "                     print every warning and reason, and race nothing and\n"
-         "                     write no file\n"
-         "      --no-warnings  print no warnings (reasons and errors still go to\n"
-         "                     standard error)\n"
-         "      --example      print a complete race file that uses every element and\n"
-         "                     attribute, each explained, and exit\n"
-         "      --csv FILE     write every record of the report as CSV, one row each,\n"
-         "                     with the car's ideal time and efficiency at the finish\n"
-         "      --trace FILE   write the whole run of every car as CSV: a row for every\n"
-         "                     sample of its path, with its speed and energies\n"
-         "      --html FILE    write the race page: one HTML file with the standings and\n"
-         "                     charts of speed, gaps, the track and the energy, to view\n"
-         "                     in a browser or print\n"
-         "                     FILE \"-\" is standard output, when the report goes to a\n"
-         "                     file; the files are written only when the race ends in\n"
-         "                     a report\n"
-         "      --report FILE  write the race report to FILE (\"-\" standard output)\n"
-         "                     in place of the report element's file; a race file may\n"
-         "                     name only a file within the current folder, neither\n"
-         "                     hidden nor executable, and --report names any\n"
-         "      --jobs N       race on N threads (default: one for each core); the\n"
-         "                     output is the same for every N\n"
-         "\n"
-         "A design study prints a table on standard output instead of the race report,\n"
-         "and writes no report file:\n"
-         "      --vary ATTRIBUTE=FROM:TO:STEP\n" +
-         VaryHelp(kHelpIndent, kHelpWidth) +
-         "      --sensitivity  for each car, how many ms each change a builder can make\n"
-         "                     gains or loses at the finish, best first\n"
-         "      --car NAME     study only the car of that name\n"
-         "      --write-race FILE\n"
-         "                     also write the variants of --vary as a race file\n"
-         "                     that races them to the same times\n"
-         "                     --csv FILE writes a study's table as CSV, --html FILE\n"
-         "                     a page with the chart of the times against the values\n"
-         "  -h, --help         show this help and exit\n"
-         "      --version      show the version and exit\n"
-         "\n"
-         "Exit status: 0 a race report, a study's table or an accident report was\n"
-         "written, --check found nothing, --help, --version or --example, or the user\n"
-         "quit at the prompt; 1 an input/output failure, out of memory, or an output\n"
-         "that would overwrite the race file; 2 a usage error, a race file that does\n"
-         "not load, a report file the race file may not name, or a race or study\n"
-         "beyond the program's limits (--write-race: a number no race file holds);\n"
-         "3 --check found warnings (also under --no-warnings), a car or the track that\n"
-         "cannot race, or a report file that is the race file.\n";
+  std::string text =
+      "Usage: race [OPTION]... [RACE_FILE]\n"
+      "Reads the race file, runs every car down its lane and writes the race report\n"
+      "to the file the report element names, or to standard output.\n"
+      "\n"
+      "RACE_FILE defaults to \"Race.xml\"; when that file cannot be opened, race asks\n"
+      "for another name (\"Q\" quits; an empty answer reads the race from standard\n"
+      "input). \"-\" reads the race from standard input. Options come before the race\n"
+      "file; \"--\" ends them, for a file name that begins with \"-\".\n"
+      "\n"
+      "Warnings go to standard error before the race runs, one line each with the\n"
+      "file, line and column of what they are about and what race does instead;\n"
+      "the race itself runs as it would without them. When the track or a car\n"
+      "cannot race, standard error says why.\n"
+      "\n";
+  AppendGroupHelp(text, HelpGroup::kRun);
+  text +=
+      "\n"
+      "A design study prints a table on standard output instead of the race report,\n"
+      "and writes no report file:\n";
+  AppendGroupHelp(text, HelpGroup::kStudy);
+  AppendGroupHelp(text, HelpGroup::kProgram);
+  text +=
+      "\n"
+      "Exit status: 0 a race report, a study's table or an accident report was\n"
+      "written, --check found nothing, --help, --version or --example, or the user\n"
+      "quit at the prompt; 1 an input/output failure, out of memory, or an output\n"
+      "that would overwrite the race file; 2 a usage error, a race file that does\n"
+      "not load, a report file the race file may not name, or a race or study\n"
+      "beyond the program's limits (--write-race: a number no race file holds);\n"
+      "3 --check found warnings (also under --no-warnings), a car or the track that\n"
+      "cannot race, or a report file that is the race file.\n";
+  return text;
 }

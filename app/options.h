@@ -1,56 +1,171 @@
 #ifndef RACE_APP_OPTIONS_H_
 #define RACE_APP_OPTIONS_H_
 
+#include <bitset>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/study_axis.h"
 
-// What the command line asks for.
-struct Options {
+// What a command line runs once its options are read.
+enum class Mode : unsigned {
+  kRace = 1u << 0,
+  // A design study of the grid of some attributes' values (--vary).
+  kVary = 1u << 1,
+  // The sensitivity of each car's finish time to the changes a builder can
+  // make (--sensitivity).
+  kSensitivity = 1u << 2,
+  // The race loaded, set on the track and traced, and nothing raced
+  // (--check).
+  kCheck = 1u << 3,
+};
+
+// The runs an option applies to.
+class Modes {
+ public:
+  // Not explicit: one mode is the set of it alone.
+  constexpr Modes(Mode mode) : bits_(static_cast<unsigned>(mode)) {}
+  constexpr Modes operator|(Modes other) const { return Modes(bits_ | other.bits_); }
+  constexpr bool Has(Mode mode) const { return (bits_ & static_cast<unsigned>(mode)) != 0; }
+
+ private:
+  constexpr explicit Modes(unsigned bits) : bits_(bits) {}
+  unsigned bits_;
+};
+
+inline constexpr Modes kStudyModes = Modes(Mode::kVary) | Mode::kSensitivity;
+inline constexpr Modes kEveryMode = Modes(Mode::kRace) | kStudyModes | Mode::kCheck;
+
+// Every option of the command line, in the order of the option table.
+enum class OptionId : unsigned {
+  kCheck,
+  kNoWarnings,
+  kExample,
+  kCsv,
+  kTrace,
+  kHtml,
+  kReport,
+  kJobs,
+  kVary,
+  kSensitivity,
+  kCar,
+  kWriteRace,
+  kHelp,
+  kVersion,
+  kCount,
+};
+
+inline constexpr std::size_t kOptionCount = static_cast<std::size_t>(OptionId::kCount);
+
+// What the command line asks for, resolved once: what runs, on which race
+// file, and which files it writes.
+struct RunPlan {
   bool help = false;
   bool version = false;
   // Print the example race file and exit.
   bool example = false;
-  // Load the race, set every car on the track and trace it, say what is
-  // wrong with it, and race nothing.
-  bool check = false;
+  // The run; a race unless a study or --check is asked for.
+  Mode mode = Mode::kRace;
   // Print no warnings (the reasons why a car or the track cannot race, and
   // errors, still go to standard error).
   bool noWarnings = false;
   // The report file named on the command line (--report), in place of the
   // race file's; "-" is standard output.
   std::optional<std::string> report;
-  // The outputs the options name, in the order given: the option ("--csv")
-  // and its file ("-" for standard output).
+  // The outputs the options name, in the order given: the option and its
+  // file ("-" for standard output).
   struct NamedOutput {
-    std::string option;
+    OptionId option;
     std::string file;
   };
   std::vector<NamedOutput> outputs;
-  // A design study of the grid of these attributes' values (--vary), in
-  // the order given.
+  // The attributes a --vary study varies, in the order given.
   std::vector<StudyAxis> vary;
-  // The sensitivity of each car's finish time to the changes a builder can
-  // make (--sensitivity).
-  bool sensitivity = false;
   // Threads to race on (--jobs); none: one for each of the machine's cores.
   std::optional<std::size_t> jobs;
   // The car a study is about (--car); every car when none.
   std::optional<std::string> car;
-  // True for a study: it prints a table instead of the race report.
-  bool Study() const { return !vary.empty() || sensitivity; }
   // The race file as named on the command line; "-" is standard input.
   // None when no file was named: "Race.xml", with the prompt when it cannot
   // be opened.
   std::optional<std::string> raceFile;
+  // The options the command line gives.
+  std::bitset<kOptionCount> given;
+
+  bool Study() const { return kStudyModes.Has(mode); }
+  bool Gives(OptionId option) const { return given.test(static_cast<std::size_t>(option)); }
 };
+
+// Where an option's line goes in "race --help".
+enum class HelpGroup {
+  // The race's options, after the description of the program.
+  kRun,
+  // Under the heading of the design studies.
+  kStudy,
+  // Help and version, last.
+  kProgram,
+};
+
+struct OptionEntry;
+
+// Takes an option into the plan, with its argument (empty for an option
+// that takes none); returns the usage error that stops the command line,
+// empty when there is none.
+using TakeOption = std::string (*)(const OptionEntry& entry, std::string_view argument,
+                                   RunPlan& plan);
+
+// One option of the command line: the parser, the help text, the conflicts
+// and what the program does with it are all made from these.
+struct OptionEntry {
+  OptionId id = OptionId::kCount;
+  // The long name, without "--".
+  std::string_view name = {};
+  // The short letter; 0 for none.
+  char letter = 0;
+  // The argument as the help shows it ("FILE"); empty for an option that
+  // takes none.
+  std::string_view argument = {};
+  // What the argument is, for the message that it is missing ("a file
+  // name").
+  std::string_view argumentMeaning = {};
+  // True for an output: the argument is a file the run writes, "-" for
+  // standard output.
+  bool output = false;
+  // The runs the option applies to.
+  Modes modes = kEveryMode;
+  // Why it does not apply to a race or study outside `modes`, after its
+  // name; under --check an output is refused for writing a file.
+  std::string_view refusal = {};
+  // Which refusal is told first when several options do not apply: the
+  // lowest.
+  int refusalRank = 0;
+  HelpGroup group = HelpGroup::kRun;
+  // The help's lines, without their indentation.
+  std::string_view help = {};
+  // Lines of the help after this option's, about it and the ones before.
+  std::string_view helpNote = {};
+  // Makes the help's lines, for an option whose help is made from another
+  // table (the car attributes of --vary); in place of `help`.
+  std::string (*makeHelp)(std::size_t width) = nullptr;
+  TakeOption take = nullptr;
+};
+
+// Every option, in the order of the help.
+std::span<const OptionEntry> OptionTable();
+
+// The entry of an option.
+const OptionEntry& EntryOf(OptionId option);
+
+// An option as the user writes it ("--csv").
+std::string OptionFlag(OptionId option);
 
 // The command line read, or the usage error that stops it.
 struct ParsedOptions {
-  Options options;
+  RunPlan plan;
   // One line, without "race: " and the line feed; empty when the command
   // line is good.
   std::string error;

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/program.h"
+#include "app/exit_status.h"
 #include "base/text.h"
 #include "output/output_path.h"
 
@@ -54,13 +54,13 @@ std::string OutputShown(const std::string& name, const std::string& option) {
 
 }  // namespace
 
-void RunOutputs::Add(std::string option, std::string name) {
-  outputs_.push_back({std::move(option), std::move(name), nullptr});
+void RunOutputs::Add(OptionId option, std::string name) {
+  outputs_.push_back({option, OptionFlag(option), std::move(name), nullptr});
 }
 
-bool RunOutputs::Has(const std::string& option) const {
+bool RunOutputs::Has(OptionId option) const {
   for (const Named& n : outputs_) {
-    if (n.option == option) return true;
+    if (n.id == option) return true;
   }
   return false;
 }
@@ -82,9 +82,6 @@ std::optional<RunOutputs::Problem> RunOutputs::Check(const Surroundings& around)
                                         "goes too; give the report element a \"file\", or " +
                                         toConsole->option + " a file name"};
   }
-  std::optional<FileIdentity> race = around.raceFile.empty()
-                                         ? IdentityOfRegularDescriptor(around.inputDescriptor)
-                                         : IdentityOf(around.raceFile);
   std::vector<std::pair<std::string, FileKey>> seen;
   if (around.report.empty()) {
     seen.emplace_back("standard output, where " + around.consoleText + " goes",
@@ -95,9 +92,9 @@ std::optional<RunOutputs::Problem> RunOutputs::Check(const Surroundings& around)
   for (const Named& n : outputs_) {
     const bool console = n.name == kStandardOutput;
     const FileKey key = console ? ConsoleKey(around.outputDescriptor) : KeyOf(n.name);
-    if (!console && race && key.identity == race) {
+    if (!console && around.raceFile->IsIdentity(key.identity)) {
       return Problem{kExitIoFailure, OutputShown(n.name, n.option) + " is the race file " +
-                                         around.raceShown + "; nothing was written"};
+                                         around.raceFile->Shown() + "; nothing was written"};
     }
     for (const auto& [what, other] : seen) {
       if (other == key) {
@@ -125,9 +122,9 @@ std::optional<RunOutputs::Problem> RunOutputs::Open(const OutputOpener& opener,
   return std::nullopt;
 }
 
-Output* RunOutputs::Get(const std::string& option) {
+Output* RunOutputs::Get(OptionId option) {
   for (Named& n : outputs_) {
-    if (n.option == option) return n.output.get();
+    if (n.id == option) return n.output.get();
   }
   return nullptr;
 }

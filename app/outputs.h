@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
+#include "app/race_source.h"
 #include "output/output_file.h"
 
 // The files a run writes besides the race report: the data files and the
@@ -21,11 +23,11 @@ class RunOutputs {
     std::string line;
   };
 
-  // Names an output of an option ("--csv"); "-" is standard output.
-  void Add(std::string option, std::string name);
+  // Names an output of an option; "-" is standard output.
+  void Add(OptionId option, std::string name);
   bool Empty() const { return outputs_.empty(); }
   // True when some option names this output.
-  bool Has(const std::string& option) const;
+  bool Has(OptionId option) const;
 
   // What the outputs are checked against.
   struct Surroundings {
@@ -35,12 +37,9 @@ class RunOutputs {
     // What goes to standard output when `report` is empty ("the race
     // report").
     std::string consoleText;
-    // The race file's name; empty for standard input.
-    std::string raceFile;
-    // The race file as messages show it.
-    std::string raceShown;
-    // The descriptors of standard input and output; -1 when there are none.
-    int inputDescriptor = -1;
+    // The race file, which no output may be.
+    const RaceSource* raceFile = nullptr;
+    // The descriptor of standard output; -1 when there is none.
     int outputDescriptor = -1;
   };
 
@@ -54,7 +53,7 @@ class RunOutputs {
   std::optional<Problem> Open(const OutputOpener& opener, std::ostream& console);
 
   // The open output of an option; none when no option names it.
-  Output* Get(const std::string& option);
+  Output* Get(OptionId option);
   // Prepares every output (see Output::Prepare); the first that fails stops
   // the run, with every old file as it was.
   std::optional<Problem> PrepareAll();
@@ -63,6 +62,8 @@ class RunOutputs {
 
  private:
   struct Named {
+    OptionId id;
+    // The option as messages name it ("--csv").
     std::string option;
     std::string name;
     std::unique_ptr<Output> output;

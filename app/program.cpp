@@ -21,6 +21,7 @@
 #include "app/outputs.h"
 #include "app/progress_line.h"
 #include "app/race.h"
+#include "app/race_source.h"
 #include "app/study.h"
 #include "base/limits.h"
 #include "base/text.h"
@@ -41,13 +42,6 @@
 namespace {
 
 constexpr const char* kDefaultRaceFile = "Race.xml";
-// How the race file read from standard input is named in messages.
-constexpr const char* kStandardInputName = "(standard input)";
-// The options of the data files.
-constexpr const char* kCsvOption = "--csv";
-constexpr const char* kTraceOption = "--trace";
-constexpr const char* kHtmlOption = "--html";
-constexpr const char* kWriteRaceOption = "--write-race";
 // The command-line name of standard input, and of standard output for an
 // output.
 constexpr const char* kStandardInputWord = "-";
@@ -124,18 +118,38 @@ void AddReportFileWarning(const Race& race, std::vector<FileWarning>& warnings) 
   warnings.insert(at, std::move(warning));
 }
 
-// The file the race report goes to: the one --report names, else the race
-// file's; empty for standard output.
-std::string ReportFileName(const Race& race, const Options& options) {
-  if (!options.report) return race.Report().FileName();
-  return *options.report == "-" ? std::string() : *options.report;
+// True when the report file `report` (empty for none or standard output)
+// is the race file, which is never written over.
+bool ReportIsRaceFile(const std::string& report, const RaceSource& raceFile) {
+  return !report.empty() && raceFile.Is(report);
 }
 
-// True when the command line names the output `option`.
-bool NamesOutput(const Options& options, std::string_view option) {
-  return std::any_of(options.outputs.begin(), options.outputs.end(),
-                     [option](const Options::NamedOutput& o) { return o.option == option; });
+// The file the race report goes to: the one --report names, else the race
+// file's; empty for standard output.
+std::string ReportFileName(const Race& race, const RunPlan& plan) {
+  if (!plan.report) return race.Report().FileName();
+  return *plan.report == kStandardOutputWord ? std::string() : *plan.report;
 }
+
+// The option that chooses a study.
+OptionId StudyOption(const RunPlan& plan) {
+  return plan.mode == Mode::kSensitivity ? OptionId::kSensitivity : OptionId::kVary;
+}
+
+// A race file and its reader, loaded.
+struct LoadedRace {
+  std::unique_ptr<ElementReader> reader;
+  std::unique_ptr<Race> race;
+};
+
+// The race report's file and the other outputs of a race, open.
+struct RaceOutputs {
+  // Empty for standard output.
+  std::string reportName;
+  // None for standard output.
+  std::unique_ptr<Output> reportFile;
+  RunOutputs files;
+};
 
 // One run of the program.
 class Program {
@@ -146,11 +160,11 @@ class Program {
   int Run(const std::vector<std::string>& args) {
     const ParsedOptions parsed = ParseOptions(args);
     if (!parsed.error.empty()) return Fail(kExitLoadFailed, parsed.error);
-    const Options& options = parsed.options;
-    if (options.help) return Print(UsageText());
-    if (options.version) return Print(std::string("race ") + RACE_VERSION + "\n");
-    if (options.example) return Print(ExampleRace());
-    std::string name = options.raceFile.value_or(kDefaultRaceFile);
+    const RunPlan& plan = parsed.plan;
+    if (plan.help) return Print(UsageText());
+    if (plan.version) return Print(std::string("race ") + RACE_VERSION + "\n");
+    if (plan.example) return Print(ExampleRace());
+    std::string name = plan.raceFile.value_or(kDefaultRaceFile);
     if (name == kStandardInputWord) {
       name.clear();
     } else {
@@ -163,15 +177,10 @@ class Program {
           break;
       }
     }
-    return Finish(RaceFromFile(name, options));
+    return Finish(RaceFromFile(RaceSource(std::move(name), settings_.inputDescriptor), plan));
   }
 
  private:
-  // The name of the race file as messages show it.
-  static std::string Shown(const std::string& name) {
-    return name.empty() ? kStandardInputName : Printable(name);
-  }
-
   int Fail(int status, const std::string& line) {
     err_ << "race: " << line << '\n';
     return status;
@@ -193,28 +202,25 @@ class Program {
     return status;
   }
 
-  std::optional<FileIdentity> RaceFileIdentity(const std::string& name) const {
-    if (!name.empty()) return IdentityOf(name);
-    if (settings_.inputDescriptor < 0) return std::nullopt;
-    return IdentityOfRegularDescriptor(settings_.inputDescriptor);
+  std::unique_ptr<ElementReader> OpenReader(const RaceSource& file) {
+    return file.FromStandardInput() ? std::make_unique<ElementReader>(in_)
+                                    : std::make_unique<ElementReader>(file.Name());
   }
 
-  std::unique_ptr<ElementReader> OpenReader(const std::string& name) {
-    return name.empty() ? std::make_unique<ElementReader>(in_)
-                        : std::make_unique<ElementReader>(name);
-  }
-
-  int CannotOpen(const std::string& name, const ElementReader& reader) {
+  int CannotOpen(const RaceSource& file, const ElementReader& reader) {
     return Fail(kExitIoFailure,
-                "cannot open the race file " + Shown(name) + ": " + Reason(reader.OpenErrno()));
+                "cannot open the race file " + file.Shown() + ": " + Reason(reader.OpenErrno()));
   }
 
   // Threads for loading the cars of a race file that can be read again
   // (see Race::Load): a named regular file, with more than one job.
-  LoadThreads LoadThreadsFor(const std::string& name, const Options& options) {
+  LoadThreads LoadThreadsFor(const RaceSource& file, const RunPlan& plan) {
     struct stat status {};
-    if (name.empty() || stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-    const std::size_t jobs = JobsFor(options, kMaxLanes);
+    if (file.FromStandardInput() || stat(file.Name().c_str(), &status) != 0 ||
+        !S_ISREG(status.st_mode)) {
+      return {};
+    }
+    const std::size_t jobs = JobsFor(plan, kMaxLanes);
     if (jobs == 1) return {};
     return [this, jobs]() {
       if (!pool_) pool_ = std::make_unique<WorkerPool>(jobs);
@@ -222,212 +228,300 @@ class Program {
     };
   }
 
-  int RaceFromFile(const std::string& name, const Options& options) {
-    std::unique_ptr<ElementReader> reader = OpenReader(name);
-    if (!reader->IsOpen()) return CannotOpen(name, *reader);
-    auto loadedRace = std::make_unique<Race>();
-    bool loaded = loadedRace->Load(*reader, LoadThreadsFor(name, options));
-    if (loadedRace->LoadAgainAlone()) {
-      // What went wrong is found and told by a load on one thread, from the
-      // file's start.
-      reader = OpenReader(name);
-      if (!reader->IsOpen()) return CannotOpen(name, *reader);
-      loadedRace = std::make_unique<Race>();
-      loaded = loadedRace->Load(*reader);
-    }
-    Race& race = *loadedRace;
-    if (reader->ReadFailed()) {
-      return Fail(kExitIoFailure,
-                  "cannot read the race file " + Shown(name) + ": " + Reason(reader->ReadErrno()));
-    }
-    if (const std::optional<std::string> limit = race.LimitExceeded()) {
-      return Fail(kExitLoadFailed, Shown(name) + ": " + *limit);
-    }
-    if (!loaded) {
-      err_ << DescribeLoadFailure(*reader, name) << '\n';
-      return kExitLoadFailed;
-    }
-    if (NamesOutput(options, kTraceOption)) {
-      if (const std::optional<std::string> limit = race.TraceLimitExceeded()) {
-        return Fail(kExitLoadFailed, Shown(name) + ": " + *limit);
-      }
-    }
+  // Loads the race, then whatever the run, its warnings told first, and
+  // what the plan asks for.
+  int RaceFromFile(const RaceSource& file, const RunPlan& plan) {
+    LoadedRace loaded;
+    if (const int status = LoadRace(file, plan, loaded); status != kExitOk) return status;
+    Race& race = *loaded.race;
     std::vector<std::size_t> studied;
-    if (options.Study()) {
-      if (const int status = PlanStudy(race, name, options, studied); status != kExitOk) {
+    if (plan.Study()) {
+      if (const int status = PlanStudy(race, file, plan, studied); status != kExitOk) {
         return status;
       }
     }
-    const std::size_t pieces = options.sensitivity ? SensitivityLaneCount(studied.size())
-                               : options.Study()   ? StudyLaneCount(studied.size(), options.vary)
-                                                   : race.Lanes().Count();
-    // The threads that loaded the cars go on with the race.
-    if (const std::size_t jobs = JobsFor(options, pieces); !pool_ || pool_->Jobs() != jobs) {
+    StartThreads(plan, Pieces(race, plan, studied));
+    const bool warned = TellWarnings(race, std::move(loaded.reader), file, plan);
+    switch (plan.mode) {
+      case Mode::kCheck:
+        return CheckRace(race, file, warned);
+      case Mode::kVary:
+      case Mode::kSensitivity:
+        return StudyRace(race, file, plan, studied);
+      case Mode::kRace:
+        break;
+    }
+    return RaceAndReport(std::move(loaded.race), file, plan);
+  }
+
+  // Reads the race file, and makes sure that it loaded and keeps within the
+  // limits, before anything else is said or done.
+  int LoadRace(const RaceSource& file, const RunPlan& plan, LoadedRace& loaded) {
+    loaded.reader = OpenReader(file);
+    if (!loaded.reader->IsOpen()) return CannotOpen(file, *loaded.reader);
+    loaded.race = std::make_unique<Race>();
+    bool good = loaded.race->Load(*loaded.reader, LoadThreadsFor(file, plan));
+    if (loaded.race->LoadAgainAlone()) {
+      // What went wrong is found and told by a load on one thread, from the
+      // file's start.
+      loaded.reader = OpenReader(file);
+      if (!loaded.reader->IsOpen()) return CannotOpen(file, *loaded.reader);
+      loaded.race = std::make_unique<Race>();
+      good = loaded.race->Load(*loaded.reader);
+    }
+    const Race& race = *loaded.race;
+    const ElementReader& reader = *loaded.reader;
+    if (reader.ReadFailed()) {
+      return Fail(kExitIoFailure,
+                  "cannot read the race file " + file.Shown() + ": " + Reason(reader.ReadErrno()));
+    }
+    if (const std::optional<std::string> limit = race.LimitExceeded()) {
+      return Fail(kExitLoadFailed, file.Shown() + ": " + *limit);
+    }
+    if (!good) {
+      err_ << DescribeLoadFailure(reader, file.Name()) << '\n';
+      return kExitLoadFailed;
+    }
+    if (plan.Gives(OptionId::kTrace)) {
+      if (const std::optional<std::string> limit = race.TraceLimitExceeded()) {
+        return Fail(kExitLoadFailed, file.Shown() + ": " + *limit);
+      }
+    }
+    return kExitOk;
+  }
+
+  // The independent pieces of work of the run: its cars or variants.
+  static std::size_t Pieces(const Race& race, const RunPlan& plan,
+                            const std::vector<std::size_t>& studied) {
+    switch (plan.mode) {
+      case Mode::kSensitivity:
+        return SensitivityLaneCount(studied.size());
+      case Mode::kVary:
+        return StudyLaneCount(studied.size(), plan.vary);
+      case Mode::kRace:
+      case Mode::kCheck:
+        break;
+    }
+    return race.Lanes().Count();
+  }
+
+  // The threads that loaded the cars go on with the run, when there are as
+  // many as it takes.
+  void StartThreads(const RunPlan& plan, std::size_t pieces) {
+    if (const std::size_t jobs = JobsFor(plan, pieces); !pool_ || pool_->Jobs() != jobs) {
       // The old threads end first: where the system starts only so many,
       // the new pool can have them.
       pool_.reset();
       pool_ = std::make_unique<WorkerPool>(jobs);
     }
-    // The warnings come before the race runs, so that they are read first;
-    // the probes' depend on the prepared track.
+  }
+
+  // Tells the warnings before the run, so that they are read first; the
+  // probes' depend on the prepared track. True when there were any.
+  bool TellWarnings(Race& race, std::unique_ptr<ElementReader> reader, const RaceSource& file,
+                    const RunPlan& plan) {
     race.PrepareTrack();
     std::vector<FileWarning> warnings = RaceWarnings(race, reader->Warnings(), pool_.get());
-    if (options.check) AddReportFileWarning(race, warnings);
+    if (plan.mode == Mode::kCheck) AddReportFileWarning(race, warnings);
     reader.reset();
-    if (!options.noWarnings) {
-      for (const FileWarning& warning : warnings) err_ << WarningLine(Shown(name), warning) << '\n';
-    }
-    if (options.check) return CheckRace(race, name, !warnings.empty());
-    if (options.Study()) return StudyRace(race, name, options, studied);
-
-    if (!options.report) {
-      if (const std::optional<std::string> refused = ReportFileRefused(race)) {
-        const FilePlace& place = race.Report().FilePlaceInRace();
-        return Fail(kExitLoadFailed,
-                    Shown(name) + ":" + IntToStr(static_cast<long long>(place.line)) + ":" +
-                        IntToStr(static_cast<long long>(place.column)) + ": error: " + *refused +
-                        "; nothing was written (" + kReportFileRule + ")");
+    if (!plan.noWarnings) {
+      for (const FileWarning& warning : warnings) {
+        err_ << WarningLine(file.Shown(), warning) << '\n';
       }
     }
-    const std::string reportName = ReportFileName(race, options);
-    RunOutputs outputs;
-    for (const Options::NamedOutput& o : options.outputs) outputs.Add(o.option, o.file);
-    if (const auto problem = outputs.Check(Around(reportName, "the race report", name))) {
-      return Fail(problem->status, problem->line);
-    }
-    std::unique_ptr<Output> reportFile;
-    if (const int status = OpenReportFile(reportName, name, reportFile); status != kExitOk) {
+    return !warnings.empty();
+  }
+
+  // A race: the report and the files the options name, made final only
+  // when the race ends in a report.
+  int RaceAndReport(std::unique_ptr<Race> loadedRace, const RaceSource& file, const RunPlan& plan) {
+    Race& race = *loadedRace;
+    RaceOutputs outputs;
+    if (const int status = OpenRaceOutputs(race, file, plan, outputs); status != kExitOk) {
       return status;
     }
-    if (const auto problem = outputs.Open(settings_.opener, out_)) {
-      return Fail(problem->status, problem->line);
-    }
-
     // The page draws every car's run from a small curve of it, kept as the
     // lane has run, not from all its rows.
     std::vector<LaneCurve> curves;
-    const bool page = outputs.Has(kHtmlOption);
-    RunWithProgress(race, false,
-                    RunWatcher(race, outputs.Get(kTraceOption), page ? &curves : nullptr));
+    const bool page = outputs.files.Has(OptionId::kHtml);
+    RunWithProgress(
+        race, false,
+        RunWatcher(race, outputs.files.Get(OptionId::kTrace), page ? &curves : nullptr));
     if (!race.Succeeded()) {
       // The report file and every other output, if named, are left as they
       // were.
       race.WriteAccidentReport(out_);
-      PrintReasons(race, name);
+      PrintReasons(race, file);
       return kExitOk;
     }
     StreamOutput console(out_);
-    Output& target = reportFile ? *reportFile : console;
+    Output& report = outputs.reportFile ? *outputs.reportFile : console;
     {
-      OutputStreamBuf buffer(target);
+      OutputStreamBuf buffer(report);
       std::ostream stream(&buffer);
-      race.WriteReport(stream, name, pool_.get());
+      race.WriteReport(stream, file.Name(), pool_.get());
       stream.flush();
     }
-    WriteDataFiles(race, Shown(name), outputs, curves);
-    // Every output complete, on the disk and closed before the first takes
-    // the place of an old file: a failure of any leaves every old file.
-    const auto reportFailed = [&] {
-      return Fail(kExitIoFailure,
-                  "cannot write the race report to " +
-                      (reportName.empty() ? "standard output" : Printable(reportName)) + ": " +
-                      target.Error());
-    };
-    if (!target.Prepare()) return reportFailed();
-    if (const auto problem = outputs.PrepareAll()) return Fail(problem->status, problem->line);
-    if (!target.Commit()) return reportFailed();
-    if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);
+    WriteDataFiles(race, file.Shown(), outputs.files, curves);
+    if (const int status = CommitRaceOutputs(report, outputs); status != kExitOk) return status;
     if (settings_.leftovers != nullptr) settings_.leftovers->race = std::move(loadedRace);
+    return kExitOk;
+  }
+
+  // Makes sure of the race's outputs and opens them before anything races:
+  // the race file's report file as its rule allows, the outputs apart from
+  // each other and from the race file.
+  int OpenRaceOutputs(const Race& race, const RaceSource& file, const RunPlan& plan,
+                      RaceOutputs& outputs) {
+    if (!plan.report) {
+      if (const std::optional<std::string> refused = ReportFileRefused(race)) {
+        const FilePlace& place = race.Report().FilePlaceInRace();
+        return Fail(kExitLoadFailed,
+                    file.Shown() + ":" + IntToStr(static_cast<long long>(place.line)) + ":" +
+                        IntToStr(static_cast<long long>(place.column)) + ": error: " + *refused +
+                        "; nothing was written (" + kReportFileRule + ")");
+      }
+    }
+    outputs.reportName = ReportFileName(race, plan);
+    for (const RunPlan::NamedOutput& o : plan.outputs) outputs.files.Add(o.option, o.file);
+    if (const auto problem =
+            outputs.files.Check(Around(outputs.reportName, "the race report", file))) {
+      return Fail(problem->status, problem->line);
+    }
+    if (const int status = OpenReportFile(outputs.reportName, file, outputs.reportFile);
+        status != kExitOk) {
+      return status;
+    }
+    if (const auto problem = outputs.files.Open(settings_.opener, out_)) {
+      return Fail(problem->status, problem->line);
+    }
+    return kExitOk;
+  }
+
+  // Every output complete, on the disk and closed before the first takes
+  // the place of an old file: a failure of any leaves every old file.
+  int CommitRaceOutputs(Output& report, RaceOutputs& outputs) {
+    const auto reportFailed = [&] {
+      return Fail(kExitIoFailure, "cannot write the race report to " +
+                                      (outputs.reportName.empty() ? "standard output"
+                                                                  : Printable(outputs.reportName)) +
+                                      ": " + report.Error());
+    };
+    if (!report.Prepare()) return reportFailed();
+    if (const auto problem = outputs.files.PrepareAll()) {
+      return Fail(problem->status, problem->line);
+    }
+    if (!report.Commit()) return reportFailed();
+    if (const auto problem = outputs.files.CommitAll()) return Fail(problem->status, problem->line);
     return kExitOk;
   }
 
   // The lanes of the cars a study is about, and whether the study keeps
   // within the limits: checked before anything else is said or done.
-  int PlanStudy(const Race& race, const std::string& name, const Options& options,
+  int PlanStudy(const Race& race, const RaceSource& file, const RunPlan& plan,
                 std::vector<std::size_t>& studied) {
     std::string error;
-    const std::optional<std::vector<std::size_t>> lanes = StudyLanes(race, options.car, error);
-    if (!lanes) return Fail(kExitLoadFailed, "--car: " + Shown(name) + ": " + error);
+    const std::optional<std::vector<std::size_t>> lanes = StudyLanes(race, plan.car, error);
+    if (!lanes) return Fail(kExitLoadFailed, "--car: " + file.Shown() + ": " + error);
     if (lanes->empty()) {
       // Nothing would be raced, and a page or table of nothing would be
       // written as if a study had been made.
-      return Fail(kExitLoadFailed, std::string(options.sensitivity ? "--sensitivity" : "--vary") +
-                                       ": " + Shown(name) + ": the race has no cars to study");
+      return Fail(kExitLoadFailed, OptionFlag(StudyOption(plan)) + ": " + file.Shown() +
+                                       ": the race has no cars to study");
     }
     studied = *lanes;
-    const std::size_t count = options.sensitivity ? SensitivityLaneCount(lanes->size())
-                                                  : StudyLaneCount(lanes->size(), options.vary);
+    const std::size_t count = Pieces(race, plan, studied);
     if (count > kMaxLanes) {
-      return Fail(kExitLoadFailed, Shown(name) + ": the study races more than " +
+      return Fail(kExitLoadFailed, file.Shown() + ": the study races more than " +
                                        IntToStr(static_cast<long long>(kMaxLanes)) +
                                        " cars and variants; a race has at most that many lanes");
     }
     if (const std::optional<std::string> limit = race.LimitExceeded(count)) {
       return Fail(kExitLoadFailed,
-                  Shown(name) + ": the study's cars and variants as lanes: " + *limit);
+                  file.Shown() + ": the study's cars and variants as lanes: " + *limit);
     }
     return kExitOk;
   }
 
   // A design study of the cars at `lanes`: the table instead of the race
   // report, and the files its options name.
-  int StudyRace(Race& race, const std::string& name, const Options& options,
+  int StudyRace(Race& race, const RaceSource& file, const RunPlan& plan,
                 const std::vector<std::size_t>& lanes) {
     RunOutputs outputs;
-    for (const Options::NamedOutput& o : options.outputs) {
+    if (const int status = OpenStudyOutputs(race, file, plan, lanes, outputs); status != kExitOk) {
+      return status;
+    }
+    if (!race.TrackReady()) {
+      // As a race would: the accident report, and the files left as they were.
+      race.Run({}, {}, pool_.get());
+      race.WriteAccidentReport(out_);
+      PrintReasons(race, file);
+      return kExitOk;
+    }
+    RunAndWriteStudy(race, file, plan, lanes, outputs);
+    if (const auto problem = outputs.PrepareAll()) return Fail(problem->status, problem->line);
+    if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);
+    return kExitOk;
+  }
+
+  // Makes sure of a study's outputs and opens them before anything runs:
+  // none goes to standard output, where the table goes, and none is
+  // another or the race file.
+  int OpenStudyOutputs(const Race& race, const RaceSource& file, const RunPlan& plan,
+                       const std::vector<std::size_t>& lanes, RunOutputs& outputs) {
+    for (const RunPlan::NamedOutput& o : plan.outputs) {
       if (o.file == kStandardOutputWord) {
-        return Fail(kExitLoadFailed, o.option +
+        const std::string option = OptionFlag(o.option);
+        return Fail(kExitLoadFailed, option +
                                          " - writes to standard output, where the study's table "
                                          "goes; give " +
-                                         o.option + " a file name");
+                                         option + " a file name");
       }
       outputs.Add(o.option, o.file);
     }
-    if (const auto problem = outputs.Check(Around("", "the study's table", name))) {
+    if (const auto problem = outputs.Check(Around("", "the study's table", file))) {
       return Fail(problem->status, problem->line);
     }
     // The race file of the variants is made sure of before anything runs:
     // a number no race file holds would race otherwise than the study did.
     // The variants are made again to be written, rather than held while the
     // study runs.
-    if (outputs.Has(kWriteRaceOption)) {
+    if (outputs.Has(OptionId::kWriteRace)) {
       if (const auto problem =
-              RaceFileProblem(StudyRaceFrame(race), StudyCars(race, lanes, options.vary))) {
-        return Fail(kExitLoadFailed, "--write-race: " + *problem + "; nothing was written");
+              RaceFileProblem(StudyRaceFrame(race), StudyCars(race, lanes, plan.vary))) {
+        return Fail(kExitLoadFailed,
+                    OptionFlag(OptionId::kWriteRace) + ": " + *problem + "; nothing was written");
       }
     }
     if (const auto problem = outputs.Open(settings_.opener, out_)) {
       return Fail(problem->status, problem->line);
     }
-    if (!race.TrackReady()) {
-      // As a race would: the accident report, and the files left as they were.
-      race.Run({}, {}, pool_.get());
-      race.WriteAccidentReport(out_);
-      PrintReasons(race, name);
-      return kExitOk;
-    }
+    return kExitOk;
+  }
+
+  // Runs the study, showing the lane it is at on a terminal, and writes its
+  // table and the files its options name.
+  void RunAndWriteStudy(Race& race, const RaceSource& file, const RunPlan& plan,
+                        const std::vector<std::size_t>& lanes, RunOutputs& outputs) {
     std::optional<ProgressLine> progress;
     const LaneProgress show = ShowProgress(progress);
-    if (options.sensitivity) {
+    if (plan.mode == Mode::kSensitivity) {
       const SensitivityTable table = RunSensitivity(race, lanes, show, pool_.get());
       progress.reset();
       WriteSensitivityTable(out_, table);
-      WriteTo(outputs.Get(kCsvOption), [&](std::ostream& o) { WriteSensitivityCsv(o, table); });
+      WriteTo(outputs.Get(OptionId::kCsv), [&](std::ostream& o) { WriteSensitivityCsv(o, table); });
     } else {
-      const StudyTable table = RunStudy(race, lanes, options.vary, show, pool_.get());
+      const StudyTable table = RunStudy(race, lanes, plan.vary, show, pool_.get());
       progress.reset();
       WriteStudyTable(out_, table);
-      WriteTo(outputs.Get(kCsvOption), [&](std::ostream& o) { WriteStudyCsv(o, table); });
-      WriteTo(outputs.Get(kHtmlOption), [&](std::ostream& o) {
-        WriteStudyPage(o, {race.Report().Title(), Shown(name), table});
+      WriteTo(outputs.Get(OptionId::kCsv), [&](std::ostream& o) { WriteStudyCsv(o, table); });
+      WriteTo(outputs.Get(OptionId::kHtml), [&](std::ostream& o) {
+        WriteStudyPage(o, {race.Report().Title(), file.Shown(), table});
       });
-      WriteTo(outputs.Get(kWriteRaceOption), [&](std::ostream& o) {
-        WriteRaceFile(o, StudyRaceFrame(race), StudyCars(race, lanes, options.vary));
+      WriteTo(outputs.Get(OptionId::kWriteRace), [&](std::ostream& o) {
+        WriteRaceFile(o, StudyRaceFrame(race), StudyCars(race, lanes, plan.vary));
       });
     }
-    if (const auto problem = outputs.PrepareAll()) return Fail(problem->status, problem->line);
-    if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);
-    return kExitOk;
   }
 
   // What a race file of the study's variants keeps of the race: the track,
@@ -504,8 +598,8 @@ class Program {
   // which share the ideal times.
   void WriteDataFiles(const Race& race, const std::string& raceShown, RunOutputs& outputs,
                       const std::vector<LaneCurve>& curves) {
-    Output* csv = outputs.Get(kCsvOption);
-    Output* page = outputs.Get(kHtmlOption);
+    Output* csv = outputs.Get(OptionId::kCsv);
+    Output* page = outputs.Get(OptionId::kHtml);
     if (csv == nullptr && page == nullptr) return;
     const IdealTimes ideal = race.IdealTimes(pool_.get());
     if (csv != nullptr) {
@@ -547,22 +641,21 @@ class Program {
   }
 
   // Says why the track or cars cannot race; true when there was a reason.
-  bool PrintReasons(const Race& race, const std::string& name) {
+  bool PrintReasons(const Race& race, const RaceSource& file) {
     const std::vector<std::string> reasons = RaceReasons(race);
-    for (const std::string& reason : reasons) err_ << FileLine(Shown(name), reason) << '\n';
+    for (const std::string& reason : reasons) err_ << FileLine(file.Shown(), reason) << '\n';
     return !reasons.empty();
   }
 
   // --check: everything a race would find before it runs, without running
   // it. No output is opened, so an old report file stays as it is.
-  int CheckRace(Race& race, const std::string& name, bool warned) {
+  int CheckRace(Race& race, const RaceSource& file, bool warned) {
     RunWithProgress(race, true);
-    bool found = PrintReasons(race, name);
-    const std::string& file = race.Report().FileName();
-    const std::optional<FileIdentity> raceFile = RaceFileIdentity(name);
-    if (!file.empty() && raceFile && IdentityOf(file) == raceFile) {
-      err_ << FileLine(Shown(name), "the report file " + Printable(file) +
-                                        " is the race file; a race would write nothing")
+    bool found = PrintReasons(race, file);
+    const std::string& report = race.Report().FileName();
+    if (ReportIsRaceFile(report, file)) {
+      err_ << FileLine(file.Shown(), "the report file " + Printable(report) +
+                                         " is the race file; a race would write nothing")
            << '\n';
       found = true;
     }
@@ -572,27 +665,24 @@ class Program {
   // What the outputs are checked against: the report file (empty for
   // standard output, where `consoleText` goes) and the race file.
   RunOutputs::Surroundings Around(const std::string& report, const char* consoleText,
-                                  const std::string& name) const {
+                                  const RaceSource& file) const {
     RunOutputs::Surroundings around;
     around.report = report;
     around.consoleText = consoleText;
-    around.raceFile = name;
-    around.raceShown = Shown(name);
-    around.inputDescriptor = settings_.inputDescriptor;
+    around.raceFile = &file;
     around.outputDescriptor = settings_.outputDescriptor;
     return around;
   }
 
   // Makes the report file ready before anything races: one that would
   // overwrite the race file, or that cannot be created, stops the program.
-  int OpenReportFile(const std::string& file, const std::string& raceName,
+  int OpenReportFile(const std::string& file, const RaceSource& raceFile,
                      std::unique_ptr<Output>& reportFile) {
-    if (file.empty()) return kExitOk;
-    const std::optional<FileIdentity> raceFile = RaceFileIdentity(raceName);
-    if (raceFile && IdentityOf(file) == raceFile) {
+    if (ReportIsRaceFile(file, raceFile)) {
       return Fail(kExitIoFailure, "the report file " + Printable(file) + " is the race file " +
-                                      Shown(raceName) + "; nothing was written");
+                                      raceFile.Shown() + "; nothing was written");
     }
+    if (file.empty()) return kExitOk;
     std::string error;
     reportFile = settings_.opener(file, error);
     if (!reportFile) {
@@ -604,9 +694,9 @@ class Program {
 
   // Threads for `pieces` independent pieces of work (lanes, variants): as
   // --jobs says or one for each core, and never more than the pieces.
-  static std::size_t JobsFor(const Options& options, std::size_t pieces) {
+  static std::size_t JobsFor(const RunPlan& plan, std::size_t pieces) {
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp<std::size_t>(std::min(options.jobs.value_or(cores), pieces), 1, kMaxJobs);
+    return std::clamp<std::size_t>(std::min(plan.jobs.value_or(cores), pieces), 1, kMaxJobs);
   }
 
   std::istream& in_;

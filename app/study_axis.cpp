@@ -158,12 +158,14 @@ std::optional<StudyAxis> ParseStudyAxis(std::string_view text, std::string& erro
   return axis;
 }
 
-std::string VaryHelp(std::size_t indent, std::size_t width) {
+std::string VaryHelpLines(std::size_t width) {
   const std::string text =
       "race a copy of each car for every value FROM, FROM+STEP, ... up to TO, with ATTRIBUTE "
       "changed; given again, every combination of the values. ATTRIBUTE is " +
       AttributeList("or") + "; the " + PerPairList("") +
       " ones change both pairs, or one with \"front.\" or \"rear.\" before them "
       "(front.axle.friction)";
-  return Wrapped(text, indent, width);
+  std::string lines = Wrapped(text, 0, width);
+  lines.pop_back();  // the help puts the line end
+  return lines;
 }

@@ -34,8 +34,7 @@ struct StudyAxis {
 std::optional<StudyAxis> ParseStudyAxis(std::string_view text, std::string& error);
 
 // What --vary does and which attributes it takes, from the table of car
-// attributes, as lines of at most `width` characters that begin with
-// `indent` spaces, each ending in a line feed.
-std::string VaryHelp(std::size_t indent, std::size_t width);
+// attributes, as lines of at most `width` characters apart by line feeds.
+std::string VaryHelpLines(std::size_t width);
 
 #endif  // RACE_APP_STUDY_AXIS_H_

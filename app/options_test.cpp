@@ -1,0 +1,110 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A good argument for each kind of argument the help names.
+std::string SampleArgument(std::string_view argument) {
+  if (argument == "N") return "2";
+  if (argument == "NAME") return "Car";
+  if (argument == "ATTRIBUTE=FROM:TO:STEP") return "weight=3:5:1";
+  return "file.out";
+}
+
+// The option's words on a command line, with a good argument.
+std::vector<std::string> WordsOf(const OptionEntry& entry) {
+  std::vector<std::string> words{"race", OptionFlag(entry.id)};
+  if (!entry.argument.empty()) words.push_back(SampleArgument(entry.argument));
+  return words;
+}
+
+// The options that choose each run, so that an option is tried in all of
+// them.
+const std::vector<std::vector<std::string>> kRuns = {
+    {}, {"--vary", "weight=3:5:1"}, {"--sensitivity"}, {"--check"}};
+
+TEST(OptionTable, EveryEntryIsKnownToTheParserWithItsArgument) {
+  for (const OptionEntry& entry : OptionTable()) {
+    SCOPED_TRACE(OptionFlag(entry.id));
+    const ParsedOptions parsed = ParseOptions(WordsOf(entry));
+    EXPECT_TRUE(parsed.plan.Gives(entry.id));
+    EXPECT_EQ(parsed.error.find("unknown option"), std::string::npos) << parsed.error;
+    EXPECT_EQ(parsed.plan.raceFile, std::nullopt) << "the argument was not taken";
+    if (entry.letter != 0) {
+      EXPECT_TRUE(ParseOptions({"race", std::string("-") + entry.letter}).plan.Gives(entry.id));
+    }
+    const ParsedOptions bare = ParseOptions({"race", OptionFlag(entry.id)});
+    if (entry.argument.empty()) {
+      EXPECT_EQ(ParseOptions({"race", OptionFlag(entry.id) + "=x"}).error,
+                "unknown option \"" + OptionFlag(entry.id) + "=x\"; see race --help");
+    } else {
+      EXPECT_EQ(bare.error, "option \"" + OptionFlag(entry.id) + "\" needs " +
+                                std::string(entry.argumentMeaning) + "; see race --help");
+    }
+  }
+}
+
+TEST(OptionTable, EveryEntryHasItsLineInTheHelp) {
+  const std::string help = UsageText();
+  for (const OptionEntry& entry : OptionTable()) {
+    // Built by appending: g++ 12 takes a text added before a temporary for
+    // an overlapping copy and warns.
+    std::string head = entry.letter != 0 ? "\n  -" : "\n      ";
+    if (entry.letter != 0) {
+      head += entry.letter;
+      head += ", ";
+    }
+    head += OptionFlag(entry.id);
+    if (!entry.argument.empty()) {
+      head += ' ';
+      head += entry.argument;
+    }
+    const std::size_t at = help.find(head);
+    ASSERT_NE(at, std::string::npos) << head;
+    // The help's line follows in its column, or on the next line.
+    const std::string after = help.substr(at + head.size(), 2);
+    EXPECT_TRUE(after == "  " || after.front() == '\n') << head;
+    const std::string firstLine(entry.help.substr(0, entry.help.find('\n')));
+    EXPECT_NE(help.find(firstLine, at + head.size()), std::string::npos) << head;
+  }
+}
+
+TEST(OptionTable, AnOptionARunDoesNotTakeIsRefusedWithItsReason) {
+  for (const OptionEntry& entry : OptionTable()) {
+    for (const std::vector<std::string>& run : kRuns) {
+      std::vector<std::string> words = WordsOf(entry);
+      words.insert(words.begin() + 1, run.begin(), run.end());
+      const ParsedOptions parsed = ParseOptions(words);
+      SCOPED_TRACE(OptionFlag(entry.id) + " " + (run.empty() ? "" : run.front()));
+      // The message says why, after the option's name.
+      EXPECT_EQ(parsed.error.find(" ; "), std::string::npos) << parsed.error;
+      if (parsed.error.empty()) {
+        EXPECT_TRUE(entry.modes.Has(parsed.plan.mode));
+      }
+    }
+  }
+}
+
+TEST(OptionTable, TheRunIsResolvedOnce) {
+  struct Case {
+    std::vector<std::string> words;
+    Mode mode;
+  };
+  const std::vector<Case> cases = {
+      {{"race", "Race.xml"}, Mode::kRace},
+      {{"race", "--check", "--jobs", "2"}, Mode::kCheck},
+      {{"race", "--vary", "weight=3:5:1", "--html", "p.html", "--car", "A"}, Mode::kVary},
+      {{"race", "--sensitivity", "--csv", "s.csv"}, Mode::kSensitivity},
+  };
+  for (const Case& c : cases) {
+    const ParsedOptions parsed = ParseOptions(c.words);
+    EXPECT_EQ(parsed.error, "") << c.words[1];
+    EXPECT_EQ(parsed.plan.mode, c.mode) << c.words[1];
+  }
+}
+
+}  // namespace

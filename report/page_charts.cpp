@@ -140,8 +140,6 @@ double TextWidth(std::string_view text, double font) {
   return static_cast<double>(characters) * font * kCharWidth;
 }
 
-std::string Fixed(double value, int decimals) { return FixedStr(value, 0, decimals); }
-
 // A chart of the page's width.
 void OpenChart(std::string& out, std::string_view id, double height, std::string_view label) {
   OpenSvg(out, id, kChartWidth, height, label);

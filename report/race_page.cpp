@@ -57,8 +57,6 @@ class PageBuffer {
   std::string text_;
 };
 
-std::string Fixed(double value, int decimals) { return FixedStr(value, 0, decimals); }
-
 // The piece of the track a nose position lies on.
 std::string_view PieceAt(const TrackPieces& pieces, double position) {
   if (position <= pieces.rampEnd) return "on the ramp";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report/race_page.h"
+#include "report/race_page_input.h"
 #include "report/report_writer.h"
 #include "report/standings.h"
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <mutex>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,11 +24,6 @@
 #include "report/track_profile.h"
 
 namespace {
-
-// A car without any energy (no height, no speed) has no shares to show.
-double ShareOf(double part, double total) {
-  return total != 0 && std::isfinite(total) ? part / total * 100 : 0;
-}
 
 // Collects report text and hands it to the output in large blocks. The text
 // is always appended to the same buffer, so that once it has grown, writing
@@ -391,18 +387,22 @@ void AppendForceLines(std::string& s, const ProbeResult& r) {
 }
 
 void AppendEnergyLines(std::string& s, const ProbeResult& r, EnergyShares shares) {
-  const EnergyBalance b = BalanceOf(r, shares);
+  const std::span<const EnergyPart> parts = EnergyPartsShown(shares);
+  const double total = TotalEnergy(r.energy, shares);
   s += "Total Energy : ";
-  AppendFixed(s, b.total, 8, 3);
-  s += "\n100 = Potential + Linear + Wheel + Aero + Axle(f & r) + Tread(f & r)";
-  if (shares == EnergyShares::kWithCorner) s += " + Corner";
+  AppendFixed(s, total, 8, 3);
+  s += "\n100 = ";
+  std::string_view between;  // before every name but the first
+  for (const EnergyPart& part : parts) {
+    if (part.label.empty()) continue;
+    s += between;
+    s += part.label;
+    between = " + ";
+  }
   s += "\n100 =";
-  // What stands before each share on the line.
-  static constexpr const char* kBefore[] = {"   ", "   + ", "  + ", " + ", "+ ",
-                                            "+",   " + ",   "+",    " + "};
-  for (std::size_t i = 0; i < b.parts.size(); ++i) {
-    s += kBefore[i];
-    AppendFixed(s, b.Share(i), 5, 2);
+  for (const EnergyPart& part : parts) {
+    s += part.before;
+    AppendFixed(s, ShareOf(r.energy.*part.amount, total), 5, 2);
   }
   s += '\n';
 }
@@ -417,27 +417,6 @@ void AppendFeetInches(std::string& out, double inches) {
   if (!(std::fabs(feet) <= kMaxFeet)) feet = std::isnan(feet) ? 0 : std::copysign(kMaxFeet, feet);
   AppendInt(out, static_cast<long long>(feet), 3);
   AppendFixed(out, inches - 12 * feet, 7, 3);
-}
-
-double EnergyBalance::Share(std::size_t part) const { return ShareOf(parts[part], total); }
-
-EnergyBalance BalanceOf(const ProbeResult& r, EnergyShares shares) {
-  EnergyBalance b;
-  // Summed in the order the report always has, so that its total stays the
-  // same to the last digit.
-  b.total = r.kineticEnergy + r.workAxleFront + r.workAxleRear + r.workTreadFront +
-            r.workTreadRear + r.workAero + r.wheelEnergy + r.potentialEnergy;
-  b.parts = {r.potentialEnergy, r.kineticEnergy, r.wheelEnergy,    r.workAero,
-             r.workAxleFront,   r.workAxleRear,  r.workTreadFront, r.workTreadRear};
-  if (shares == EnergyShares::kWithCorner) {
-    b.total += r.workCorner;
-    b.parts.push_back(r.workCorner);
-  }
-  return b;
-}
-
-EnergyShares SharesOf(const Track& track) {
-  return track.Transition() ? EnergyShares::kStandard : EnergyShares::kWithCorner;
 }
 
 void AppendResult(std::string& s, const ProbeResult& r, EnergyShares shares) {

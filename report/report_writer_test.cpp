@@ -310,14 +310,14 @@ TEST(ResultText, EveryFieldInItsPlace) {
   r.forces.axleForceFrontH = 0.567;
   r.forces.axleForceRearV = -2.345;
   r.forces.axleForceRearH = 0.678;
-  r.potentialEnergy = 50;
-  r.kineticEnergy = 60;
-  r.wheelEnergy = 10;
-  r.workAero = 20;
-  r.workAxleFront = 30;
-  r.workAxleRear = 16;
-  r.workTreadFront = 8;
-  r.workTreadRear = 6;
+  r.energy.potential = 50;
+  r.energy.kinetic = 60;
+  r.energy.wheel = 10;
+  r.energy.aero = 20;
+  r.energy.axleFront = 30;
+  r.energy.axleRear = 16;
+  r.energy.treadFront = 8;
+  r.energy.treadRear = 6;
   std::string text;
   AppendResult(text, r);
   EXPECT_EQ(text,

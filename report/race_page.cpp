@@ -90,10 +90,11 @@ void AppendHeader(std::string& out, const PageModel& model) {
   AppendTrackItem(out, "Ramp angle",
                   Fixed(ramp.rampAngle, 6) + " rad (" +
                       Fixed(-ramp.rampAngle * kDegreesPerRadian, 1) + "\u00B0 down)");
-  if (const std::optional<CatenaryTransition> t = track.Transition()) {
+  if (const std::optional<TrackTransition>& t = track.Transition()) {
     AppendTrackItem(out, "Drop", Fixed(ramp.drop, 3) + " in");
-    AppendTrackItem(out, "Transition", "catenary, " + Fixed(t->length, 3) + " in long");
-    AppendTrackItem(out, "Transition across", Fixed(t->base, 3) + " in");
+    AppendTrackItem(out, "Transition",
+                    std::string(t->curve) + ", " + Fixed(t->length, 3) + " in long");
+    AppendTrackItem(out, "Transition across", Fixed(t->across, 3) + " in");
   } else {
     AppendTrackItem(out, "Transition", "none: the ramp meets the flat at a corner");
   }

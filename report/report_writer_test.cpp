@@ -336,6 +336,27 @@ TEST(ResultText, EveryFieldInItsPlace) {
             "100 =   25.00   + 30.00  +  5.00 + 10.00+ 15.00+ 8.00 +  4.00+ 3.00\n");
 }
 
+TEST(EnergyParts, EveryPartOfTheBalanceIsShownOnceAndAddsToTheTotal) {
+  // A part of the balance left out of the table would go missing from the
+  // report, both CSV files and the page.
+  static_assert(sizeof(EnergyBalance) == kEnergyParts.size() * sizeof(double));
+  // Each part a power of two, so that a part counted twice or not at all
+  // shows in the total, exactly.
+  EnergyBalance energy;
+  double value = 1;
+  for (const EnergyPart& part : kEnergyParts) {
+    energy.*part.amount = value;
+    value *= 2;
+  }
+  for (const EnergyShares shares : {EnergyShares::kStandard, EnergyShares::kWithCorner}) {
+    double sum = 0;
+    for (const EnergyPart& part : EnergyPartsShown(shares)) sum += energy.*part.amount;
+    EXPECT_EQ(TotalEnergy(energy, shares), sum);
+    EXPECT_EQ(Shows(shares, &EnergyBalance::corner), shares == EnergyShares::kWithCorner);
+  }
+  EXPECT_EQ(TotalEnergy(energy, EnergyShares::kWithCorner), value - 1);
+}
+
 TEST(ResultText, InfiniteOnlyAtTheStandInForInfinity) {
   struct Case {
     const char* what;

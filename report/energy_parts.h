@@ -50,7 +50,7 @@ inline constexpr std::array<EnergyPart, 9> kEnergyParts{{
 }};
 
 // The parts a race with these shares shows, in the table's order.
-inline std::span<const EnergyPart> EnergyPartsShown(EnergyShares shares) {
+constexpr std::span<const EnergyPart> EnergyPartsShown(EnergyShares shares) {
   const std::span<const EnergyPart> all(kEnergyParts);
   return shares == EnergyShares::kWithCorner ? all : all.first(all.size() - 1);
 }

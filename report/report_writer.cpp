@@ -1,6 +1,7 @@
 #include "report/report_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <compare>
@@ -386,21 +387,41 @@ void AppendForceLines(std::string& s, const ProbeResult& r) {
   s += '\n';
 }
 
+// The energy line's names of the parts shown ("Potential + Linear + ..."),
+// the same on every record: made from the table when the program is
+// compiled.
+struct NamesLine {
+  std::array<char, 128> text{};
+  std::size_t size = 0;
+  std::string_view View() const { return {text.data(), size}; }
+};
+
+constexpr NamesLine NamesLineOf(EnergyShares shares) {
+  NamesLine line;
+  const auto append = [&line](std::string_view piece) {
+    for (const char c : piece) line.text.at(line.size++) = c;
+  };
+  std::string_view between;  // before every name but the first
+  for (const EnergyPart& part : EnergyPartsShown(shares)) {
+    if (part.label.empty()) continue;
+    append(between);
+    append(part.label);
+    between = " + ";
+  }
+  return line;
+}
+
+constexpr NamesLine kStandardNames = NamesLineOf(EnergyShares::kStandard);
+constexpr NamesLine kNamesWithCorner = NamesLineOf(EnergyShares::kWithCorner);
+
 void AppendEnergyLines(std::string& s, const ProbeResult& r, EnergyShares shares) {
-  const std::span<const EnergyPart> parts = EnergyPartsShown(shares);
   const double total = TotalEnergy(r.energy, shares);
   s += "Total Energy : ";
   AppendFixed(s, total, 8, 3);
   s += "\n100 = ";
-  std::string_view between;  // before every name but the first
-  for (const EnergyPart& part : parts) {
-    if (part.label.empty()) continue;
-    s += between;
-    s += part.label;
-    between = " + ";
-  }
+  s += (shares == EnergyShares::kWithCorner ? kNamesWithCorner : kStandardNames).View();
   s += "\n100 =";
-  for (const EnergyPart& part : parts) {
+  for (const EnergyPart& part : EnergyPartsShown(shares)) {
     s += part.before;
     AppendFixed(s, ShareOf(r.energy.*part.amount, total), 5, 2);
   }

@@ -98,7 +98,7 @@ void AppendRampTable(std::string& out, const Track& track) {
   out += '\n';
 }
 
-// "Catenary": a word as a heading begins.
+// The word with a capital, as a heading begins.
 std::string Capitalised(std::string_view word) {
   std::string text(word);
   if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));

@@ -677,6 +677,30 @@ void AppendPlacesAxis(std::string& out, const EnergyRows& rows, std::size_t cars
   AppendYAxis(out, rows.area, places, ticks, {"place at the finish", false});
 }
 
+// The pieces of a bar from the left, one a kind that has a share to show,
+// in `body`; the shares that have room written on them, in `values`; and
+// each named with its share in the bar's `title`.
+void AppendBarPieces(std::string& body, std::string& values, std::string& title,
+                     const KindShares& shares, const EnergyRows& rows, double barTop) {
+  const double bar = rows.bar;
+  double left = 0;  // per cent
+  for (std::size_t k = 0; k < kEnergyKinds.size(); ++k) {
+    const double share = std::max(0.0, shares[k]);
+    if (share < kLeastShownShare) continue;
+    title += left == 0 ? ": " : ", ";
+    title += std::string(kEnergyKinds[k].label) + " " + Fixed(share, 2) + " %";
+    const double from = rows.x(left);
+    const double to = rows.x(std::min(kFullShare, left + share));
+    AppendRect(body, from, barTop, to - from, bar,
+               " class=\"" + std::string(kEnergyKinds[k].cssClass) + "\"");
+    if (bar >= kEnergyLeastValueRow && to - from >= kEnergyLeastValueWidth) {
+      AppendText(values, {(from + to) / 2, barTop + bar / 2 + kCentring}, Fixed(share, 1),
+                 " class=\"bar-value v" + std::to_string(k + 1) + "\" text-anchor=\"middle\"");
+    }
+    left += share;
+  }
+}
+
 // The bar of the car in its row (`place` from 0), with the shares that
 // have room written on it, and its name at the left where it finds room.
 void AppendEnergyBar(std::string& out, const PageCar& car, const KindShares& shares,
@@ -699,23 +723,8 @@ void AppendEnergyBar(std::string& out, const PageCar& car, const KindShares& sha
     AppendText(body, {area.left + kLegendGap, rowTop + row / 2 + kCentring}, "did not finish",
                " class=\"bar-label\"");
   }
-  double left = 0;  // per cent
   std::string values;
-  for (std::size_t k = 0; k < kEnergyKinds.size() && car.finished; ++k) {
-    const double share = std::max(0.0, shares[k]);
-    if (share < kLeastShownShare) continue;
-    title += left == 0 ? ": " : ", ";
-    title += std::string(kEnergyKinds[k].label) + " " + Fixed(share, 2) + " %";
-    const double from = rows.x(left);
-    const double to = rows.x(std::min(kFullShare, left + share));
-    AppendRect(body, from, barTop, to - from, bar,
-               " class=\"" + std::string(kEnergyKinds[k].cssClass) + "\"");
-    if (bar >= kEnergyLeastValueRow && to - from >= kEnergyLeastValueWidth) {
-      AppendText(values, {(from + to) / 2, barTop + bar / 2 + kCentring}, Fixed(share, 1),
-                 " class=\"bar-value v" + std::to_string(k + 1) + "\" text-anchor=\"middle\"");
-    }
-    left += share;
-  }
+  if (car.finished) AppendBarPieces(body, values, title, shares, rows, barTop);
   out += "<g data-lane=\"" + std::to_string(car.lane) + "\"><title>";
   AppendHtmlText(out, title);
   out += "</title>";

@@ -13,7 +13,7 @@
 #include "racefile/grammar.h"
 #include "report/accident_report.h"
 #include "sim/ideal_time.h"
-#include "track/catenary_track.h"
+#include "track/track_kind.h"
 
 namespace {
 
@@ -81,13 +81,9 @@ bool Race::LoadRace(ElementReader& reader, const LoadThreads& threads) {
   const std::string attrs = reader.Open(Element::kRace);
   if (attrs.empty()) return false;
   step_ = RealAttr(attrs, grammar::kRaceStep);
-  // Only the exact word makes a catenary; every other kind is a straight ramp.
+  // Only the exact word of a kind makes it; every other word a straight ramp.
   trackKind_ = StrAttr(attrs, grammar::kRaceTrack);
-  if (trackKind_ == grammar::kRaceTrack.text) {
-    track_ = std::make_unique<CatenaryTrack>();
-  } else {
-    track_ = std::make_unique<Track>();
-  }
+  track_ = MakeTrack(trackKind_);
   if (!LoadChildren(reader, threads) || tooManyLanes_) return false;
   // An element left open inside the race (its closing tag missing right
   // before the race's own) would otherwise lose what the user wrote.

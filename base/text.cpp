@@ -216,6 +216,8 @@ std::string FixedStr(double value, int width, int decimals) {
   return out;
 }
 
+std::string Fixed(double value, int decimals) { return FixedStr(value, 0, decimals); }
+
 std::string RealToStr(double value) {
   if (value == 0.0) value = 0.0;  // -0 prints like 0
   std::array<char, 64> buffer;

@@ -18,6 +18,10 @@ void AppendFixed(std::string& out, double value, int width, int decimals);
 // The same as a new text.
 std::string FixedStr(double value, int width, int decimals);
 
+// The same as wide as the number needs ("12.345"), as the pages write
+// their numbers.
+std::string Fixed(double value, int decimals);
+
 // The value in 17 columns of scientific form: a blank or a minus sign, one
 // digit, a point, ten digits, "E", the exponent's sign and two digits, for
 // example " 1.5000000000E+01". Zero of either sign reads " 0.0000000000E+00".

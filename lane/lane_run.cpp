@@ -235,7 +235,7 @@ std::size_t LaneRun::ExpectedStoredPoints() const {
   if (track_ == nullptr || car_ == nullptr || !(step_ > 0)) return 0;
   // As ExpectedTransitionPoints, before the car is placed; at a corner the
   // rear contact steps about a wheelbase.
-  const std::optional<CatenaryTransition> transition = track_->Transition();
+  const std::optional<TrackTransition>& transition = track_->Transition();
   const double curve = transition ? transition->length : 0;
   const double run = curve + car_->GetBodyProfile().base;
   const std::optional<std::size_t> steps = WholeSteps(run, step_, kMaxTrajectoryPoints);

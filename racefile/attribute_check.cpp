@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "base/text.h"
-#include "racefile/element_reader.h"
+#include "racefile/attribute_lookup.h"
 
 namespace {
 

@@ -101,25 +101,21 @@ constexpr std::string_view kSeriesStyle =
     ".chart .t4,.chart .t10{fill:#0072B2}.chart .t5{fill:#D55E00}.chart .t6{fill:#B8568E}"
     ".chart .t7,.chart .t8{fill:#000}";
 
-// Where the energy went, in the order of a bar. `parts` are the indices of
-// the parts of an EnergyBalance (in the order of the report's energy line)
-// that the share adds up.
+// Where the energy went, in the order of a bar: each kind the parts of the
+// car's balance that it adds up, one or two.
 struct EnergyKind {
   std::string_view label;
   std::string_view cssClass;
-  std::array<std::size_t, 2> parts;
-  std::size_t partCount;
+  std::array<double EnergyBalance::*, 2> parts;  // the second none for a kind of one part
 };
-constexpr std::size_t kPotential = 0, kLinear = 1, kWheel = 2, kAero = 3, kAxleFront = 4,
-                      kAxleRear = 5, kTreadFront = 6, kTreadRear = 7, kCorner = 8;
 constexpr std::array<EnergyKind, 7> kEnergyKinds{{
-    {"kept as speed", "e1", {kLinear, 0}, 1},
-    {"in the wheels", "e2", {kWheel, 0}, 1},
-    {"lost to air", "e3", {kAero, 0}, 1},
-    {"to the axles", "e4", {kAxleFront, kAxleRear}, 2},
-    {"to the treads", "e5", {kTreadFront, kTreadRear}, 2},
-    {"at the corner", "e6", {kCorner, 0}, 1},
-    {"still as height", "e7", {kPotential, 0}, 1},
+    {"kept as speed", "e1", {&EnergyBalance::kinetic, nullptr}},
+    {"in the wheels", "e2", {&EnergyBalance::wheel, nullptr}},
+    {"lost to air", "e3", {&EnergyBalance::aero, nullptr}},
+    {"to the axles", "e4", {&EnergyBalance::axleFront, &EnergyBalance::axleRear}},
+    {"to the treads", "e5", {&EnergyBalance::treadFront, &EnergyBalance::treadRear}},
+    {"at the corner", "e6", {&EnergyBalance::corner, nullptr}},
+    {"still as height", "e7", {&EnergyBalance::potential, nullptr}},
 }};
 // A share below this (per cent) is not drawn and keeps its kind out of the
 // legend when no car has more.
@@ -139,8 +135,6 @@ double TextWidth(std::string_view text, double font) {
   for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
   return static_cast<double>(characters) * font * kCharWidth;
 }
-
-std::string Fixed(double value, int decimals) { return FixedStr(value, 0, decimals); }
 
 // A chart of the page's width.
 void OpenChart(std::string& out, std::string_view id, double height, std::string_view label) {
@@ -474,6 +468,271 @@ void AppendPieceBrackets(std::string& out, const PageModel& model, const LinearS
   out += "</g>";
 }
 
+// The plot of the track's profile with equal units on both axes: the width
+// decides the scale unless the plot would then be too tall.
+struct TrackPlot {
+  double across = 1;  // in, horizontally from the start line to the finish
+  double top = 1;     // in, the height axis's top
+  PlotArea area;
+  LinearScale x;
+  LinearScale y;
+};
+
+TrackPlot TrackPlotOf(const PageModel& model) {
+  const Track& track = model.race.track;
+  const std::optional<TrackPoint> end = track.PointAtDistance(model.pieces.length);
+  const double across = end && end->x > 0 ? end->x : 1;
+  const double startHeight = track.GetRampRecord().rampHeight;
+  const double top = RoundedTop(startHeight * kTrackHeadroom, kTrackHeightTicks);
+  double scale = (kChartWidth - kTrackLeft - kTrackRight) / across;
+  if (top * scale > kTrackMostPlotHeight) scale = kTrackMostPlotHeight / top;
+  const PlotArea area{kTrackLeft, kTrackTop, across * scale, top * scale};
+  return {across, top, area, LinearScale(0, across, area.left, area.Right()),
+          LinearScale(0, top, area.Bottom(), area.top)};
+}
+
+// The surface, sampled along the track, with the ground under it.
+void AppendSurface(std::string& out, const Track& track, const TrackPieces& pieces,
+                   const TrackPlot& plot) {
+  std::vector<ChartPoint> surface;
+  const auto samples =
+      static_cast<std::size_t>(std::ceil(std::max(1.0, plot.area.width * kSurfaceSamplesPerUnit)));
+  for (std::size_t i = 0; i <= samples; ++i) {
+    const double s = pieces.length * static_cast<double>(i) / static_cast<double>(samples);
+    if (const std::optional<ChartPoint> p = SurfaceAt(track, s, plot.x, plot.y)) {
+      surface.push_back(*p);
+    }
+  }
+  std::vector<ChartPoint> ground = surface;
+  ground.push_back({surface.empty() ? plot.area.left : surface.back().x, plot.area.Bottom()});
+  ground.push_back({plot.area.left, plot.area.Bottom()});
+  out += "<path class=\"ground\" d=\"";
+  AppendLinePath(out, ground);
+  out += "Z\"/>";
+  AppendPath(out, "surface", surface);
+}
+
+// Where the pieces meet, across the surface.
+void AppendJoints(std::string& out, const Track& track, const TrackPieces& pieces,
+                  const TrackPlot& plot) {
+  out += "<path class=\"joint\" d=\"";
+  for (double s : {pieces.rampEnd, pieces.flatStart}) {
+    if (!(s > 0 && s < pieces.length)) continue;
+    if (const std::optional<ChartPoint> p = SurfaceAt(track, s, plot.x, plot.y)) {
+      out += 'M';
+      AppendCoordinate(out, p->x);
+      out += ' ';
+      AppendCoordinate(out, p->y - kBracketTick);
+      out += 'v';
+      AppendCoordinate(out, 2 * kBracketTick);
+    }
+  }
+  out += "\"/>";
+}
+
+// The finish's flag on the surface and its name above it; returns where the
+// name begins (the plot's right edge when the finish is not on the track).
+double AppendFinishFlag(std::string& out, const Track& track, const TrackPieces& pieces,
+                        const TrackPlot& plot) {
+  const std::optional<ChartPoint> finish = SurfaceAt(track, pieces.length, plot.x, plot.y);
+  if (!finish) return plot.area.Right();
+  out += "<path class=\"finish-flag\" d=\"M";
+  AppendCoordinate(out, finish->x);
+  out += ' ';
+  AppendCoordinate(out, finish->y);
+  out += 'v';
+  AppendCoordinate(out, -kFinishFlagHeight);
+  out += "\"/>";
+  AppendText(out, {finish->x, finish->y - kFinishFlagHeight - kEndLabelOffset}, "finish",
+             " class=\"mark-label\" text-anchor=\"end\"");
+  return finish->x - TextWidth("finish", kLabelFont) - kEndLabelOffset;
+}
+
+// A dot on the surface at every probe before the finish, each with its value
+// above it where the value finds room left of `finishLeft`.
+void AppendProbeDots(std::string& out, const PageModel& model, const TrackPlot& plot,
+                     double finishLeft) {
+  const Track& track = model.race.track;
+  const std::vector<double> positions = ProbePositions(model);
+  std::string labels;
+  double nextFree = plot.area.left;  // where the next probe's value may begin
+  for (std::size_t i = 0; i + 1 < positions.size(); ++i) {
+    const std::optional<ChartPoint> p = SurfaceAt(track, positions[i], plot.x, plot.y);
+    if (!p) continue;
+    out += "<circle class=\"probe-dot\" cx=\"";
+    AppendCoordinate(out, p->x);
+    out += "\" cy=\"";
+    AppendCoordinate(out, p->y);
+    out += "\" r=\"";
+    AppendCoordinate(out, kProbeDot);
+    out += "\"/>";
+    const std::string label = ProbeLabel(positions[i]);
+    const double half = TextWidth(label, kLabelFont) / 2;
+    if (p->x - half < nextFree || p->x + half > finishLeft) continue;
+    AppendText(labels, {p->x, p->y - kProbeLabelRise}, label,
+               " class=\"probe-label\" text-anchor=\"middle\"");
+    nextFree = p->x + half + kEndLabelOffset;
+  }
+  out += labels;
+}
+
+// The start and the finish, then the probes between them.
+void AppendTrackMarks(std::string& out, const PageModel& model, const TrackPlot& plot) {
+  const Track& track = model.race.track;
+  out += "<g class=\"marks\">";
+  // The start's name stands above the probes' values, clear of them.
+  if (const std::optional<ChartPoint> start = SurfaceAt(track, 0, plot.x, plot.y)) {
+    AppendText(out, {start->x + kEndLabelOffset, start->y - kStartLabelRise}, "start",
+               " class=\"mark-label\"");
+  }
+  const double finishLeft = AppendFinishFlag(out, track, model.pieces, plot);
+  AppendProbeDots(out, model, plot, finishLeft);
+  out += "</g>";
+}
+
+// ---- Where the energy went --------------------------------------------
+
+using KindShares = std::array<double, kEnergyKinds.size()>;
+
+// Each car's share of each kind at the finish (per cent), by car, and the
+// kinds that some car shows.
+struct CarShares {
+  std::vector<KindShares> ofCar;
+  std::array<bool, kEnergyKinds.size()> shown{};
+};
+
+CarShares SharesOfCars(const PageModel& model) {
+  CarShares result;
+  result.ofCar.resize(model.cars.size());
+  for (std::size_t i = 0; i < model.cars.size(); ++i) {
+    const PageCar& car = model.cars[i];
+    if (!car.finished || car.finish == nullptr) continue;
+    const EnergyBalance& energy = car.finish->energy;
+    const double total = TotalEnergy(energy, model.shares);
+    for (std::size_t k = 0; k < kEnergyKinds.size(); ++k) {
+      double share = 0;
+      for (const auto part : kEnergyKinds[k].parts) {
+        if (part != nullptr && Shows(model.shares, part)) share += ShareOf(energy.*part, total);
+      }
+      result.ofCar[i][k] = share;
+      if (share >= kLeastShownShare) result.shown[k] = true;
+    }
+  }
+  return result;
+}
+
+// The legend's rows above the plot, as wide as their texts, for the kinds
+// shown; returns its rows.
+std::size_t AppendEnergyLegend(std::string& out,
+                               const std::array<bool, kEnergyKinds.size()>& shown) {
+  out += "<g class=\"legend\">";
+  double legendX = kLegendGap;
+  double legendY = kEnergyLegendRow / 2;
+  std::size_t legendRows = 1;
+  for (std::size_t k = 0; k < kEnergyKinds.size(); ++k) {
+    if (!shown[k]) continue;
+    const double width =
+        kLegendFont + kLegendGap + TextWidth(kEnergyKinds[k].label, kLegendFont) + 2 * kLegendGap;
+    if (legendX + width > kChartWidth) {
+      legendX = kLegendGap;
+      legendY += kEnergyLegendRow;
+      ++legendRows;
+    }
+    AppendRect(out, legendX, legendY - kLegendFont / 2, kLegendFont, kLegendFont,
+               " class=\"" + std::string(kEnergyKinds[k].cssClass) + "\"");
+    AppendText(out, {legendX + kLegendFont + kLegendGap, legendY + kCentring},
+               kEnergyKinds[k].label);
+    legendX += width;
+  }
+  out += "</g>";
+  return legendRows;
+}
+
+// The rows of the bars, one a car below the legend, and the share axis.
+struct EnergyRows {
+  double row = kEnergyRowHeight;  // chart units a car
+  double bar = 0;                 // the bar's thickness within its row
+  PlotArea area;
+  LinearScale x;
+  bool named = true;  // the rows are tall enough to name their cars
+};
+
+EnergyRows EnergyRowsOf(std::size_t cars, std::size_t legendRows) {
+  const double row =
+      cars == 0 ? kEnergyRowHeight
+                : std::min(kEnergyRowHeight, kEnergyMostPlotHeight / static_cast<double>(cars));
+  const double bar = row - row * kEnergyBarShare < kEnergyThinnestGap ? row : row * kEnergyBarShare;
+  const double plotTop = static_cast<double>(legendRows) * kEnergyLegendRow + kEnergyTopGap;
+  const PlotArea area{kEnergyLeft, plotTop, kChartWidth - kEnergyLeft - kEnergyRight,
+                      row * static_cast<double>(std::max<std::size_t>(cars, 1))};
+  return {row, bar, area, LinearScale(0, kFullShare, area.left, area.Right()),
+          row >= kEnergyLeastLabelledRow};
+}
+
+// Too many cars to name: the axis counts the places instead.
+void AppendPlacesAxis(std::string& out, const EnergyRows& rows, std::size_t cars) {
+  const LinearScale places(0.5, static_cast<double>(cars) + 0.5, rows.area.top, rows.area.Bottom());
+  Ticks ticks = NiceTicks(0, static_cast<double>(cars), kPositionTicks);
+  if (!ticks.values.empty() && ticks.values.front() == 0) ticks.values.front() = 1;
+  AppendYAxis(out, rows.area, places, ticks, {"place at the finish", false});
+}
+
+// The pieces of a bar from the left, one a kind that has a share to show,
+// in `body`; the shares that have room written on them, in `values`; and
+// each named with its share in the bar's `title`.
+void AppendBarPieces(std::string& body, std::string& values, std::string& title,
+                     const KindShares& shares, const EnergyRows& rows, double barTop) {
+  const double bar = rows.bar;
+  double left = 0;  // per cent
+  for (std::size_t k = 0; k < kEnergyKinds.size(); ++k) {
+    const double share = std::max(0.0, shares[k]);
+    if (share < kLeastShownShare) continue;
+    title += left == 0 ? ": " : ", ";
+    title += std::string(kEnergyKinds[k].label) + " " + Fixed(share, 2) + " %";
+    const double from = rows.x(left);
+    const double to = rows.x(std::min(kFullShare, left + share));
+    AppendRect(body, from, barTop, to - from, bar,
+               " class=\"" + std::string(kEnergyKinds[k].cssClass) + "\"");
+    if (bar >= kEnergyLeastValueRow && to - from >= kEnergyLeastValueWidth) {
+      AppendText(values, {(from + to) / 2, barTop + bar / 2 + kCentring}, Fixed(share, 1),
+                 " class=\"bar-value v" + std::to_string(k + 1) + "\" text-anchor=\"middle\"");
+    }
+    left += share;
+  }
+}
+
+// The bar of the car in its row (`place` from 0), with the shares that
+// have room written on it, and its name at the left where it finds room.
+void AppendEnergyBar(std::string& out, const PageCar& car, const KindShares& shares,
+                     const EnergyRows& rows, std::size_t place) {
+  const PlotArea& area = rows.area;
+  const double row = rows.row;
+  const double bar = rows.bar;
+  const double rowTop = area.top + row * static_cast<double>(place);
+  const double barTop = rowTop + (row - bar) / 2;
+  std::string title = PlacedName(car);
+  std::string body;
+  if (rows.named) {
+    AppendText(body, {area.left - kLegendGap, rowTop + row / 2 + kCentring},
+               ShortenedText(title, static_cast<std::size_t>((area.left - 2 * kLegendGap) /
+                                                             (kLabelFont * kCharWidth))),
+               " class=\"bar-label\" text-anchor=\"end\"");
+  }
+  if (!car.finished || car.finish == nullptr) {
+    title += ": did not finish";
+    AppendText(body, {area.left + kLegendGap, rowTop + row / 2 + kCentring}, "did not finish",
+               " class=\"bar-label\"");
+  }
+  std::string values;
+  if (car.finished) AppendBarPieces(body, values, title, shares, rows, barTop);
+  out += "<g data-lane=\"" + std::to_string(car.lane) + "\"><title>";
+  AppendHtmlText(out, title);
+  out += "</title>";
+  out += body;
+  out += values;
+  out += "</g>";
+}
+
 }  // namespace
 
 void AppendSpeedChart(std::string& out, const PageModel& model) {
@@ -534,206 +793,36 @@ void AppendGapChart(std::string& out, const PageModel& model) {
 
 void AppendTrackChart(std::string& out, const PageModel& model) {
   const Track& track = model.race.track;
-  const std::optional<TrackPoint> end = track.PointAtDistance(model.pieces.length);
-  const double across = end && end->x > 0 ? end->x : 1;
-  const double startHeight = track.GetRampRecord().rampHeight;
-  const double top = RoundedTop(startHeight * kTrackHeadroom, kTrackHeightTicks);
-  // Equal units on both axes: the width decides the scale unless the plot
-  // would then be too tall.
-  double scale = (kChartWidth - kTrackLeft - kTrackRight) / across;
-  if (top * scale > kTrackMostPlotHeight) scale = kTrackMostPlotHeight / top;
-  const PlotArea area{kTrackLeft, kTrackTop, across * scale, top * scale};
-  const LinearScale x(0, across, area.left, area.Right());
-  const LinearScale y(0, top, area.Bottom(), area.top);
-  const double height = area.Bottom() + kTrackBottom;
-  OpenChart(out, "track-chart", height, "The track's profile, drawn to scale");
-  AppendXAxis(out, area, x, NiceTicks(0, across, kPositionTicks),
+  const TrackPlot plot = TrackPlotOf(model);
+  OpenChart(out, "track-chart", plot.area.Bottom() + kTrackBottom,
+            "The track's profile, drawn to scale");
+  AppendXAxis(out, plot.area, plot.x, NiceTicks(0, plot.across, kPositionTicks),
               {"horizontal distance from the start line (in)", false});
-  AppendYAxis(out, area, y, NiceTicks(0, top, kTrackHeightTicks), {"height (in)", false});
-
-  // The surface, sampled along the track, with the ground under it.
-  std::vector<ChartPoint> surface;
-  const auto samples =
-      static_cast<std::size_t>(std::ceil(std::max(1.0, area.width * kSurfaceSamplesPerUnit)));
-  for (std::size_t i = 0; i <= samples; ++i) {
-    const double s = model.pieces.length * static_cast<double>(i) / static_cast<double>(samples);
-    if (const std::optional<ChartPoint> p = SurfaceAt(track, s, x, y)) surface.push_back(*p);
-  }
-  std::vector<ChartPoint> ground = surface;
-  ground.push_back({surface.empty() ? area.left : surface.back().x, area.Bottom()});
-  ground.push_back({area.left, area.Bottom()});
-  out += "<path class=\"ground\" d=\"";
-  AppendLinePath(out, ground);
-  out += "Z\"/>";
-  AppendPath(out, "surface", surface);
-
-  // Where the pieces meet, across the surface.
-  out += "<path class=\"joint\" d=\"";
-  for (double s : {model.pieces.rampEnd, model.pieces.flatStart}) {
-    if (!(s > 0 && s < model.pieces.length)) continue;
-    if (const std::optional<ChartPoint> p = SurfaceAt(track, s, x, y)) {
-      out += 'M';
-      AppendCoordinate(out, p->x);
-      out += ' ';
-      AppendCoordinate(out, p->y - kBracketTick);
-      out += 'v';
-      AppendCoordinate(out, 2 * kBracketTick);
-    }
-  }
-  out += "\"/>";
-  AppendPieceBrackets(out, model, x, track, area.top);
-
-  // The start and the finish, then the probes between them where their
-  // values find room.
-  out += "<g class=\"marks\">";
-  // The start's name stands above the probes' values, clear of them.
-  if (const std::optional<ChartPoint> start = SurfaceAt(track, 0, x, y)) {
-    AppendText(out, {start->x + kEndLabelOffset, start->y - kStartLabelRise}, "start",
-               " class=\"mark-label\"");
-  }
-  double nextFree = area.left;  // where the next probe's value may begin
-  double finishLeft = area.Right();
-  if (const std::optional<ChartPoint> finish = SurfaceAt(track, model.pieces.length, x, y)) {
-    out += "<path class=\"finish-flag\" d=\"M";
-    AppendCoordinate(out, finish->x);
-    out += ' ';
-    AppendCoordinate(out, finish->y);
-    out += 'v';
-    AppendCoordinate(out, -kFinishFlagHeight);
-    out += "\"/>";
-    AppendText(out, {finish->x, finish->y - kFinishFlagHeight - kEndLabelOffset}, "finish",
-               " class=\"mark-label\" text-anchor=\"end\"");
-    finishLeft = finish->x - TextWidth("finish", kLabelFont) - kEndLabelOffset;
-  }
-  const std::vector<double> positions = ProbePositions(model);
-  std::string labels;
-  for (std::size_t i = 0; i + 1 < positions.size(); ++i) {
-    const std::optional<ChartPoint> p = SurfaceAt(track, positions[i], x, y);
-    if (!p) continue;
-    out += "<circle class=\"probe-dot\" cx=\"";
-    AppendCoordinate(out, p->x);
-    out += "\" cy=\"";
-    AppendCoordinate(out, p->y);
-    out += "\" r=\"";
-    AppendCoordinate(out, kProbeDot);
-    out += "\"/>";
-    const std::string label = ProbeLabel(positions[i]);
-    const double half = TextWidth(label, kLabelFont) / 2;
-    if (p->x - half < nextFree || p->x + half > finishLeft) continue;
-    AppendText(labels, {p->x, p->y - kProbeLabelRise}, label,
-               " class=\"probe-label\" text-anchor=\"middle\"");
-    nextFree = p->x + half + kEndLabelOffset;
-  }
-  out += labels;
-  out += "</g></svg>";
+  AppendYAxis(out, plot.area, plot.y, NiceTicks(0, plot.top, kTrackHeightTicks),
+              {"height (in)", false});
+  AppendSurface(out, track, model.pieces, plot);
+  AppendJoints(out, track, model.pieces, plot);
+  AppendPieceBrackets(out, model, plot.x, track, plot.area.top);
+  AppendTrackMarks(out, model, plot);
+  out += "</svg>";
 }
 
 void AppendEnergyChart(std::string& out, const PageModel& model) {
-  // The kinds that some car shows, and each car's share of each kind.
-  const std::size_t cars = model.cars.size();
-  std::vector<std::array<double, kEnergyKinds.size()>> shares(cars);
-  std::array<bool, kEnergyKinds.size()> shown{};
-  for (std::size_t i = 0; i < cars; ++i) {
-    const PageCar& car = model.cars[i];
-    if (!car.finished || car.finish == nullptr) continue;
-    const EnergyBalance balance = BalanceOf(*car.finish, model.shares);
-    for (std::size_t k = 0; k < kEnergyKinds.size(); ++k) {
-      double share = 0;
-      for (std::size_t p = 0; p < kEnergyKinds[k].partCount; ++p) {
-        const std::size_t part = kEnergyKinds[k].parts[p];
-        if (part < balance.parts.size()) share += balance.Share(part);
-      }
-      shares[i][k] = share;
-      if (share >= kLeastShownShare) shown[k] = true;
-    }
-  }
-
-  // The legend's rows above the plot, as wide as their texts.
-  std::string legend = "<g class=\"legend\">";
-  double legendX = kLegendGap;
-  double legendY = kEnergyLegendRow / 2;
-  std::size_t legendRows = 1;
-  for (std::size_t k = 0; k < kEnergyKinds.size(); ++k) {
-    if (!shown[k]) continue;
-    const double width =
-        kLegendFont + kLegendGap + TextWidth(kEnergyKinds[k].label, kLegendFont) + 2 * kLegendGap;
-    if (legendX + width > kChartWidth) {
-      legendX = kLegendGap;
-      legendY += kEnergyLegendRow;
-      ++legendRows;
-    }
-    AppendRect(legend, legendX, legendY - kLegendFont / 2, kLegendFont, kLegendFont,
-               " class=\"" + std::string(kEnergyKinds[k].cssClass) + "\"");
-    AppendText(legend, {legendX + kLegendFont + kLegendGap, legendY + kCentring},
-               kEnergyKinds[k].label);
-    legendX += width;
-  }
-  legend += "</g>";
-
-  const double row =
-      cars == 0 ? kEnergyRowHeight
-                : std::min(kEnergyRowHeight, kEnergyMostPlotHeight / static_cast<double>(cars));
-  const double bar = row - row * kEnergyBarShare < kEnergyThinnestGap ? row : row * kEnergyBarShare;
-  const double plotTop = static_cast<double>(legendRows) * kEnergyLegendRow + kEnergyTopGap;
-  const PlotArea area{kEnergyLeft, plotTop, kChartWidth - kEnergyLeft - kEnergyRight,
-                      row * static_cast<double>(std::max<std::size_t>(cars, 1))};
-  const LinearScale x(0, kFullShare, area.left, area.Right());
-  const double height = area.Bottom() + kEnergyBottom;
-  OpenChart(out, "energy-chart", height, "Where each car's energy went by the finish");
+  const CarShares shares = SharesOfCars(model);
+  std::string legend;
+  const std::size_t legendRows = AppendEnergyLegend(legend, shares.shown);
+  const EnergyRows rows = EnergyRowsOf(model.cars.size(), legendRows);
+  OpenChart(out, "energy-chart", rows.area.Bottom() + kEnergyBottom,
+            "Where each car's energy went by the finish");
   out += legend;
-  AppendXAxis(out, area, x, NiceTicks(0, kFullShare, kEnergyTicks),
+  AppendXAxis(out, rows.area, rows.x, NiceTicks(0, kFullShare, kEnergyTicks),
               {"share of the energy it started with (%)"});
-  const bool named = row >= kEnergyLeastLabelledRow;
-  if (!named) {
-    // Too many cars to name: the axis counts the places instead.
-    const LinearScale places(0.5, static_cast<double>(cars) + 0.5, area.top, area.Bottom());
-    Ticks ticks = NiceTicks(0, static_cast<double>(cars), kPositionTicks);
-    if (!ticks.values.empty() && ticks.values.front() == 0) ticks.values.front() = 1;
-    AppendYAxis(out, area, places, ticks, {"place at the finish", false});
-  }
+  if (!rows.named) AppendPlacesAxis(out, rows, model.cars.size());
   // Edges on whole pixels: a thousand thin bars side by side show no seams.
   out += "<g class=\"bars\" shape-rendering=\"crispEdges\">";
   for (std::size_t place = 0; place < model.finishOrder.size(); ++place) {
     const std::size_t i = model.finishOrder[place];
-    const PageCar& car = model.cars[i];
-    const double rowTop = area.top + row * static_cast<double>(place);
-    const double barTop = rowTop + (row - bar) / 2;
-    std::string title = PlacedName(car);
-    std::string body;
-    if (named) {
-      AppendText(body, {area.left - kLegendGap, rowTop + row / 2 + kCentring},
-                 ShortenedText(title, static_cast<std::size_t>((area.left - 2 * kLegendGap) /
-                                                               (kLabelFont * kCharWidth))),
-                 " class=\"bar-label\" text-anchor=\"end\"");
-    }
-    if (!car.finished || car.finish == nullptr) {
-      title += ": did not finish";
-      AppendText(body, {area.left + kLegendGap, rowTop + row / 2 + kCentring}, "did not finish",
-                 " class=\"bar-label\"");
-    }
-    double left = 0;  // per cent
-    std::string values;
-    for (std::size_t k = 0; k < kEnergyKinds.size() && car.finished; ++k) {
-      const double share = std::max(0.0, shares[i][k]);
-      if (share < kLeastShownShare) continue;
-      title += left == 0 ? ": " : ", ";
-      title += std::string(kEnergyKinds[k].label) + " " + Fixed(share, 2) + " %";
-      const double from = x(left);
-      const double to = x(std::min(kFullShare, left + share));
-      AppendRect(body, from, barTop, to - from, bar,
-                 " class=\"" + std::string(kEnergyKinds[k].cssClass) + "\"");
-      if (bar >= kEnergyLeastValueRow && to - from >= kEnergyLeastValueWidth) {
-        AppendText(values, {(from + to) / 2, barTop + bar / 2 + kCentring}, Fixed(share, 1),
-                   " class=\"bar-value v" + std::to_string(k + 1) + "\" text-anchor=\"middle\"");
-      }
-      left += share;
-    }
-    out += "<g data-lane=\"" + std::to_string(car.lane) + "\"><title>";
-    AppendHtmlText(out, title);
-    out += "</title>";
-    out += body;
-    out += values;
-    out += "</g>";
+    AppendEnergyBar(out, model.cars[i], shares.ofCar[i], rows, place);
   }
   out += "</g></svg>";
 }

@@ -19,7 +19,7 @@ TrackPieces PiecesOf(const Track& track) {
   pieces.length = track.TrackLength();
   pieces.rampEnd = std::min(track.GetRampRecord().rampLength, pieces.length);
   pieces.flatStart = pieces.rampEnd;
-  if (const std::optional<CatenaryTransition> t = track.Transition()) {
+  if (const std::optional<TrackTransition>& t = track.Transition()) {
     pieces.transition = true;
     pieces.flatStart = std::min(pieces.rampEnd + t->length, pieces.length);
   }

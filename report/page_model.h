@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "report/race_page.h"
-#include "report/report_writer.h"
+#include "report/energy_parts.h"
+#include "report/race_page_input.h"
 #include "report/standings.h"
 
 // What the race page's parts share, read once from the race: every car

@@ -34,7 +34,6 @@ constexpr std::string_view kPageStyle =
     "margin-right:.3em}"
     "@media print{body{padding:0}.second{break-before:page}}";
 
-std::string Fixed(double value, int decimals) { return FixedStr(value, 0, decimals); }
 
 // The piece of the track a nose position lies on.
 std::string_view PieceAt(const TrackPieces& pieces, double position) {
@@ -69,10 +68,11 @@ void AppendHeader(std::string& out, const PageModel& model) {
   AppendTrackItem(out, "Ramp angle",
                   Fixed(ramp.rampAngle, 6) + " rad (" +
                       Fixed(-ramp.rampAngle * kDegreesPerRadian, 1) + "\u00B0 down)");
-  if (const std::optional<CatenaryTransition> t = track.Transition()) {
+  if (const std::optional<TrackTransition>& t = track.Transition()) {
     AppendTrackItem(out, "Drop", Fixed(ramp.drop, 3) + " in");
-    AppendTrackItem(out, "Transition", "catenary, " + Fixed(t->length, 3) + " in long");
-    AppendTrackItem(out, "Transition across", Fixed(t->base, 3) + " in");
+    AppendTrackItem(out, "Transition",
+                    std::string(t->curve) + ", " + Fixed(t->length, 3) + " in long");
+    AppendTrackItem(out, "Transition across", Fixed(t->across, 3) + " in");
   } else {
     AppendTrackItem(out, "Transition", "none: the ramp meets the flat at a corner");
   }

@@ -2,28 +2,8 @@
 #define RACE_REPORT_RACE_PAGE_H_
 
 #include <iosfwd>
-#include <string_view>
-#include <vector>
 
-#include "report/lane_curve.h"
-#include "report/records_csv.h"
-#include "sim/lane_list.h"
-#include "sim/probe_list.h"
-#include "track/track.h"
-
-// What the race page shows, as the race has run: the track (prepared), the
-// lanes with their records, the report's probes ending with the finish
-// probe, each lane's ideal time and the curve of its run (both by lane
-// number - 1), the report's title and the race file's name.
-struct RacePageInput {
-  std::string_view title;
-  std::string_view raceFileName;
-  const Track& track;
-  const LaneList& lanes;
-  const ProbeList& probes;
-  const IdealTimes& idealTimes;
-  const std::vector<LaneCurve>& curves;
-};
+#include "report/race_page_input.h"
 
 // Writes the race page: one HTML file that holds everything it shows
 // (inline SVG and CSS, no script, nothing fetched) and prints on A4 or

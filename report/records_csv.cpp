@@ -9,7 +9,7 @@
 #include "base/units.h"
 #include "car/car.h"
 #include "output/csv.h"
-#include "report/report_writer.h"
+#include "report/energy_parts.h"
 #include "report/standings.h"
 
 namespace {
@@ -88,16 +88,8 @@ void AppendHeader(std::string& out, EnergyShares shares) {
              "axle_force_front_h_oz",
              "axle_force_rear_v_oz",
              "axle_force_rear_h_oz",
-             "total_energy_ozin",
-             "share_potential_pct",
-             "share_linear_pct",
-             "share_wheel_pct",
-             "share_aero_pct",
-             "share_axle_front_pct",
-             "share_axle_rear_pct",
-             "share_tread_front_pct",
-             "share_tread_rear_pct"});
-  if (shares == EnergyShares::kWithCorner) row.Text("share_corner_pct");
+             "total_energy_ozin"});
+  for (const EnergyPart& part : EnergyPartsShown(shares)) row.Text(part.shareColumn);
   row.Texts({"ideal_time_s", "efficiency_pct"});
   row.End();
 }
@@ -123,9 +115,11 @@ void AppendFields(CsvRow& row, const ProbeResult& r, EnergyShares shares) {
   row.Number(Finite(f.radius));
   row.Number(f.axleForceFrontV).Number(f.axleForceFrontH);
   row.Number(f.axleForceRearV).Number(f.axleForceRearH);
-  const EnergyBalance balance = BalanceOf(r, shares);
-  row.Number(balance.total);
-  for (std::size_t i = 0; i < balance.parts.size(); ++i) row.Number(balance.Share(i));
+  const double total = TotalEnergy(r.energy, shares);
+  row.Number(total);
+  for (const EnergyPart& part : EnergyPartsShown(shares)) {
+    row.Number(ShareOf(r.energy.*part.amount, total));
+  }
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 #include "report/report_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "base/mutex.h"
 #include "base/text.h"
 #include "base/units.h"
 #include "base/worker_pool.h"
@@ -20,11 +21,6 @@
 #include "report/track_profile.h"
 
 namespace {
-
-// A car without any energy (no height, no speed) has no shares to show.
-double ShareOf(double part, double total) {
-  return total != 0 && std::isfinite(total) ? part / total * 100 : 0;
-}
 
 // The lines of the standings entries [first, last) of a block, placed from
 // first + 1 on.
@@ -237,19 +233,43 @@ void AppendForceLines(std::string& s, const ProbeResult& r) {
   s += '\n';
 }
 
+// The energy line's names of the parts shown ("Potential + Linear + ..."),
+// the same on every record: made from the table when the program is
+// compiled.
+struct NamesLine {
+  std::array<char, 128> text{};
+  std::size_t size = 0;
+  std::string_view View() const { return {text.data(), size}; }
+};
+
+constexpr NamesLine NamesLineOf(EnergyShares shares) {
+  NamesLine line;
+  const auto append = [&line](std::string_view piece) {
+    for (const char c : piece) line.text.at(line.size++) = c;
+  };
+  std::string_view between;  // before every name but the first
+  for (const EnergyPart& part : EnergyPartsShown(shares)) {
+    if (part.label.empty()) continue;
+    append(between);
+    append(part.label);
+    between = " + ";
+  }
+  return line;
+}
+
+constexpr NamesLine kStandardNames = NamesLineOf(EnergyShares::kStandard);
+constexpr NamesLine kNamesWithCorner = NamesLineOf(EnergyShares::kWithCorner);
+
 void AppendEnergyLines(std::string& s, const ProbeResult& r, EnergyShares shares) {
-  const EnergyBalance b = BalanceOf(r, shares);
+  const double total = TotalEnergy(r.energy, shares);
   s += "Total Energy : ";
-  AppendFixed(s, b.total, 8, 3);
-  s += "\n100 = Potential + Linear + Wheel + Aero + Axle(f & r) + Tread(f & r)";
-  if (shares == EnergyShares::kWithCorner) s += " + Corner";
+  AppendFixed(s, total, 8, 3);
+  s += "\n100 = ";
+  s += (shares == EnergyShares::kWithCorner ? kNamesWithCorner : kStandardNames).View();
   s += "\n100 =";
-  // What stands before each share on the line.
-  static constexpr const char* kBefore[] = {"   ", "   + ", "  + ", " + ", "+ ",
-                                            "+",   " + ",   "+",    " + "};
-  for (std::size_t i = 0; i < b.parts.size(); ++i) {
-    s += kBefore[i];
-    AppendFixed(s, b.Share(i), 5, 2);
+  for (const EnergyPart& part : EnergyPartsShown(shares)) {
+    s += part.before;
+    AppendFixed(s, ShareOf(r.energy.*part.amount, total), 5, 2);
   }
   s += '\n';
 }
@@ -264,27 +284,6 @@ void AppendFeetInches(std::string& out, double inches) {
   if (!(std::fabs(feet) <= kMaxFeet)) feet = std::isnan(feet) ? 0 : std::copysign(kMaxFeet, feet);
   AppendInt(out, static_cast<long long>(feet), 3);
   AppendFixed(out, inches - 12 * feet, 7, 3);
-}
-
-double EnergyBalance::Share(std::size_t part) const { return ShareOf(parts[part], total); }
-
-EnergyBalance BalanceOf(const ProbeResult& r, EnergyShares shares) {
-  EnergyBalance b;
-  // Summed in the order the report always has, so that its total stays the
-  // same to the last digit.
-  b.total = r.kineticEnergy + r.workAxleFront + r.workAxleRear + r.workTreadFront +
-            r.workTreadRear + r.workAero + r.wheelEnergy + r.potentialEnergy;
-  b.parts = {r.potentialEnergy, r.kineticEnergy, r.wheelEnergy,    r.workAero,
-             r.workAxleFront,   r.workAxleRear,  r.workTreadFront, r.workTreadRear};
-  if (shares == EnergyShares::kWithCorner) {
-    b.total += r.workCorner;
-    b.parts.push_back(r.workCorner);
-  }
-  return b;
-}
-
-EnergyShares SharesOf(const Track& track) {
-  return track.Transition() ? EnergyShares::kStandard : EnergyShares::kWithCorner;
 }
 
 void AppendResult(std::string& s, const ProbeResult& r, EnergyShares shares) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "report/energy_parts.h"
 #include "sim/lane_list.h"
 #include "sim/probe_list.h"
 #include "sim/probe_result.h"
@@ -26,26 +27,6 @@ void WriteRaceReport(std::ostream& out, const std::string& title, const Track& t
 // A length as feet (3 columns) and remaining inches (7:3), for example
 // "  2  6.500" for 30.5 inches.
 void AppendFeetInches(std::string& out, double inches);
-
-// Which shares the energy line of a record shows: the eight of every track,
-// and on a track whose ramp meets the flat at a corner also the share the
-// corner took.
-enum class EnergyShares { kStandard, kWithCorner };
-
-// The energy shares a race on this track shows.
-EnergyShares SharesOf(const Track& track);
-
-// A record's energy balance as the report shows it (oz*in): the parts in the
-// order of the energy line (potential, linear, wheel, aero, axle front and
-// rear, tread front and rear, and the corner where it is shown) and their
-// sum.
-struct EnergyBalance {
-  std::vector<double> parts;
-  double total = 0;
-  // The part's share of the total in per cent; 0 for a record without energy.
-  double Share(std::size_t part) const;
-};
-EnergyBalance BalanceOf(const ProbeResult& r, EnergyShares shares);
 
 // One record's block of lines in a car's results; allocates nothing once
 // `out` has room.

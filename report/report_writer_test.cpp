@@ -309,14 +309,14 @@ TEST(ResultText, EveryFieldInItsPlace) {
   r.forces.axleForceFrontH = 0.567;
   r.forces.axleForceRearV = -2.345;
   r.forces.axleForceRearH = 0.678;
-  r.potentialEnergy = 50;
-  r.kineticEnergy = 60;
-  r.wheelEnergy = 10;
-  r.workAero = 20;
-  r.workAxleFront = 30;
-  r.workAxleRear = 16;
-  r.workTreadFront = 8;
-  r.workTreadRear = 6;
+  r.energy.potential = 50;
+  r.energy.kinetic = 60;
+  r.energy.wheel = 10;
+  r.energy.aero = 20;
+  r.energy.axleFront = 30;
+  r.energy.axleRear = 16;
+  r.energy.treadFront = 8;
+  r.energy.treadRear = 6;
   std::string text;
   AppendResult(text, r);
   EXPECT_EQ(text,
@@ -333,6 +333,27 @@ TEST(ResultText, EveryFieldInItsPlace) {
             "Total Energy :  200.000\n"
             "100 = Potential + Linear + Wheel + Aero + Axle(f & r) + Tread(f & r)\n"
             "100 =   25.00   + 30.00  +  5.00 + 10.00+ 15.00+ 8.00 +  4.00+ 3.00\n");
+}
+
+TEST(EnergyParts, EveryPartOfTheBalanceIsShownOnceAndAddsToTheTotal) {
+  // A part of the balance left out of the table would go missing from the
+  // report, both CSV files and the page.
+  static_assert(sizeof(EnergyBalance) == kEnergyParts.size() * sizeof(double));
+  // Each part a power of two, so that a part counted twice or not at all
+  // shows in the total, exactly.
+  EnergyBalance energy;
+  double value = 1;
+  for (const EnergyPart& part : kEnergyParts) {
+    energy.*part.amount = value;
+    value *= 2;
+  }
+  for (const EnergyShares shares : {EnergyShares::kStandard, EnergyShares::kWithCorner}) {
+    double sum = 0;
+    for (const EnergyPart& part : EnergyPartsShown(shares)) sum += energy.*part.amount;
+    EXPECT_EQ(TotalEnergy(energy, shares), sum);
+    EXPECT_EQ(Shows(shares, &EnergyBalance::corner), shares == EnergyShares::kWithCorner);
+  }
+  EXPECT_EQ(TotalEnergy(energy, EnergyShares::kWithCorner), value - 1);
 }
 
 TEST(ResultText, InfiniteOnlyAtTheStandInForInfinity) {

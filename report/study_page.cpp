@@ -74,8 +74,6 @@ constexpr std::string_view kStyle =
     "th:first-child,td:first-child{text-align:left}"
     "td:first-child{overflow-wrap:anywhere}";
 
-std::string Fixed(double value, int decimals) { return FixedStr(value, 0, decimals); }
-
 // The cars of the study, each with its rows: the car as the file has it
 // and its variants, in the table's order.
 struct StudiedCar {

@@ -16,7 +16,7 @@ void Pad(std::string& line, const std::string& text, std::size_t width) {
   AppendRightAligned(line, text, width);
 }
 
-std::string Fixed(std::optional<double> value, int decimals) {
+std::string FixedOrDash(std::optional<double> value, int decimals) {
   return value ? FixedStr(*value, 0, decimals) : std::string("-");
 }
 
@@ -84,10 +84,10 @@ void WriteStudyTable(std::ostream& out, const StudyTable& table) {
     } else if (!row.time) {
       line += "  did not finish\n";
     } else {
-      Pad(line, Fixed(row.time, 4), 10);
+      Pad(line, FixedOrDash(row.time, 4), 10);
       Pad(line, Signed(DifferenceMs(row), 1), 14);
-      Pad(line, Fixed(row.speed, 2), 8);
-      Pad(line, Fixed(EfficiencyPct(row), 2), 12);
+      Pad(line, FixedOrDash(row.speed, 2), 8);
+      Pad(line, FixedOrDash(EfficiencyPct(row), 2), 12);
       Pad(line, IntToStr(static_cast<long long>(places[i])), 7);
       line += '\n';
     }

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/report_writer.h"
+#include "report/energy_parts.h"
 #include "sim/trace_row.h"
 
 // The header row of the whole-run CSV file: lane, car, where (distance of

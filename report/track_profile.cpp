@@ -1,5 +1,6 @@
 #include "report/track_profile.h"
 
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -17,8 +18,8 @@ constexpr double kBandHeight = 6;
 constexpr std::string_view kPlotChars = "_.,-'`";
 constexpr int kRulePairs = 40;
 
-// The tension line assumes a chain loaded with 1.5 ounces per inch; 16
-// ounces make a pound.
+// The tension line of a curve that a chain hangs in assumes a chain loaded
+// with 1.5 ounces per inch; 16 ounces make a pound.
 constexpr double kChainLoad = 1.5;  // oz/in
 constexpr double kOuncesPerPound = 16;
 
@@ -97,22 +98,31 @@ void AppendRampTable(std::string& out, const Track& track) {
   out += '\n';
 }
 
-void AppendTransition(std::string& out, const CatenaryTransition& t, double drop) {
-  out += "Catenary Transition\nLength : ";
+// The word with a capital, as a heading begins.
+std::string Capitalised(std::string_view word) {
+  std::string text(word);
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+void AppendTransition(std::string& out, const TrackTransition& t) {
+  out += Capitalised(t.curve);
+  out += " Transition\nLength : ";
   AppendFixed(out, t.length, 7, 3);
   out += "  Base : ";
-  AppendFixed(out, t.base, 7, 3);
+  AppendFixed(out, t.across, 7, 3);
   out += "  Index : ";
-  AppendFixed(out, t.index, 7, 3);
-  // A chain hanging in this curve pulls with the load per inch times its
-  // height above the directrix, a + height.
-  out += "\nTension (lb) at start : ";
-  AppendFixed(out, (drop + t.index) * kChainLoad / kOuncesPerPound, 7, 3);
-  out += "  end : ";
-  AppendFixed(out, t.index * kChainLoad / kOuncesPerPound, 7, 3);
-  out += "  assuming load of ";
-  AppendFixed(out, kChainLoad, 3, 1);
-  out += " oz/in\n\n";
+  AppendFixed(out, t.tightestRadius, 7, 3);
+  if (t.chain) {
+    out += "\nTension (lb) at start : ";
+    AppendFixed(out, t.chain->startHeight * kChainLoad / kOuncesPerPound, 7, 3);
+    out += "  end : ";
+    AppendFixed(out, t.chain->endHeight * kChainLoad / kOuncesPerPound, 7, 3);
+    out += "  assuming load of ";
+    AppendFixed(out, kChainLoad, 3, 1);
+    out += " oz/in";
+  }
+  out += "\n\n";
 }
 
 }  // namespace
@@ -124,7 +134,5 @@ void AppendTrackProfile(std::string& out, const Track& track) {
   out += "in 0    30   60   90   120  150  180  210  240  270  300  330  360  390  420  450\n";
   out += "ft 0         5         10        15        20        25        30        35\n";
   AppendRule(out);
-  if (const std::optional<CatenaryTransition> t = track.Transition()) {
-    AppendTransition(out, *t, track.GetRampRecord().drop);
-  }
+  if (const std::optional<TrackTransition>& t = track.Transition()) AppendTransition(out, *t);
 }

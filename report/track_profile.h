@@ -11,8 +11,9 @@ inline constexpr int kMaxPlotRows = 80;
 
 // Appends the track profile section of the race report: the track's name and
 // length, the ramp table, the character plot of the heights every 6 inches
-// with its scale lines, and for a track with a catenary transition the
-// transition's length, base, index and chain tension. The track must be
+// with its scale lines, and for a track with a transition what the track
+// says of it: its curve, length, base, tightest radius as its index and,
+// for a curve that a chain hangs in, the chain's tension. The track must be
 // prepared.
 void AppendTrackProfile(std::string& out, const Track& track);
 

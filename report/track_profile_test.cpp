@@ -162,4 +162,27 @@ TEST(TrackProfile, DefaultProfileOfEachKind) {
   }
 }
 
+// A kind of track the writers know nothing of: the straight ramp's geometry
+// with a transition that the track describes as its own, a curve that no
+// chain hangs in.
+class OtherKindTrack : public Track {
+ public:
+  OtherKindTrack() { transition_ = TrackTransition{"clothoid", 10, 9, 50, std::nullopt}; }
+};
+
+TEST(TrackProfile, ATransitionIsShownAsTheTrackDescribesIt) {
+  OtherKindTrack track;
+  ASSERT_TRUE(LoadTrack(track, fixtures::kDefaultTrack));
+  MessageLog log;
+  ASSERT_TRUE(track.Prepare(log));
+  const std::string profile = Profile(track);
+  const std::string section =
+      "Clothoid Transition\n"
+      "Length :  10.000  Base :   9.000  Index :  50.000\n"
+      "\n";
+  ASSERT_GE(profile.size(), section.size());
+  EXPECT_EQ(profile.substr(profile.size() - section.size()), section);
+  EXPECT_EQ(profile.find("Tension"), std::string::npos);
+}
+
 }  // namespace

@@ -87,8 +87,9 @@ std::unique_ptr<LaneRace> Race(TrackKind kind, const std::string& car, double st
 
 // The parts of a record's energy balance, oz*in, and their sum.
 std::vector<double> EnergyParts(const ProbeResult& r) {
-  return {r.potentialEnergy, r.kineticEnergy,  r.wheelEnergy,   r.workAero,  r.workAxleFront,
-          r.workAxleRear,    r.workTreadFront, r.workTreadRear, r.workCorner};
+  return {r.energy.potential,  r.energy.kinetic,   r.energy.wheel,
+          r.energy.aero,       r.energy.axleFront, r.energy.axleRear,
+          r.energy.treadFront, r.energy.treadRear, r.energy.corner};
 }
 
 double Total(const ProbeResult& r) {
@@ -264,7 +265,7 @@ TEST(Physics, TheCornerOfTheStraightTrackTakesAShareThatConverges) {
   for (double step : kSteps) {
     const auto run = Race(TrackKind::kStraight, CarText(kCars[0], true), step);
     const ProbeResult& finish = run->Last();
-    shares.push_back(finish.workCorner / Total(finish) * 100);
+    shares.push_back(finish.energy.corner / Total(finish) * 100);
   }
   for (std::size_t i = 0; i < shares.size(); ++i) {
     EXPECT_GT(shares[i], 0.5) << "step " << kSteps[i];

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "sim/energy_balance.h"
 #include "sim/forces.h"
 
 // Which probe a record answers when it answers none (a filler record of a
@@ -26,15 +27,8 @@ struct ProbeResult {
   // stopped in that piece. `radius` is kInfinity on a straight piece.
   PieceForces forces;
   double aeroDrag = 0;  // oz, k * speed^2
-  // The energy balance (oz*in): what the car holds as speed, in its wheels
-  // and as height, and what the resistances have taken so far.
-  double kineticEnergy = 0;
-  double workAxleFront = 0, workAxleRear = 0, workTreadFront = 0, workTreadRear = 0, workAero = 0;
-  // Taken by the jolts where the path of the centre of mass turns sharply:
-  // the corner where a straight ramp meets the flat.
-  double workCorner = 0;
-  double wheelEnergy = 0;
-  double potentialEnergy = 0;  // W * CM height - the car's on the flat
+  // Where its energy has gone by here.
+  EnergyBalance energy;
   // The probe this record answers: its number in the probe list (from 1),
   // the probe count + 1 for the finish line (the finish probe is appended
   // after the lanes have run), or kNoProbe.

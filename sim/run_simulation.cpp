@@ -55,15 +55,15 @@ void MakePrintable(ProbeResult& r) {
                     &f.axleForceRearV,
                     &f.axleForceFrontH,
                     &f.axleForceRearH,
-                    &r.kineticEnergy,
-                    &r.workAxleFront,
-                    &r.workAxleRear,
-                    &r.workTreadFront,
-                    &r.workTreadRear,
-                    &r.workAero,
-                    &r.workCorner,
-                    &r.wheelEnergy,
-                    &r.potentialEnergy}) {
+                    &r.energy.kinetic,
+                    &r.energy.axleFront,
+                    &r.energy.axleRear,
+                    &r.energy.treadFront,
+                    &r.energy.treadRear,
+                    &r.energy.aero,
+                    &r.energy.corner,
+                    &r.energy.wheel,
+                    &r.energy.potential}) {
     *v = Printable(*v);
   }
 }
@@ -195,7 +195,7 @@ bool RunSimulation::RunRamp() {
     if (!probe || !IsPosition(*probe) || probe->value > e1) break;
     if (probe->value == 0) {
       // The start record: the car stands, nothing has been dissipated yet.
-      workAxleFront_ = workAxleRear_ = workTreadFront_ = workTreadRear_ = workAero_ = 0;
+      works_ = EnergyWorks{};
       RecordProbe(NewRecord(), 0, 0, 0, forces, AtRest(F), n);
       continue;
     }
@@ -403,8 +403,7 @@ bool RunSimulation::RunFlat() {
   const double e3 = q0 + nose;
   const std::size_t finishProbe = probes_.Count() + 1;
   if (keepTrace_) {
-    flatStart_ = FlatStart{true, s0, e3, t0, v, {}};
-    CurrentWorks(flatStart_.works);
+    flatStart_ = FlatStart{true, s0, e3, t0, v, works_};
   }
 
   for (std::size_t n = 1;; ++n) {
@@ -439,45 +438,29 @@ bool RunSimulation::RunFlat() {
   return !failed_;
 }
 
-void RunSimulation::CurrentWorks(double (&works)[6]) const {
-  works[0] = workAero_;
-  works[1] = workAxleFront_;
-  works[2] = workAxleRear_;
-  works[3] = workTreadFront_;
-  works[4] = workTreadRear_;
-  works[5] = workCorner_;
-}
-
 void RunSimulation::KeepPassedPoint(double cmDistance, double position, double time, double speed,
                                     const PieceForces& f, double force) {
-  PassedPoint p{cmDistance, position, time, speed, f.slope, force, {}};
-  CurrentWorks(p.works);
-  passed_.push_back(p);
+  passed_.push_back(PassedPoint{cmDistance, position, time, speed, f.slope, force, works_});
 }
 
 TraceRow RunSimulation::RowAt(double d, double position, double time, double speed, double slope,
-                              double force, const double (&works)[6]) const {
+                              double force, const EnergyWorks& works) const {
   const double w = chassis_.weight;
   TraceRow row;
   row.cmDistance = d;
   row.position = position;
+  double potential = 0;
   if (const std::optional<TrajectoryPoint> p = laneRun_.PointAtCmDistance(d)) {
     row.cmX = p->cmX;
     row.cmHeight = p->cmHeight;
-    row.potential = w * p->cmHeight - potentialRef_;
+    potential = w * p->cmHeight - potentialRef_;
   }
   row.tilt = slope;
   row.time = time;
   row.speed = speed;
   row.acceleration = force * kGravity / w;
-  row.kinetic = speed * speed * w / 2 / kGravity;
-  row.wheel = WheelEnergy(speed);
-  row.workAero = works[0];
-  row.workAxleFront = works[1];
-  row.workAxleRear = works[2];
-  row.workTreadFront = works[3];
-  row.workTreadRear = works[4];
-  row.workCorner = works[5];
+  row.energy =
+      EnergyBalance{works, potential, speed * speed * w / 2 / kGravity, WheelEnergy(speed)};
   return row;
 }
 
@@ -488,55 +471,65 @@ std::vector<TraceRow> RunSimulation::TraceRows() const {
 }
 
 void RunSimulation::VisitTraceRows(const TraceRowSink& sink) const {
-  if (!ready_) return;
+  if (!ready_ || !VisitRampRows(sink)) return;
+  // The transition, point by point as the run passed them.
+  for (const PassedPoint& p : passed_) {
+    sink(RowAt(p.cmDistance, p.position, p.time, p.speed, p.slope, p.force, p.works));
+  }
+  if (flatStart_.reached) VisitFlatRows(sink);
+}
+
+bool RunSimulation::VisitRampRows(const TraceRowSink& sink) const {
   const double nose = chassis_.body.nose;
   const double k = dragFactor_, M = effectiveMass_;
   const double step = laneRun_.Step();
-  // The ramp: one piece from rest, read at every sample and where it ends.
   const double theta = track_.GetRampRecord().rampAngle;
   const PieceForces ramp = StraightForces(chassis_, theta);
-  const double zero[6] = {};
-  sink(RowAt(0, 0, 0, 0, theta, ramp.force, zero));
-  if (ramp.force <= 0) return;
+  sink(RowAt(0, 0, 0, 0, theta, ramp.force, EnergyWorks{}));
+  if (ramp.force <= 0) return false;
   const double rampRun = laneRun_.StoredPoint(0).cmDistance;
   for (std::size_t i = 1;; ++i) {
     const double d = std::min(static_cast<double>(i) * step, rampRun);
     const double decay = DragDecay(k, M, d - 0);
     const SegmentMotion m = SolveSegment(k, M, ramp.force, 0, d, 0, decay);
-    if (TakesForEver(m.time)) return;
-    const double works[6] = {AeroWork(k, M, ramp.force, d, 0, decay),
-                             ramp.axleFrictionFront * d,
-                             ramp.axleFrictionRear * d,
-                             ramp.treadDragFront * d,
-                             ramp.treadDragRear * d,
-                             0};
+    if (TakesForEver(m.time)) return false;
+    const EnergyWorks works{.aero = AeroWork(k, M, ramp.force, d, 0, decay),
+                            .axleFront = ramp.axleFrictionFront * d,
+                            .axleRear = ramp.axleFrictionRear * d,
+                            .treadFront = ramp.treadDragFront * d,
+                            .treadRear = ramp.treadDragRear * d,
+                            .corner = 0};
     const double position = d == rampRun ? laneRun_.StoredPoint(0).frontContact + nose : d;
     sink(RowAt(d, position, m.time, m.speed, theta, ramp.force, works));
-    if (d >= rampRun) break;
+    if (d >= rampRun) return true;
   }
-  // The transition, point by point as the run passed them.
-  for (const PassedPoint& p : passed_) {
-    sink(RowAt(p.cmDistance, p.position, p.time, p.speed, p.slope, p.force, p.works));
-  }
-  if (!flatStart_.reached) return;
-  // The flat: one force all the way, read at every sample from where it
-  // begins, and at the finish or where the car stopped.
-  const PieceForces flat = StraightForces(chassis_, 0);
-  const FlatStart& from = flatStart_;
-  const std::size_t n = laneRun_.TransitionPoints();
-  const double finish = laneRun_.StoredPoint(n + 1).cmDistance;
+}
+
+std::optional<std::size_t> RunSimulation::FirstFlatRowSample(double finish) const {
+  const double step = laneRun_.Step();
+  const double start = flatStart_.cmDistance;
   // The samples before the flat's start are passed over from about where it
   // starts, one step short of it so that rounding passes over none too many.
   // A car out of all proportion (a height of the centre of mass of 1e63 in)
   // can put the flat's start beyond any sample index, or ask more rows of
   // the flat than any trace has samples: such a run would never end.
-  const double before = std::floor(from.cmDistance / step) - 1;
-  if (!(before < kExactSampleIndices) || !((finish - from.cmDistance) / step < kMostFlatRows)) {
-    return;
+  const double before = std::floor(start / step) - 1;
+  if (!(before < kExactSampleIndices) || !((finish - start) / step < kMostFlatRows)) {
+    return std::nullopt;
   }
-  std::size_t first = laneRun_.FirstFlatSample();
-  if (before > static_cast<double>(first)) first = static_cast<std::size_t>(before);
-  for (std::size_t i = first;; ++i) {
+  const std::size_t first = laneRun_.FirstFlatSample();
+  return before > static_cast<double>(first) ? static_cast<std::size_t>(before) : first;
+}
+
+void RunSimulation::VisitFlatRows(const TraceRowSink& sink) const {
+  const double k = dragFactor_, M = effectiveMass_;
+  const double step = laneRun_.Step();
+  const PieceForces flat = StraightForces(chassis_, 0);
+  const FlatStart& from = flatStart_;
+  const double finish = laneRun_.StoredPoint(laneRun_.TransitionPoints() + 1).cmDistance;
+  const std::optional<std::size_t> first = FirstFlatRowSample(finish);
+  if (!first) return;
+  for (std::size_t i = *first;; ++i) {
     double d = std::min(static_cast<double>(i) * step, finish);
     if (d <= from.cmDistance && d < finish) continue;
     const double ds1 = d - from.cmDistance;
@@ -549,42 +542,42 @@ void RunSimulation::VisitTraceRows(const TraceRowSink& sink) const {
     // Where the car stopped inside the piece, its drag worked over less.
     const double aero = stopped ? AeroWork(k, M, flat.force, ds, from.speed)
                                 : AeroWork(k, M, flat.force, ds, from.speed, decay);
-    const double works[6] = {from.works[0] + aero,
-                             from.works[1] + flat.axleFrictionFront * ds,
-                             from.works[2] + flat.axleFrictionRear * ds,
-                             from.works[3] + flat.treadDragFront * ds,
-                             from.works[4] + flat.treadDragRear * ds,
-                             from.works[5]};
+    const EnergyWorks works{.aero = from.works.aero + aero,
+                            .axleFront = from.works.axleFront + flat.axleFrictionFront * ds,
+                            .axleRear = from.works.axleRear + flat.axleFrictionRear * ds,
+                            .treadFront = from.works.treadFront + flat.treadDragFront * ds,
+                            .treadRear = from.works.treadRear + flat.treadDragRear * ds,
+                            .corner = from.works.corner};
     sink(RowAt(d, from.position + ds, from.time + m.time, m.speed, 0, stopped ? 0 : flat.force,
                works));
-    if (stopped || d >= finish) break;
+    if (stopped || d >= finish) return;
   }
 }
 
 double RunSimulation::TurnSharply(double vin, double slope, double prevSlope) {
   const double v = SpeedAfterKink(vin, slope, prevSlope);
   // What the jolt takes, of the car's speed and of its wheels' spin.
-  workCorner_ += effectiveMass_ * (vin * vin - v * v) / 2;
+  works_.corner += effectiveMass_ * (vin * vin - v * v) / 2;
   return v;
 }
 
 void RunSimulation::StartEnergies(double s, const PieceForces& f, double force, double vin,
                                   double decay) {
-  workAxleFront_ = f.axleFrictionFront * s;
-  workAxleRear_ = f.axleFrictionRear * s;
-  workTreadFront_ = f.treadDragFront * s;
-  workTreadRear_ = f.treadDragRear * s;
-  workAero_ = AeroWork(dragFactor_, effectiveMass_, force, s, vin, decay);
+  works_.axleFront = f.axleFrictionFront * s;
+  works_.axleRear = f.axleFrictionRear * s;
+  works_.treadFront = f.treadDragFront * s;
+  works_.treadRear = f.treadDragRear * s;
+  works_.aero = AeroWork(dragFactor_, effectiveMass_, force, s, vin, decay);
 }
 
 void RunSimulation::AddSegmentEnergies(double s0, double s1, const PieceForces& f, double force,
                                        double vin, double decay) {
   const double ds = s1 - s0;
-  workAxleFront_ += f.axleFrictionFront * ds;
-  workAxleRear_ += f.axleFrictionRear * ds;
-  workTreadFront_ += f.treadDragFront * ds;
-  workTreadRear_ += f.treadDragRear * ds;
-  workAero_ += AeroWork(dragFactor_, effectiveMass_, force, ds, vin, decay);
+  works_.axleFront += f.axleFrictionFront * ds;
+  works_.axleRear += f.axleFrictionRear * ds;
+  works_.treadFront += f.treadDragFront * ds;
+  works_.treadRear += f.treadDragRear * ds;
+  works_.aero += AeroWork(dragFactor_, effectiveMass_, force, ds, vin, decay);
 }
 
 void RunSimulation::AddTravelledEnergies(double s0, double s1, const PieceForces& f, double force,
@@ -630,15 +623,8 @@ void RunSimulation::RecordProbe(ProbeResult& r, double position, double cmDistan
   r.cmHeight = p ? p->cmHeight : 0;
   r.trigger = kPositionProbe;
   r.aeroDrag = dragFactor_ * (speed * speed);
-  r.kineticEnergy = speed * speed * w / 2 / kGravity;
-  r.workAxleFront = workAxleFront_;
-  r.workAxleRear = workAxleRear_;
-  r.workTreadFront = workTreadFront_;
-  r.workTreadRear = workTreadRear_;
-  r.workAero = workAero_;
-  r.workCorner = workCorner_;
-  r.wheelEnergy = WheelEnergy(speed);
-  r.potentialEnergy = p ? w * p->cmHeight - potentialRef_ : 0;
+  const double potential = p ? w * p->cmHeight - potentialRef_ : 0;
+  r.energy = EnergyBalance{works_, potential, speed * speed * w / 2 / kGravity, WheelEnergy(speed)};
   r.probe = probe;
   MakePrintable(r);
 }
@@ -671,8 +657,7 @@ void RunSimulation::FillUp() {
 
   // A filled record stands for a probe not reached: the car as it stood at
   // the start, with nothing spent yet, so that its energy line adds up.
-  workAxleFront_ = workAxleRear_ = workTreadFront_ = workTreadRear_ = workAero_ = 0;
-  workCorner_ = 0;
+  works_ = EnergyWorks{};
   for (const std::size_t label : open) {
     ProbeResult& r = NewRecord();
     if (ready_) {

@@ -7,6 +7,7 @@
 
 #include "base/units.h"
 #include "lane/lane_run.h"
+#include "sim/energy_balance.h"
 #include "sim/forces.h"
 #include "sim/probe_list.h"
 #include "sim/probe_result.h"
@@ -90,8 +91,8 @@ class RunSimulation {
     double time = 0;
     double speed = 0;
     double slope = 0;
-    double force = 0;      // oz along the path
-    double works[6] = {};  // aero, axles, treads, corner
+    double force = 0;  // oz along the path
+    EnergyWorks works;
   };
   // The state where the flat begins, for the trace.
   struct FlatStart {
@@ -100,15 +101,23 @@ class RunSimulation {
     double position = 0;
     double time = 0;
     double speed = 0;
-    double works[6] = {};
+    EnergyWorks works;
   };
   void KeepPassedPoint(double cmDistance, double position, double time, double speed,
                        const PieceForces& f, double force);
-  void CurrentWorks(double (&works)[6]) const;
   // A row of the trace at the car's place `d` along its path, with the time,
   // speed and works there.
   TraceRow RowAt(double d, double position, double time, double speed, double slope, double force,
-                 const double (&works)[6]) const;
+                 const EnergyWorks& works) const;
+  // The rows of the trace on the straight ramp, from the start to where it
+  // ends; false when the car does not get there.
+  bool VisitRampRows(const TraceRowSink& sink) const;
+  // The rows on the flat: one force all the way, read at every sample from
+  // where it begins, and at the finish or where the car stopped.
+  void VisitFlatRows(const TraceRowSink& sink) const;
+  // The first sample the rows on the flat read, finish being the CM distance
+  // of the finish; none for a run that could not come to an end there.
+  std::optional<std::size_t> FirstFlatRowSample(double finish) const;
 
   bool RunRamp();
   bool RunTransition();
@@ -171,12 +180,7 @@ class RunSimulation {
   double mass_ = 0;
   double potentialRef_ = 0;
   bool boundaryPending_ = false;
-  double workAxleFront_ = 0;
-  double workAxleRear_ = 0;
-  double workTreadFront_ = 0;
-  double workTreadRear_ = 0;
-  double workAero_ = 0;
-  double workCorner_ = 0;  // oz*in, taken by sharp turns of the path
+  EnergyWorks works_;  // done so far
   bool keepTrace_ = false;
   double advanceTime_ = 0;  // s, when the advance under way began
   std::vector<PassedPoint> passed_;

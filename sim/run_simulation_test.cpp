@@ -65,14 +65,14 @@ bool AllFinite(const ProbeResult& r) {
                    r.forces.axleForceRearV,
                    r.forces.axleForceFrontH,
                    r.forces.axleForceRearH,
-                   r.kineticEnergy,
-                   r.workAxleFront,
-                   r.workAxleRear,
-                   r.workTreadFront,
-                   r.workTreadRear,
-                   r.workAero,
-                   r.wheelEnergy,
-                   r.potentialEnergy}) {
+                   r.energy.kinetic,
+                   r.energy.axleFront,
+                   r.energy.axleRear,
+                   r.energy.treadFront,
+                   r.energy.treadRear,
+                   r.energy.aero,
+                   r.energy.wheel,
+                   r.energy.potential}) {
     if (!std::isfinite(v)) return false;
   }
   return true;
@@ -105,8 +105,8 @@ std::vector<std::size_t> Labels(const LaneRace& race) {
 // The car's whole energy at a record: what it has, and what it has given to
 // its resistances (oz*in).
 double TotalEnergy(const ProbeResult& r) {
-  return r.potentialEnergy + r.kineticEnergy + r.wheelEnergy + r.workAero + r.workAxleFront +
-         r.workAxleRear + r.workTreadFront + r.workTreadRear;
+  return r.energy.potential + r.energy.kinetic + r.energy.wheel + r.energy.aero +
+         r.energy.axleFront + r.energy.axleRear + r.energy.treadFront + r.energy.treadRear;
 }
 
 TEST(RunSimulationConstants, DerivedFromTheCar) {
@@ -164,7 +164,7 @@ TEST(RunSimulationProbes, WithoutProbesTheOnlyRecordIsTheFinish) {
   EXPECT_GT(finish.speed, 100);
   EXPECT_EQ(finish.forces.radius, kInfinity);
   EXPECT_EQ(finish.forces.slope, 0);
-  EXPECT_NEAR(finish.potentialEnergy, 0, 1e-9);  // the CM stands as on the flat
+  EXPECT_NEAR(finish.energy.potential, 0, 1e-9);  // the CM stands as on the flat
   EXPECT_EQ(finish.trigger, 0);
 }
 
@@ -181,8 +181,8 @@ TEST(RunSimulationProbes, ProbesOnTheRamp) {
   EXPECT_EQ(atStart.speed, 0);
   EXPECT_GT(atStart.forces.force, 0);
   EXPECT_EQ(atStart.coastingTime, 0);
-  EXPECT_EQ(atStart.workAxleFront + atStart.workAxleRear + atStart.workTreadFront +
-                atStart.workTreadRear + atStart.workAero,
+  EXPECT_EQ(atStart.energy.axleFront + atStart.energy.axleRear + atStart.energy.treadFront +
+                atStart.energy.treadRear + atStart.energy.aero,
             0);
   EXPECT_EQ(start.results[3].time, 0);  // behind the start line
   EXPECT_EQ(start.results[3].speed, 0);
@@ -204,8 +204,8 @@ TEST(RunSimulationProbes, ProbesOnTheRamp) {
   ASSERT_EQ(backwards.count, 4u);
   EXPECT_LT(backwards.results[2].time, backwards.results[1].time);
   EXPECT_NEAR(backwards.Last().time, finishTime, 1e-9);
-  EXPECT_NEAR(backwards.Last().workAero, plain.Last().workAero, 1e-9);
-  EXPECT_NEAR(backwards.Last().workAxleFront, plain.Last().workAxleFront, 1e-9);
+  EXPECT_NEAR(backwards.Last().energy.aero, plain.Last().energy.aero, 1e-9);
+  EXPECT_NEAR(backwards.Last().energy.axleFront, plain.Last().energy.axleFront, 1e-9);
 
   // A time probe ends the ramp's probes: 30 lies on the ramp and no later
   // phase takes it; further on, time probes are passed over whatever their
@@ -267,9 +267,9 @@ TEST(RunSimulationProbes, ARecordShowsTheCarWhereItsNoseIs) {
   EXPECT_NEAR(ramp.cmHeight, 31.566253, 2e-6);
   EXPECT_NEAR(ramp.cmX, 28.023768, 2e-6);
   // 5 oz held 30.476253 above the CM's height on the flat, 1.09.
-  EXPECT_NEAR(ramp.potentialEnergy, 152.381265, 1e-5);
+  EXPECT_NEAR(ramp.energy.potential, 152.381265, 1e-5);
   EXPECT_NEAR(race.results[2].cmHeight, 1.09, 1e-6);
-  EXPECT_NEAR(race.results[2].potentialEnergy, 0, 1e-5);
+  EXPECT_NEAR(race.results[2].energy.potential, 0, 1e-5);
 }
 
 TEST(RunSimulationProbes, AProbeAtTheFinishLineGetsItsOwnRecord) {
@@ -468,7 +468,7 @@ TEST(RunSimulationPhysics, SpinningWheelsTakeTheirShareOfTheDrop) {
   const double wheels = 2 * 0.0003 / (0.59 * 0.59) + 2 * 0.0005 / (0.75 * 0.75);
   const double expected = std::sqrt(2 * 5 * drop / (5 / kGravity + wheels));
   EXPECT_NEAR(finish.speed, expected, 0.005 * expected);
-  EXPECT_NEAR(finish.wheelEnergy, wheels * finish.speed * finish.speed / 2, 1e-9);
+  EXPECT_NEAR(finish.energy.wheel, wheels * finish.speed * finish.speed / 2, 1e-9);
 }
 
 TEST(RunSimulationPhysics, AccelerationIsTheDrivingForceOverTheCarsMass) {
@@ -525,12 +525,12 @@ TEST(RunSimulationPhysics, EachAxleBooksItsOwnResistances) {
       const ProbeResult& r = race.results[i];
       const double freeForces = c.frontFree ? r.forces.axleFrictionFront + r.forces.treadDragFront
                                             : r.forces.axleFrictionRear + r.forces.treadDragRear;
-      const double freeWorks =
-          c.frontFree ? r.workAxleFront + r.workTreadFront : r.workAxleRear + r.workTreadRear;
+      const double freeWorks = c.frontFree ? r.energy.axleFront + r.energy.treadFront
+                                           : r.energy.axleRear + r.energy.treadRear;
       EXPECT_EQ(freeForces, 0);
       EXPECT_EQ(freeWorks, 0);
-      const double braked = c.frontFree ? r.workAxleRear : r.workAxleFront;
-      const double tread = c.frontFree ? r.workTreadRear : r.workTreadFront;
+      const double braked = c.frontFree ? r.energy.axleRear : r.energy.axleFront;
+      const double tread = c.frontFree ? r.energy.treadRear : r.energy.treadFront;
       if (r.position > position) {
         EXPECT_GT(braked, axleWork);
         EXPECT_GT(tread, treadWork);

@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "sim/energy_balance.h"
+
 // One point of a car's whole run: where it is, how fast it goes, and where
 // its energy has gone so far. Lengths in in, times in s, energies in oz*in.
 struct TraceRow {
@@ -14,15 +16,7 @@ struct TraceRow {
   double time = 0;
   double speed = 0;         // in/s
   double acceleration = 0;  // in/s^2
-  double potential = 0;     // as height above where the car stands on the flat
-  double kinetic = 0;       // as speed
-  double wheel = 0;         // in the spinning wheels
-  double workAero = 0;
-  double workAxleFront = 0;
-  double workAxleRear = 0;
-  double workTreadFront = 0;
-  double workTreadRear = 0;
-  double workCorner = 0;  // where the path turned sharply
+  EnergyBalance energy;
 };
 
 // Takes the rows of a car's run one by one, in the order of the run.

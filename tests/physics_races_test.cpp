@@ -75,8 +75,9 @@ double Nose(const LaneRun& lane) { return lane.GetCar()->GetBodyProfile().nose; 
 // and what the losses have taken; with the sharp turns of the path or, as
 // the report of a catenary track shows it, without.
 double BookedEnergy(const ProbeResult& r, bool withTurns = true) {
-  return r.potentialEnergy + r.kineticEnergy + r.wheelEnergy + r.workAero + r.workAxleFront +
-         r.workAxleRear + r.workTreadFront + r.workTreadRear + (withTurns ? r.workCorner : 0);
+  return r.energy.potential + r.energy.kinetic + r.energy.wheel + r.energy.aero +
+         r.energy.axleFront + r.energy.axleRear + r.energy.treadFront + r.energy.treadRear +
+         (withTurns ? r.energy.corner : 0);
 }
 
 TEST(PhysicsRegressions, UnequalWheelsOnTheStraightTrackConverge) {

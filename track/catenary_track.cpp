@@ -6,6 +6,19 @@
 #include "base/text.h"
 #include "track/track_math.h"
 
+namespace {
+
+// The transition as the writers name it.
+constexpr std::string_view kCurveName = "catenary";
+
+}  // namespace
+
+CatenaryTrack::CatenaryTrack() {
+  // A transition without figures until the track is prepared.
+  transition_.emplace();
+  transition_->curve = kCurveName;
+}
+
 bool CatenaryTrack::Prepare(MessageLog& log) {
   if (!CheckRampAndLength(log)) return false;
   // The transition starts at the foot of the straight ramp, so it needs a
@@ -33,6 +46,13 @@ bool CatenaryTrack::Prepare(MessageLog& log) {
   catLength_ = length;
   catBase_ = base;
   flatLength_ = flat;
+  // The curve's radius of curvature is least at its lowest point, where it
+  // is the parameter a; a chain hung in it is a above the directrix there.
+  transition_ = TrackTransition{.curve = kCurveName,
+                                .length = length,
+                                .across = base,
+                                .tightestRadius = index,
+                                .chain = HangingChain{drop_ + index, index}};
   KeepRampTrigonometry(SinCosOf(rampAngle_));
   return true;
 }

@@ -9,6 +9,8 @@
 // ramp alone and drop the height where it ends; Load is the track's own.
 class CatenaryTrack : public Track {
  public:
+  CatenaryTrack();
+
   // Fits the transition to the ramp and shortens the flat by it; false (with
   // a message in `log` and nothing changed) for a ramp without an angle, a
   // ramp that does not fall, a drop of zero or less, a track length of zero
@@ -17,9 +19,6 @@ class CatenaryTrack : public Track {
   // As for Track, with the curved transition between ramp and flat.
   std::optional<TrackPoint> PointAtDistance(double s) const override;
   std::optional<TrackPoint> PointAtX(double x) const override;
-  std::optional<CatenaryTransition> Transition() const override {
-    return CatenaryTransition{catLength_, catIndex_, catBase_};
-  }
 
   double CatLength() const { return catLength_; }
   double CatIndex() const { return catIndex_; }

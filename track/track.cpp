@@ -103,7 +103,7 @@ std::optional<TrackPoint> Track::PointAtX(double x) const {
 }
 
 FrontContactSteps::FrontContactSteps(const Track& track, double step) {
-  const std::optional<CatenaryTransition> transition = track.Transition();
+  const std::optional<TrackTransition>& transition = track.Transition();
   const std::optional<TrackPoint> start = track.PointAtDistance(0);
   if (!transition || !start || !(step > 0) || !std::isfinite(step)) return;
   const double foot = track.GetRampRecord().rampLength;

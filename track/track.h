@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "track/track_math.h"
@@ -26,11 +27,24 @@ struct RampRecord {
   double rampAngle = 0;   // rad, negative for a falling ramp
 };
 
-// The curved transition of a track that has one (in).
-struct CatenaryTransition {
-  double length = 0;  // arc length from the foot of the straight ramp to the flat
-  double index = 0;   // the catenary parameter a: height = a * (cosh(u / a) - 1)
-  double base = 0;    // horizontal extent
+// Where a transition's curve is the one a chain hanging from its ends takes:
+// the chain's height above the curve's directrix at the curve's start and
+// end (in). The chain pulls there with its load per length times that
+// height.
+struct HangingChain {
+  double startHeight = 0;
+  double endHeight = 0;
+};
+
+// The curved piece between a track's straight ramp and its flat, as each
+// kind of track describes its own: the runs and the writers read this and
+// need not know the kind.
+struct TrackTransition {
+  std::string_view curve;             // what the curve is, in a word: "catenary"
+  double length = 0;                  // in, along it from the foot of the straight ramp to the flat
+  double across = 0;                  // in, its horizontal extent
+  double tightestRadius = 0;          // in, the least radius of curvature along it
+  std::optional<HangingChain> chain;  // none for a curve that no chain hangs in
 };
 
 class Track;
@@ -77,9 +91,9 @@ class FrontContactSteps {
 
 // The side profile of the race track: a straight ramp from the start line
 // down to the floor, then a level flat to the end. Every user asks it through
-// these virtual operations, so a CatenaryTrack answers in its own way.
-// Calling order: Load, Prepare, and only after a true Prepare the geometry
-// operations.
+// these operations, so that each kind of track (see track_kind.h) answers in
+// its own way. Calling order: Load, Prepare, and only after a true Prepare
+// the geometry operations.
 class Track {
  public:
   Track() = default;
@@ -105,8 +119,9 @@ class Track {
   // beyond the end. The foot of the ramp belongs to the ramp.
   virtual std::optional<TrackPoint> PointAtX(double x) const;
   // The transition between ramp and flat; none where the ramp meets the
-  // flat at a corner.
-  virtual std::optional<CatenaryTransition> Transition() const { return std::nullopt; }
+  // flat at a corner. A kind of track with a transition has one from the
+  // start, with the figures of its last true Prepare.
+  const std::optional<TrackTransition>& Transition() const { return transition_; }
   // Finds the surface under every front contact of a trace with `step`
   // (FrontContactSteps); a track without a transition keeps none. Call
   // after a true Prepare and before any lane is traced: lanes read the
@@ -153,6 +168,9 @@ class Track {
   double loadedFlatLength_ = 0;
   // False after a "ramp" element whose angle could not be computed.
   bool rampAngleDefined_ = true;
+  // Set by a kind of track with a transition, when it is made and by its
+  // Prepare.
+  std::optional<TrackTransition> transition_;
   FrontContactSteps frontContacts_;
 };
 

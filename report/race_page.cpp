@@ -34,7 +34,6 @@ constexpr std::string_view kPageStyle =
     "margin-right:.3em}"
     "@media print{body{padding:0}.second{break-before:page}}";
 
-
 // The piece of the track a nose position lies on.
 std::string_view PieceAt(const TrackPieces& pieces, double position) {
   if (position <= pieces.rampEnd) return "on the ramp";

@@ -24,7 +24,7 @@ time per car.
 Uses only Python's standard library.
 
     bench/scale.py [--race build-bench/race] [--repeat 3] [--quick]
-                   [--baseline OLD_RACE] [--only jobs|memory]
+                   [--baseline OLD_RACE [--baseline-takes-jobs]] [--only jobs|memory]
 """
 
 import argparse
@@ -211,7 +211,10 @@ def jobs_series(args, work, sizes):
         write_race(path, cars, BASE_PROBES, BASE_STEP)
         # Every program and thread count runs once a round, so that the
         # machine's changes of speed over the rounds reach them all alike.
-        runs = ([(args.baseline, ())] if args.baseline else []) + [
+        # A baseline that knows --jobs runs on one thread, as its row says;
+        # an older one has only the one.
+        baseline_options = ("--jobs", "1") if args.baseline_takes_jobs else ()
+        runs = ([(args.baseline, baseline_options)] if args.baseline else []) + [
             (args.race, ("--jobs", str(jobs))) for jobs in counts]
         times = [[] for _ in runs]
         for _ in range(args.repeat):
@@ -289,6 +292,8 @@ def main():
                         help="the program to run (a Release build)")
     parser.add_argument("--repeat", type=int, default=3, help="runs per race")
     parser.add_argument("--baseline", help="an earlier build of the program, to compare with")
+    parser.add_argument("--baseline-takes-jobs", action="store_true",
+                        help="the baseline knows --jobs: run it with --jobs 1")
     parser.add_argument("--only", choices=("jobs", "memory"), help="run only this series")
     parser.add_argument("--quick", action="store_true",
                         help="leave out the largest race of each series")

@@ -20,7 +20,8 @@ TEST(TrackKinds, EveryWordIsAKeywordOfTheRaceAndMakesItsOwnModel) {
     EXPECT_TRUE(words.insert(kind.word).second) << kind.word << " names two kinds";
     const std::unique_ptr<Track> track = MakeTrack(kind.word);
     ASSERT_NE(track, nullptr);
-    EXPECT_NE(typeid(*track), typeid(Track)) << kind.word << " makes a straight ramp";
+    const Track& made = *track;
+    EXPECT_NE(typeid(made), typeid(Track)) << kind.word << " makes a straight ramp";
   }
 }
 
@@ -31,7 +32,8 @@ TEST(TrackKinds, TheDefaultWordMakesATrackWithATransitionAndOtherWordsAStraightR
   // Only the exact word chooses a kind.
   for (const char* word : {"catenary", "Catenary ", "Model", "Spline", ""}) {
     const std::unique_ptr<Track> track = MakeTrack(word);
-    EXPECT_EQ(typeid(*track), typeid(Track)) << word;
+    const Track& made = *track;
+    EXPECT_EQ(typeid(made), typeid(Track)) << word;
     EXPECT_FALSE(track->Transition()) << word;
   }
 }

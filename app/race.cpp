@@ -243,11 +243,9 @@ std::optional<std::string> Race::LimitExceeded(std::size_t lanes) const {
 
 std::optional<std::string> Race::TraceLimitExceeded() const {
   if (!track_ || !(step_ > 0)) return std::nullopt;
-  // A row at every sample of a car's path, which runs about the track's
-  // length, and at the start, the ramp's end and the finish.
-  constexpr double kRowsBesideTheSamples = 3;
+  // A row at every sample of a car's path, which the path's count bounds.
   const double lanes = static_cast<double>(lanes_.Count());
-  const double rows = lanes * (track_->TrackLength() / step_ + kRowsBesideTheSamples);
+  const double rows = lanes * PathSamples(track_->TrackLength(), step_);
   if (!(rows > static_cast<double>(kMaxTraceRows))) return std::nullopt;
   return "--trace: " + IntToStr(static_cast<long long>(lanes_.Count())) +
          (lanes_.Count() == 1 ? " car" : " cars") + " at the step " + ReadableStr(step_) +

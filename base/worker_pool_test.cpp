@@ -37,18 +37,31 @@ TEST(WorkerPool, OfOneJobRunsInOrderOnTheCallersThread) {
 }
 
 TEST(WorkerPool, HandsAFailureToTheCallerAndStaysUsable) {
-  WorkerPool pool(4);
-  std::atomic<std::size_t> done{0};
-  EXPECT_THROW(pool.Run(100000,
-                        [&](std::size_t i) {
-                          if (i == 10) throw std::runtime_error("piece 10");
-                          ++done;
-                        }),
-               std::runtime_error);
-  EXPECT_LT(done, 100000u - 1);  // the pieces after the failure were skipped
-  std::atomic<std::size_t> again{0};
-  pool.Run(50, [&](std::size_t) { ++again; });
-  EXPECT_EQ(again, 50u);
+  constexpr std::size_t kPieces = 100000;
+  constexpr std::size_t kFailing = 10;
+  for (const std::size_t jobs : {1u, 4u}) {
+    WorkerPool pool(jobs);
+    std::atomic<std::size_t> done{0};
+    EXPECT_THROW(pool.Run(kPieces,
+                          [&](std::size_t i) {
+                            if (i == kFailing) throw std::runtime_error("piece 10");
+                            // Long enough that the other threads cannot run
+                            // out the whole job while the failing one unwinds.
+                            if (jobs > 1)
+                              std::this_thread::sleep_for(std::chrono::microseconds(20));
+                            ++done;
+                          }),
+                 std::runtime_error);
+    // The pieces after the failure were skipped: on one thread, every one.
+    if (jobs == 1) {
+      EXPECT_EQ(done, kFailing);
+    } else {
+      EXPECT_LT(done, kPieces / 2);
+    }
+    std::atomic<std::size_t> again{0};
+    pool.Run(50, [&](std::size_t) { ++again; });
+    EXPECT_EQ(again, 50u);
+  }
 }
 
 TEST(ForEachPiece, DoesEveryPieceOnceAndStaysOnTheCallerWhenSharingIsNotWorthIt) {

@@ -28,8 +28,9 @@ which ctest reports as skipped, with the reason.
 
 "commands" runs every console block of the README, in order, in one clone
 with race on the PATH, and checks that every `race ...` the text names
-inline is one of those commands, and that no `sh` block holds a race
-command that would so escape the test.
+inline is one of those commands, that no `sh` block holds a race command
+that would so escape the test, and that every link of the README and of
+docs/ to a section or a file leads to one.
 
 Exits 0 when every check holds, 1 with the failures listed otherwise.
 """
@@ -355,6 +356,30 @@ def check_no_untested_commands(blocks):
                       % (block.line, line))
 
 
+def anchor(heading):
+    """The link target a Markdown renderer makes of a heading."""
+    return re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
+
+
+def check_links(source, document):
+    """Every link of the document to a section or a file of the sources
+    leads somewhere: a moved section leaves no link pointing at nothing."""
+    path = os.path.join(source, document)
+    with open(path) as f:
+        text = re.sub(r"^```.*?^```", "", f.read(), flags=re.S | re.M)
+    for target in re.findall(r"\]\(([^)\s]+)\)", text):
+        if re.match(r"[a-z]+:", target):
+            continue
+        name, _, section = target.partition("#")
+        linked = os.path.normpath(os.path.join(os.path.dirname(path), name)) if name else path
+        if not check(os.path.exists(linked), "%s: the link %s leads to a file" % (document, target)):
+            continue
+        if section and linked.endswith(".md"):
+            with open(linked) as f:
+                headings = {anchor(h) for h in re.findall(r"^#+ (.*)$", f.read(), re.M)}
+            check(section in headings, "%s: the link %s leads to a section" % (document, target))
+
+
 def every_command(binary, source):
     with open(os.path.join(source, "README.md")) as f:
         text = f.read()
@@ -363,6 +388,10 @@ def every_command(binary, source):
     check(commands, "the README shows commands in console blocks")
     check_inline_commands(text, commands)
     check_no_untested_commands(blocks)
+    for document in ["README.md"] + sorted(
+            os.path.join("docs", d) for d in os.listdir(os.path.join(source, "docs"))
+            if d.endswith(".md")) + ["docs/measured/README.md"]:
+        check_links(source, document)
     with tempfile.TemporaryDirectory() as folder:
         checkout = clone(source, folder)
         if checkout is None:

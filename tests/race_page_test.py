@@ -522,7 +522,8 @@ def check_study_structure(binary, source):
             variants = [r for r in rows if r["lane"] == lane and r["variant"] == "variant"]
             paths = list(group.find_all("path", class_="car"))
             points = [p for run in path_points(paths[0].attrs["d"]) for p in run] if paths else []
-            dots = [c for c in group.find_all("circle") if "own" not in c.attrs.get("class", "")]
+            dots = [c for c in group.find_all("circle")
+                    if c.attrs.get("class", "") not in ("own", "warned")]
             rings = list(group.find_all("circle", class_="own"))
             check(len(paths) == 1 and len(dots) == len(variants) and len(rings) == 1,
                   "%s: lane %s has one line, %d points and one ring: %d, %d, %d"
@@ -538,7 +539,8 @@ def check_study_structure(binary, source):
         table = table_rows(root.find("table", id="study-table"))
         check(len(table) == len(rows), "%s: a table row for each row of the CSV" % what)
         for shown, r in zip(table, rows):
-            check(shown[2] == "%.4f" % float(r["time_s"]) and shown[-1] == r["place"],
+            check(shown[2] == "%.4f" % float(r["time_s"]) and shown[-3] == r["place"] and
+                  shown[-2] == r["place_of_all"],
                   "%s: the table's %s row agrees with the CSV: %s" % (what, r["car"], shown))
 
         run(binary, folder, ["--vary", "weight=3:6:1", "--vary", "rear.axle.friction=-0.1:0.2:0.1",

@@ -129,6 +129,20 @@ std::string DoubtText(const Car& car, CarDoubtKind kind) {
   return {};
 }
 
+std::string DoubtBrief(CarDoubtKind kind) {
+  switch (kind) {
+    case CarDoubtKind::kWheelWithoutMoment:
+      return "wheel without a moment of inertia";
+    case CarDoubtKind::kWheelCylindersWithoutWeight:
+      return "wheel cylinders without a weight";
+    case CarDoubtKind::kMassAheadOfFrontAxle:
+      return "centre of mass ahead of the front axle";
+    case CarDoubtKind::kMassBehindRearAxle:
+      return "centre of mass behind the rear axle";
+  }
+  return {};
+}
+
 // The doubts of the cars of lanes first..last.
 void AddCarWarnings(const Race& race, std::size_t first, std::size_t last,
                     std::vector<FileWarning>& out) {
@@ -245,6 +259,14 @@ std::vector<FileWarning> RaceWarnings(const Race& race, const std::vector<FileWa
   std::stable_sort(
       warnings.begin(), warnings.end(),
       [](const FileWarning& a, const FileWarning& b) { return a.place.offset < b.place.offset; });
+  return warnings;
+}
+
+std::vector<CarWarning> CarWarnings(const Car& car) {
+  std::vector<CarWarning> warnings;
+  for (const CarDoubt& doubt : car.Doubts()) {
+    warnings.push_back({DoubtBrief(doubt.kind), DoubtText(car, doubt.kind)});
+  }
   return warnings;
 }
 

@@ -8,6 +8,7 @@
 #include "app/race.h"
 #include "racefile/file_warning.h"
 
+class Car;
 class LaneRun;
 class WorkerPool;
 
@@ -21,6 +22,17 @@ class WorkerPool;
 // The cars are looked at on the pool's threads, when there is a pool.
 std::vector<FileWarning> RaceWarnings(const Race& race, const std::vector<FileWarning>& reader,
                                       WorkerPool* pool = nullptr);
+
+// A warning a race file with a car would get about it: a few words that
+// name it, and the sentence the race file's warning says.
+struct CarWarning {
+  std::string brief;  // "centre of mass behind the rear axle"
+  std::string message;
+};
+
+// The warnings about the car itself, by the same checks as a race file's
+// cars get, in the order of its doubts.
+std::vector<CarWarning> CarWarnings(const Car& car);
 
 // Why the track or a car cannot race, after Race::Run or Race::Check: the
 // track's reason first, then the lanes' from lane 1 upward, each a phrase

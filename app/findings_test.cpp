@@ -369,3 +369,81 @@ TEST(Reasons, NameTheLaneAndTheCarOrTheTrackAndSayWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three cars that race, with a car of weight 0 put in at lane `bad` (from
+// 1; 0 for none).
+std::string HeatWithBadCarAt(std::size_t bad) {
+  const std::vector<std::string> good = {
+      "<car name=\"Arrow\" weight=\"5\"><wheel kit=\"AWANA\"></wheel></car>\n",
+      "<car name=\"Bolt\" weight=\"4.5\"><axle friction=\"0.2\" /><wheel kit=\"BSA\"></wheel>"
+      "</car>\n",
+      "<car name=\"Comet\" weight=\"4\"><wheel kit=\"AWANA\"></wheel></car>\n"};
+  std::string race = "<race><track><ramp /></track>\n";
+  for (std::size_t lane = 1, next = 0; lane <= good.size() + (bad > 0 ? 1 : 0); ++lane) {
+    race += lane == bad ? "<car name=\"Brick\" weight=\"0\"><wheel kit=\"AWANA\"></wheel></car>\n"
+                        : good[next++];
+  }
+  return race + "<report title=\"Heat\"><probe value=\"100\" /></report></race>\n";
+}
+
+constexpr const char* kBrickReason = "cannot be set on the track: its weight is 0 oz";
+
+}  // namespace
+
+// A car that cannot race loses the whole race, as it always has; with
+// --keep-going the others race as they would without it, and the report
+// names it and why in a block of its own.
+TEST(KeepGoing, RacesTheCarsThatCanRaceAndNamesTheOthers) {
+  const Outcome stopped = RunOnInput(HeatWithBadCarAt(4));
+  EXPECT_EQ(stopped.status, 0);
+  EXPECT_EQ(stopped.out, "Race Accident Report\nCar on lane 4 could not be set on the track.\n");
+  EXPECT_EQ(stopped.err,
+            std::string("race: (standard input): lane 4 \"Brick\" ") + kBrickReason + "\n");
+
+  // The bad car last: the report is the three cars' own, with the block.
+  const Outcome alone = RunOnInput(HeatWithBadCarAt(0));
+  ASSERT_EQ(alone.status, 0);
+  const Outcome kept = RunOnInput(HeatWithBadCarAt(4), {"--keep-going"});
+  EXPECT_EQ(kept.status, 0);
+  EXPECT_EQ(kept.err, stopped.err);
+  std::string expected = alone.out;
+  const std::size_t profile = expected.find("=============================== Track Profile");
+  ASSERT_NE(profile, std::string::npos);
+  expected.insert(profile,
+                  "================================= Not Raced =================================="
+                  "\nCar Name                    Lane  Reason\n"
+                  "                     Brick     4  " +
+                      std::string(kBrickReason) + "\n");
+  EXPECT_EQ(kept.out, expected);
+
+  // The bad car among the others: they keep their lanes, place 1 to 3,
+  // and it has no place and no section, on one thread or several.
+  const Outcome between = RunOnInput(HeatWithBadCarAt(2), {"--keep-going", "--jobs", "1"});
+  EXPECT_EQ(between.status, 0);
+  const std::size_t finish = between.out.find("Probe 360.00 Summary");
+  ASSERT_NE(finish, std::string::npos);
+  const std::string block = between.out.substr(finish, between.out.find("=====", finish) - finish);
+  for (const char* name : {"Arrow", "Bolt", "Comet"}) {
+    EXPECT_NE(block.find(name), std::string::npos) << name;
+  }
+  EXPECT_EQ(block.find("Brick"), std::string::npos) << block;
+  for (const char* lane : {"1 ", "3 ", "4 "}) {
+    EXPECT_NE(block.find(std::string("     ") + lane), std::string::npos) << lane;
+  }
+  EXPECT_NE(between.out.find("                     Brick     2  " + std::string(kBrickReason)),
+            std::string::npos);
+  EXPECT_EQ(between.out.find("Car 2 Profile"), std::string::npos);
+  EXPECT_NE(between.out.find("Car 4 Profile"), std::string::npos);
+  EXPECT_EQ(RunOnInput(HeatWithBadCarAt(2), {"--keep-going", "--jobs", "3"}), between);
+
+  // With no car that can race, or a track that cannot be raced on, there is
+  // nothing to report but the accident.
+  const std::string onlyBrick =
+      "<race><track><ramp /></track><car weight=\"0\"><wheel kit=\"AWANA\"></wheel></car></race>";
+  EXPECT_EQ(RunOnInput(onlyBrick, {"--keep-going"}), RunOnInput(onlyBrick));
+  const std::string uphill =
+      "<race><track><ramp height=\"-10\" /></track><car><wheel kit=\"AWANA\"></wheel></car></race>";
+  EXPECT_EQ(RunOnInput(uphill, {"--keep-going"}), RunOnInput(uphill));
+}

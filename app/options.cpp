@@ -35,6 +35,11 @@ std::string TakeNoWarnings(const OptionEntry&, std::string_view, RunPlan& plan) 
   return {};
 }
 
+std::string TakeKeepGoing(const OptionEntry&, std::string_view, RunPlan& plan) {
+  plan.keepGoing = true;
+  return {};
+}
+
 // An option that chooses the run: the run is resolved once every option is
 // read.
 std::string TakeMode(const OptionEntry&, std::string_view, RunPlan&) { return {}; }
@@ -100,6 +105,17 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .help = "print no warnings (reasons and errors still go to\n"
              "standard error)",
      .take = TakeNoWarnings},
+    {.id = OptionId::kKeepGoing,
+     .name = "keep-going",
+     // --check tells every car's reason whatever; it takes the option as
+     // the race it checks would.
+     .modes = Modes(Mode::kRace) | Mode::kCheck,
+     .refusal = "is for a race; a study already goes on past the variants that cannot race",
+     .refusalRank = 6,
+     .help = "when some cars cannot race, race the others: the report\n"
+             "names those not raced with their reasons, which also go\n"
+             "to standard error (without it, the accident report)",
+     .take = TakeKeepGoing},
     {.id = OptionId::kExample,
      .name = "example",
      .help = "print a complete race file that uses every element and\n"

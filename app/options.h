@@ -44,6 +44,7 @@ inline constexpr Modes kEveryMode = Modes(Mode::kRace) | kStudyModes | Mode::kCh
 enum class OptionId : unsigned {
   kCheck,
   kNoWarnings,
+  kKeepGoing,
   kExample,
   kCsv,
   kTrace,
@@ -73,6 +74,9 @@ struct RunPlan {
   // Print no warnings (the reasons why a car or the track cannot race, and
   // errors, still go to standard error).
   bool noWarnings = false;
+  // Race the cars that can race when some cannot (--keep-going), and
+  // report the others as not raced, in place of the accident report.
+  bool keepGoing = false;
   // The report file named on the command line (--report), in place of the
   // race file's; "-" is standard output.
   std::optional<std::string> report;

@@ -347,19 +347,26 @@ class Program {
     RunWithProgress(
         race, false,
         RunWatcher(race, outputs.files.Get(OptionId::kTrace), page ? &curves : nullptr));
+    std::vector<NotRacedLane> notRaced;
     if (!race.Succeeded()) {
-      // The report file and every other output, if named, are left as they
-      // were.
-      race.WriteAccidentReport(out_);
+      notRaced = LanesNotRaced(race);
+      if (!plan.keepGoing || !race.TrackReady() || notRaced.empty() ||
+          notRaced.size() == race.Lanes().Count()) {
+        // The report file and every other output, if named, are left as
+        // they were.
+        race.WriteAccidentReport(out_);
+        PrintReasons(race, file);
+        return kExitOk;
+      }
+      // --keep-going: the others are reported, and these named there.
       PrintReasons(race, file);
-      return kExitOk;
     }
     StreamOutput console(out_);
     Output& report = outputs.reportFile ? *outputs.reportFile : console;
     {
       OutputStreamBuf buffer(report);
       std::ostream stream(&buffer);
-      race.WriteReport(stream, file.Name(), pool_.get());
+      race.WriteReport(stream, file.Name(), pool_.get(), notRaced);
       stream.flush();
     }
     WriteDataFiles(race, file.Shown(), outputs.files, curves);
@@ -638,6 +645,18 @@ class Program {
     } else {
       race.Run(show, trace, pool_.get());
     }
+  }
+
+  // The lanes that were not set on the track or traced, with their
+  // reasons, in lane order.
+  static std::vector<NotRacedLane> LanesNotRaced(const Race& race) {
+    std::vector<NotRacedLane> lanes;
+    for (std::size_t n = 1; n <= race.Lanes().Count(); ++n) {
+      if (std::optional<std::string> reason = LaneReason(race, *race.Lanes().NodeAt(n)->run)) {
+        lanes.push_back({n, std::move(*reason)});
+      }
+    }
+    return lanes;
   }
 
   // Says why the track or cars cannot race; true when there was a reason.

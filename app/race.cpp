@@ -197,8 +197,9 @@ std::vector<std::optional<double>> Race::IdealTimes(WorkerPool* pool) const {
   return times;
 }
 
-void Race::WriteReport(std::ostream& out, const std::string& specFileName, WorkerPool* pool) const {
-  report_.WriteReport(out, *track_, lanes_, specFileName, pool);
+void Race::WriteReport(std::ostream& out, const std::string& specFileName, WorkerPool* pool,
+                       const std::vector<NotRacedLane>& notRaced) const {
+  report_.WriteReport(out, *track_, lanes_, specFileName, pool, notRaced);
 }
 
 void Race::WriteAccidentReport(std::ostream& out) const {

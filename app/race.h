@@ -83,9 +83,10 @@ class Race {
   // True when the message log holds no message.
   bool Succeeded() const { return log_.Count() == 0; }
   // The cars' sections are made side by side on the pool's threads and
-  // written in lane order.
-  void WriteReport(std::ostream& out, const std::string& specFileName,
-                   WorkerPool* pool = nullptr) const;
+  // written in lane order. The lanes of `notRaced` are reported as not
+  // raced.
+  void WriteReport(std::ostream& out, const std::string& specFileName, WorkerPool* pool = nullptr,
+                   const std::vector<NotRacedLane>& notRaced = {}) const;
   // "Race Accident Report", then the logged messages, newest first.
   void WriteAccidentReport(std::ostream& out) const;
 

@@ -101,6 +101,58 @@ const Car& CarAt(const Race& race, std::size_t lane) {
   return *race.Lanes().NodeAt(lane)->run->GetCar();
 }
 
+// The wheels of the car that a change of an attribute of these pairs
+// changes.
+std::vector<const Wheel*> WheelsOf(const Car& car, Pairs pairs) {
+  std::vector<const Wheel*> wheels;
+  if (pairs != Pairs::kRear) wheels.push_back(&car.FrontWheel());
+  if (pairs != Pairs::kFront) wheels.push_back(&car.RearWheel());
+  return wheels;
+}
+
+bool IsKitWheel(const Wheel& wheel) {
+  return wheel.Loaded() && wheel.Kit() != grammar::kWheelKit.text;
+}
+
+// The number of a wheel that a study's wheel property names.
+double WheelNumber(const Wheel& wheel, CarProperty property) {
+  const WheelData data = wheel.GetWheelData();
+  switch (property) {
+    case CarProperty::kRadius:
+      return data.radius;
+    case CarProperty::kWidth:
+      return data.width;
+    case CarProperty::kBore:
+      return data.bore;
+    default:
+      return 0;
+  }
+}
+
+// What a variant of `car` with these values is not told by its values
+// alone: a kit wheel made larger or smaller has its moment scaled with it
+// (see Wheel::Set); one made wider or given another bore keeps the rest of
+// the kit. A wheel left as it was is not told of.
+std::vector<std::string> KitNotes(const Car& car, const std::vector<StudyAxis>& axes,
+                                  const std::vector<double>& values) {
+  std::vector<std::string> notes;
+  for (std::size_t a = 0; a < axes.size(); ++a) {
+    const CarProperty property = axes[a].attribute.property;
+    bool scaled = false;
+    bool kept = false;
+    for (const Wheel* wheel : WheelsOf(car, axes[a].attribute.pairs)) {
+      if (WheelNumber(*wheel, property) == values[a]) continue;
+      scaled = scaled || (property == CarProperty::kRadius && wheel->MomentFromKit());
+      kept = kept || ((property == CarProperty::kWidth || property == CarProperty::kBore) &&
+                      IsKitWheel(*wheel));
+    }
+    const std::string name = CarAttributeName(axes[a].attribute);
+    if (scaled) notes.push_back(name + ": kit moment scaled by radius^2");
+    if (kept) notes.push_back(name + ": kit's other data kept");
+  }
+  return notes;
+}
+
 StudyRow RowFor(const Race& race, std::size_t lane, const Car& car, bool own,
                 std::vector<double> values) {
   StudyRow row;
@@ -113,6 +165,9 @@ StudyRow RowFor(const Race& race, std::size_t lane, const Car& car, bool own,
   row.time = outcome.time;
   row.speed = outcome.speed;
   if (row.time) row.ideal = IdealFinishTime(*race.GetTrack(), car, race.Step());
+  for (CarWarning& warning : CarWarnings(car)) {
+    row.warnings.push_back({std::move(warning.brief), std::move(warning.message)});
+  }
   return row;
 }
 
@@ -174,6 +229,27 @@ void ForEachInBatches(const Race& race, std::size_t count, WorkerPool* pool,
   }
 }
 
+// The finish times of the race file's cars as raced, which a variant's
+// place is among: those of the studied cars from their rows, the others'
+// raced here.
+void AddFileTimes(const Race& race, StudyTable& table, WorkerPool* pool) {
+  table.fileTimes.assign(race.Lanes().Count(), std::nullopt);
+  std::vector<bool> known(race.Lanes().Count(), false);
+  for (const StudyRow& row : table.rows) {
+    if (!row.own) continue;
+    table.fileTimes[row.lane - 1] = row.time;
+    known[row.lane - 1] = true;
+  }
+  std::vector<std::size_t> others;
+  for (std::size_t lane = 1; lane <= known.size(); ++lane) {
+    if (!known[lane - 1]) others.push_back(lane);
+  }
+  const auto laneOf = [&](std::size_t k) { return others[k]; };
+  ForEachInBatches(race, others.size(), pool, {}, laneOf, [&](std::size_t k) {
+    table.fileTimes[others[k] - 1] = RaceCar(race, CarAt(race, others[k])).time;
+  });
+}
+
 }  // namespace
 
 std::optional<std::vector<std::size_t>> StudyLanes(const Race& race,
@@ -230,13 +306,15 @@ StudyTable RunStudy(const Race& race, const std::vector<std::size_t>& lanes,
       table.rows[row] = RowFor(race, lane, car, true, std::move(own));
       return;
     }
-    std::vector<double> values = GridValues(axes, point - 1);
+    const std::vector<double> values = GridValues(axes, point - 1);
     const Car variant = Variant(car, axes, values);
-    table.rows[row] = RowFor(race, lane, variant, false, std::move(values));
+    table.rows[row] = RowFor(race, lane, variant, false, values);
+    table.rows[row].notes = KitNotes(car, axes, values);
   });
   for (std::size_t row = 0; row < table.rows.size(); ++row) {
     table.rows[row].ownTime = table.rows[row - row % perCar].time;
   }
+  AddFileTimes(race, table, pool);
   return table;
 }
 

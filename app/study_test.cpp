@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/findings.h"
+#include "base/units.h"
 #include "racefile/element_reader.h"
 #include "report/race_file.h"
 #include "sim/ideal_time.h"
@@ -58,6 +60,32 @@ LoadedRace Load(const std::string& text) {
   r.loaded = r.race->Load(reader);
   r.race->PrepareTrack();
   return r;
+}
+
+// The messages of the warnings a race file gets, in file order.
+std::vector<std::string> WarningsOfFile(const std::string& text) {
+  std::istringstream in(text);
+  ElementReader reader(in);
+  Race race;
+  EXPECT_TRUE(race.Load(reader)) << text;
+  race.PrepareTrack();
+  std::vector<std::string> messages;
+  for (const FileWarning& warning : RaceWarnings(race, reader.Warnings())) {
+    messages.push_back(warning.message);
+  }
+  return messages;
+}
+
+// The finish time of every lane of a race run as a race.
+std::vector<double> RacedTimes(const std::string& text) {
+  LoadedRace r = Load(text);
+  r.race->Run();
+  std::vector<double> times;
+  for (std::size_t n = 1; n <= r.race->Lanes().Count(); ++n) {
+    const LaneNode& node = *r.race->Lanes().NodeAt(n);
+    times.push_back(node.results[node.resultCount].time);
+  }
+  return times;
 }
 
 StudyAxis Axis(const std::string& text) {
@@ -322,4 +350,148 @@ TEST(Sensitivity, IsOneSidedWhereTheOtherSideCannotRace) {
   EXPECT_FALSE(Find(table.cars[0], "tread")->oneSided);
   EXPECT_EQ(table.cars[1].notRaced, "its weight is 0 oz");
   EXPECT_TRUE(table.cars[1].rows.empty());
+}
+
+// A variant is warned about exactly as a race file with that car is: the
+// same checks, the same sentences, and none where the file gets none.
+TEST(Study, AVariantGetsTheWarningsOfARaceFileWithThatCar) {
+  struct Case {
+    const char* what;
+    const char* car;
+    const char* axis;
+    const char* asWritten;  // the car with the variant's value in the race file
+    std::size_t warnings;
+  };
+  const Case cases[] = {
+      {"centre of mass behind the rear axle",
+       "<car name=\"K\" weight=\"5\"><body CMx=\"1.25\" base=\"4.375\"></body>"
+       "<wheel kit=\"AWANA\"></wheel></car>",
+       "body.CMx=-1:-1:1",
+       "<car name=\"K\" weight=\"5\"><body CMx=\"-1\" base=\"4.375\"></body>"
+       "<wheel kit=\"AWANA\"></wheel></car>",
+       1},
+      {"centre of mass ahead of the front axle",
+       "<car name=\"K\" weight=\"5\"><body CMx=\"1.25\" base=\"4.375\"></body>"
+       "<wheel kit=\"AWANA\"></wheel></car>",
+       "body.CMx=5:5:1",
+       "<car name=\"K\" weight=\"5\"><body CMx=\"5\" base=\"4.375\"></body>"
+       "<wheel kit=\"AWANA\"></wheel></car>",
+       1},
+      {"a car without a body given a CMx behind the rear axle",
+       "<car name=\"B\" weight=\"5\"><wheel kit=\"AWANA\"></wheel></car>", "body.CMx=-0.5:-0.5:1",
+       "<car name=\"B\" weight=\"5\"><body CMx=\"-0.5\"></body><wheel kit=\"AWANA\"></wheel>"
+       "</car>",
+       1},
+      {"a wheel without a moment of inertia made larger",
+       "<car name=\"W\" weight=\"5\"><wheel weight=\"0.08\"><geo radius=\"0.59\" "
+       "width=\"0.3\" bore=\"0.05\"></geo></wheel></car>",
+       "geo.radius=0.7:0.7:1",
+       "<car name=\"W\" weight=\"5\"><wheel weight=\"0.08\"><geo radius=\"0.7\" "
+       "width=\"0.3\" bore=\"0.05\"></geo></wheel></car>",
+       1},
+      {"a centre of mass between the axles",
+       "<car name=\"K\" weight=\"5\"><body CMx=\"1.25\" base=\"4.375\"></body>"
+       "<wheel kit=\"AWANA\"></wheel></car>",
+       "body.CMx=2:2:1",
+       "<car name=\"K\" weight=\"5\"><body CMx=\"2\" base=\"4.375\"></body>"
+       "<wheel kit=\"AWANA\"></wheel></car>",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> expected = WarningsOfFile(CatenaryRace(c.asWritten));
+    EXPECT_EQ(expected.size(), c.warnings);
+    const LoadedRace r = Load(CatenaryRace(c.car));
+    ASSERT_TRUE(r.loaded);
+    const StudyTable table = RunStudy(*r.race, {1}, {Axis(c.axis)});
+    ASSERT_EQ(table.rows.size(), 2u);
+    std::vector<std::string> shown;
+    for (const StudyWarning& warning : table.rows[1].warnings) shown.push_back(warning.message);
+    EXPECT_EQ(shown, expected);
+    // The car as the file has it is warned about as the file is.
+    std::vector<std::string> own;
+    for (const StudyWarning& warning : table.rows[0].warnings) own.push_back(warning.message);
+    EXPECT_EQ(own, WarningsOfFile(CatenaryRace(c.car)));
+  }
+}
+
+// A stock wheel made larger or smaller is the same wheel scaled: of the
+// same mass and shape, its radius of gyration k goes with its radius, so
+// its moment I = m k^2 with the square of the radius, and at any speed it
+// spins with the same energy, 1/2 I (v / r)^2. A wheel whose moment the
+// file gives, or its cylinders, keeps that moment.
+TEST(Study, AKitWheelScaledInRadiusKeepsItsMassAndShape) {
+  const LoadedRace r = Load(CatenaryRace());
+  const std::vector<StudyAxis> axes = {Axis("geo.radius=0.7:0.7:1")};
+  const std::vector<std::size_t> lanes = AllLanes(*r.race);
+  const std::vector<Car> variants = StudyCars(*r.race, lanes, axes);
+  const StudyTable table = RunStudy(*r.race, lanes, axes);
+  ASSERT_EQ(variants.size(), 3u);
+  const auto spinEnergy = [](const WheelData& w) {
+    const double speed = 150;  // in/s
+    return 0.5 * w.moment * (speed / w.radius) * (speed / w.radius);
+  };
+  for (std::size_t k = 0; k < variants.size(); ++k) {
+    const Car& car = *r.race->Lanes().NodeAt(k + 1)->run->GetCar();
+    SCOPED_TRACE(car.Name());
+    const bool kit = car.Name() != "Turned";
+    for (const auto wheel : {&Car::FrontWheel, &Car::RearWheel}) {
+      const WheelData before = (car.*wheel)().GetWheelData();
+      const WheelData after = (variants[k].*wheel)().GetWheelData();
+      EXPECT_EQ(after.radius, 0.7);
+      EXPECT_EQ(after.weight, before.weight);
+      if (kit) {
+        EXPECT_NEAR(spinEnergy(after), spinEnergy(before), 1e-12 * spinEnergy(before));
+        EXPECT_GT(after.moment, before.moment);
+      } else {
+        EXPECT_EQ(after.moment, before.moment);
+      }
+    }
+    const std::vector<std::string> notes = table.rows[2 * k + 1].notes;
+    EXPECT_EQ(notes, kit ? std::vector<std::string>{"geo.radius: kit moment scaled by radius^2"}
+                         : std::vector<std::string>{});
+    EXPECT_TRUE(table.rows[2 * k].notes.empty());
+  }
+  // A wider kit wheel keeps all else of the kit, and says so.
+  const std::vector<StudyAxis> wider = {Axis("front.geo.width=0.4:0.4:1")};
+  const std::vector<Car> wide = StudyCars(*r.race, {1}, wider);
+  const Car& kit = *r.race->Lanes().NodeAt(1)->run->GetCar();
+  EXPECT_EQ(wide[0].FrontWheel().GetWheelData().moment, kit.FrontWheel().GetWheelData().moment);
+  EXPECT_EQ(wide[0].FrontWheel().GetWheelData().weight, kit.FrontWheel().GetWheelData().weight);
+  EXPECT_EQ(RunStudy(*r.race, {1}, wider).rows[1].notes,
+            std::vector<std::string>{"front.geo.width: kit's other data kept"});
+}
+
+// A variant's place is the one it would take in the race, raced in its
+// car's stead against the file's other cars; the car as the file has it
+// takes its place in the race itself.
+TEST(Study, PlacesEachVariantAmongTheFilesCarsAsRaced) {
+  const std::vector<double> raced = RacedTimes(CatenaryRace());
+  ASSERT_EQ(raced.size(), 3u);
+  const LoadedRace r = Load(CatenaryRace());
+  std::string error;
+  const std::vector<std::size_t> lanes = StudyLanes(*r.race, "Wedge", error).value();
+  const StudyTable table = RunStudy(*r.race, lanes, {Axis("axle.friction=0:0.6:0.1")});
+  ASSERT_EQ(table.fileTimes.size(), 3u);
+  for (std::size_t n = 0; n < 3; ++n) EXPECT_EQ(table.fileTimes[n], raced[n]) << n;
+  const std::vector<std::size_t> places = FilePlaces(table);
+  std::vector<std::size_t> seen;
+  for (std::size_t i = 0; i < table.rows.size(); ++i) {
+    const double time = table.rows[i].time.value();
+    std::size_t place = 1;
+    for (const std::size_t other : {0u, 2u}) {
+      if (raced[other] < time) ++place;
+    }
+    EXPECT_EQ(places[i], place) << table.rows[i].values[0];
+    seen.push_back(places[i]);
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen.front(), 1u);
+  EXPECT_EQ(seen.back(), 3u);
+  // Wedge's own place in the race.
+  std::size_t ownPlace = 1;
+  for (const double t : raced) {
+    if (t < raced[1]) ++ownPlace;
+  }
+  EXPECT_EQ(places[0], ownPlace);
 }

@@ -32,6 +32,9 @@ void Car::Set(const CarAttribute& attribute, double value) {
     this->*row.ofCar = value;
     // A cross-section given is the car's from then on, not derived again.
     if (row.ofCar == &Car::cross_) crossDerived_ = false;
+    // A car given a number of its body has a body from then on, whose CMx
+    // is looked at as a race file's would be.
+    if (row.element == Element::kBody && !cmxPlace_) cmxPlace_ = FilePlace{};
   } else if (row.ofAxle) {
     if (attribute.pairs != Pairs::kRear) frontAxle_.*row.ofAxle = value;
     if (attribute.pairs != Pairs::kFront) rearAxle_.*row.ofAxle = value;

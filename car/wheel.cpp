@@ -141,10 +141,24 @@ WheelDoubt Wheel::Doubt() const {
   return momentGiven_ ? WheelDoubt::kNone : WheelDoubt::kNoMoment;
 }
 
+bool Wheel::MomentFromKit() const {
+  return Loaded() && kit_ != kNoKit && !momentGiven_ && !momentFromCylinders_;
+}
+
 void Wheel::Set(double Wheel::*number, double value) {
+  if (number == &Wheel::radius_ && MomentFromKit() && radius_ > 0) {
+    const double ratio = value / radius_;
+    moment_ *= ratio * ratio;
+  }
   this->*number = value;
-  if (number == &Wheel::weight_ && momentPerWeight_) moment_ = *momentPerWeight_ * value;
-  if (number == &Wheel::moment_) momentPerWeight_.reset();
+  if (number == &Wheel::weight_) {
+    if (momentPerWeight_) moment_ = *momentPerWeight_ * value;
+    weightGiven_ = true;
+  }
+  if (number == &Wheel::moment_) {
+    momentPerWeight_.reset();
+    momentGiven_ = true;
+  }
 }
 
 double Wheel::RollingMoment() const { return side_ == kBothSides ? 2 * moment_ : moment_; }

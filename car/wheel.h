@@ -83,9 +83,17 @@ class Wheel {
   // 0 and is meant.
   WheelDoubt Doubt() const;
 
+  // True when the moment of inertia is the kit's: no "moment", cylinder or
+  // change gave it another.
+  bool MomentFromKit() const;
+
   // Changes one of its numbers, as the table of car attributes names it. A
   // moment derived from cylinders follows a change of the weight; a moment
-  // set here is the wheel's from then on.
+  // set here is the wheel's from then on. A kit wheel made larger or smaller
+  // is the kit's wheel scaled: its moment, I = m k^2 with the radius of
+  // gyration k in proportion to the radius, goes with the square of the
+  // radius. A number set here counts as written, as it would be in a race
+  // file of the changed car.
   void Set(double Wheel::*number, double value);
 
  private:

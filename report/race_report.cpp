@@ -56,6 +56,7 @@ bool RaceReport::Load(ElementReader& reader) {
 }
 
 void RaceReport::WriteReport(std::ostream& out, const Track& track, const LaneList& lanes,
-                             const std::string& specFileName, WorkerPool* pool) const {
-  WriteRaceReport(out, title_, track, lanes, probes_, specFileName, pool);
+                             const std::string& specFileName, WorkerPool* pool,
+                             const std::vector<NotRacedLane>& notRaced) const {
+  WriteRaceReport(out, title_, track, lanes, probes_, specFileName, pool, notRaced);
 }

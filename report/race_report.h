@@ -7,6 +7,7 @@
 
 #include "racefile/file_warning.h"
 #include "racefile/grammar.h"
+#include "report/report_writer.h"
 #include "sim/lane_list.h"
 #include "sim/probe_list.h"
 #include "track/track.h"
@@ -49,8 +50,10 @@ class RaceReport {
   // Writes the race report (standings, track profile, every car with its
   // records) to `out`.
   // The cars' sections are made on the pool's threads, when there is one.
+  // The lanes of `notRaced` are reported as not raced (WriteRaceReport).
   void WriteReport(std::ostream& out, const Track& track, const LaneList& lanes,
-                   const std::string& specFileName, WorkerPool* pool = nullptr) const;
+                   const std::string& specFileName, WorkerPool* pool = nullptr,
+                   const std::vector<NotRacedLane>& notRaced = {}) const;
 
  private:
   std::string title_{grammar::kReportTitle.text};

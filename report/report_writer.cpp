@@ -146,9 +146,10 @@ constexpr std::size_t kRecordsInFlight = 256;
 constexpr std::size_t kSectionPiecesPerThread = 4;
 
 // The cars' sections made on the pool's threads, the sections of
-// neighbouring lanes in a piece, and written in lane order.
+// neighbouring lanes in a piece, and written in lane order; only those of
+// the lanes `raced` says true of, unless it is empty.
 void AppendCarSectionsSideBySide(OutputBuffer& buffer, const Track& track, const LaneList& lanes,
-                                 WorkerPool& pool) {
+                                 WorkerPool& pool, const std::vector<bool>& raced) {
   std::size_t largest = 0;
   const std::vector<std::size_t> starts = SectionPieces(lanes, kRecordsPerPiece, largest);
   const std::size_t perThread = largest >= kRecordsInFlight ? 1 : kSectionPiecesPerThread;
@@ -156,7 +157,8 @@ void AppendCarSectionsSideBySide(OutputBuffer& buffer, const Track& track, const
   texts.Write(buffer, pool, starts.size() - 1, perThread * pool.Jobs(),
               [&](std::size_t k, std::string& text) {
                 for (std::size_t i = starts[k]; i < starts[k + 1]; ++i) {
-                  AppendCarSection(text, i, *lanes.NodeAt(i), track);
+                  if (raced.empty() || raced[i - 1])
+                    AppendCarSection(text, i, *lanes.NodeAt(i), track);
                 }
               });
 }
@@ -328,11 +330,38 @@ std::vector<std::string> CarNames(const LaneList& lanes, WorkerPool* pool) {
   return names;
 }
 
+// The block of the lanes that did not race, each with its car's name, its
+// lane and why.
+void AppendNotRaced(std::string& s, const std::vector<NotRacedLane>& notRaced,
+                    const std::vector<std::string>& names) {
+  s += "================================= Not Raced ==================================\n"
+       "Car Name                    Lane  Reason\n";
+  for (const NotRacedLane& lane : notRaced) {
+    AppendRightAligned(s, names[lane.lane - 1], 26);
+    AppendInt(s, static_cast<long long>(lane.lane), 6);
+    s += "  ";
+    s += lane.reason;
+    s += '\n';
+  }
+}
+
+// By lane number - 1, whether the lane raced: empty when every lane did.
+std::vector<bool> RacedLanes(std::size_t lanes, const std::vector<NotRacedLane>& notRaced) {
+  if (notRaced.empty()) return {};
+  std::vector<bool> raced(lanes, true);
+  for (const NotRacedLane& lane : notRaced) {
+    if (lane.lane >= 1 && lane.lane <= lanes) raced[lane.lane - 1] = false;
+  }
+  return raced;
+}
+
 }  // namespace
 
 void WriteRaceReport(std::ostream& out, const std::string& title, const Track& track,
                      const LaneList& lanes, const ProbeList& probes,
-                     const std::string& specFileName, WorkerPool* pool) {
+                     const std::string& specFileName, WorkerPool* pool,
+                     const std::vector<NotRacedLane>& notRaced) {
+  const std::vector<bool> raced = RacedLanes(lanes.Count(), notRaced);
   OutputBuffer buffer(out);
   std::string& head = buffer.Text();
   head += title;
@@ -350,16 +379,18 @@ void WriteRaceReport(std::ostream& out, const std::string& title, const Track& t
         [&](std::size_t probe, const std::vector<StandingsEntry>& entries) {
           AppendStandings(buffer, entries, names, probes.Item(probe)->value, texts, pool);
         },
-        pool);
+        pool, raced);
+    if (!notRaced.empty()) AppendNotRaced(buffer.Text(), notRaced, names);
   }
   buffer.Text() +=
       "=============================== Track Profile ================================\n";
   AppendTrackProfile(buffer.Text(), track);
   buffer.Done();
   if (pool != nullptr && pool->Jobs() > 1) {
-    AppendCarSectionsSideBySide(buffer, track, lanes, *pool);
+    AppendCarSectionsSideBySide(buffer, track, lanes, *pool, raced);
     return;
   }
-  for (std::size_t i = 1; i <= lanes.Count(); ++i)
-    AppendCarSection(buffer, i, *lanes.NodeAt(i), track);
+  for (std::size_t i = 1; i <= lanes.Count(); ++i) {
+    if (raced.empty() || raced[i - 1]) AppendCarSection(buffer, i, *lanes.NodeAt(i), track);
+  }
 }

@@ -14,15 +14,25 @@
 
 class WorkerPool;
 
+// A lane whose car did not race, and why: "cannot be set on the track: its
+// weight is 0 oz".
+struct NotRacedLane {
+  std::size_t lane = 0;  // from 1
+  std::string reason;
+};
+
 // Writes the whole race report: header, the standings at every probe that
 // at least one lane recorded and at the finish, the track profile, and each
 // car's profile with its records. `probes` ends with the finish probe.
 // With a pool of more than one job, the cars' sections are made side by
 // side, a bounded number at a time, and written in lane order: the text is
-// the same.
+// the same. The lanes of `notRaced` (in lane order) have neither a place
+// in the standings nor a section: a block of their own after the
+// standings names each with its reason.
 void WriteRaceReport(std::ostream& out, const std::string& title, const Track& track,
                      const LaneList& lanes, const ProbeList& probes,
-                     const std::string& specFileName, WorkerPool* pool = nullptr);
+                     const std::string& specFileName, WorkerPool* pool = nullptr,
+                     const std::vector<NotRacedLane>& notRaced = {});
 
 // A length as feet (3 columns) and remaining inches (7:3), for example
 // "  2  6.500" for 30.5 inches.

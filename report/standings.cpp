@@ -7,10 +7,12 @@
 
 namespace {
 
-std::vector<StandingsEntry> BuildStandings(const LaneList& lanes) {
+std::vector<StandingsEntry> BuildStandings(const LaneList& lanes, const std::vector<bool>& raced) {
   std::vector<StandingsEntry> entries;
   entries.reserve(lanes.Count());
-  for (std::size_t i = 1; i <= lanes.Count(); ++i) entries.push_back({i});
+  for (std::size_t i = 1; i <= lanes.Count(); ++i) {
+    if (raced.empty() || raced[i - 1]) entries.push_back({i});
+  }
   return entries;
 }
 
@@ -27,14 +29,14 @@ double SplitDistance(const StandingsEntry& entry, double leaderTime) {
 void ForEachStandingsBlock(
     const LaneList& lanes, const ProbeList& probes,
     const std::function<void(std::size_t probe, const std::vector<StandingsEntry>& entries)>& block,
-    WorkerPool* pool) {
+    WorkerPool* pool, const std::vector<bool>& raced) {
   if (lanes.Count() == 0) return;
   // The memory of the entries and of the room to sort them is touched for
   // the first time while the threads gather the records.
   std::vector<StandingsEntry> entries;
   std::vector<StandingsEntry> room;
   RecordIndex index(lanes, probes.Count(), pool, [&] {
-    entries = BuildStandings(lanes);
+    entries = BuildStandings(lanes, raced);
     if (pool != nullptr && pool->Jobs() > 1) room = entries;
   });
   StandingsRanker ranker(index, std::move(room));

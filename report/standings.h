@@ -47,10 +47,11 @@ double SplitDistance(const StandingsEntry& entry, double leaderTime);
 // that did not reach the probe ranks after every car that did, and equal
 // times keep the order of the block before. With a pool, the records are
 // gathered, and a block of many lanes is looked up and sorted, on its
-// threads.
+// threads. The lanes `raced` says false of (by lane number - 1) are left
+// out; with `raced` empty, none is.
 void ForEachStandingsBlock(
     const LaneList& lanes, const ProbeList& probes,
     const std::function<void(std::size_t probe, const std::vector<StandingsEntry>& entries)>& block,
-    WorkerPool* pool = nullptr);
+    WorkerPool* pool = nullptr, const std::vector<bool>& raced = {});
 
 #endif  // RACE_REPORT_STANDINGS_H_

@@ -32,6 +32,7 @@ constexpr double kLegendSwatch = 24;
 constexpr double kLegendGap = 6;
 constexpr double kMarkRadius = 2.6;  // a variant's point
 constexpr double kOwnRadius = 5.5;   // the ring around the car as the file has it
+constexpr double kWarnedRadius = 4;  // the dashed ring around a variant with a warning
 constexpr int kValueTicks = 8;
 constexpr int kTimeTicks = 6;
 // The time axis leaves this share of the times' range free above and below.
@@ -70,6 +71,7 @@ constexpr double kLightCells = 0.55;
 constexpr std::string_view kStyle =
     "figure{margin:0 0 5mm;break-inside:avoid}"
     ".own{fill:none;stroke-width:1.6}"
+    ".warned{fill:#fff;stroke:#000;stroke-width:1.2;stroke-dasharray:2 1.5}"
     ".cell-time{font-size:9.5px}"
     "th:first-child,td:first-child{text-align:left}"
     "td:first-child{overflow-wrap:anywhere}";
@@ -102,6 +104,19 @@ std::string_view ColourOf(std::size_t car) {
 
 std::string DashOf(std::size_t car) {
   return car >= kSolidColours && car < kCarColours.size() ? " stroke-dasharray=\"7 3\"" : "";
+}
+
+// The dashed ring of a row with a warning, which its title names.
+void AppendWarnedMark(std::string& out, ChartPoint at, double radius, const StudyRow& row) {
+  if (row.warnings.empty()) return;
+  out += "<g class=\"warned-mark\"><title>";
+  for (std::size_t w = 0; w < row.warnings.size(); ++w) {
+    if (w > 0) out += "; ";
+    AppendHtmlText(out, "warning: " + row.warnings[w].message);
+  }
+  out += "</title>";
+  AppendCircle(out, at, radius, " class=\"warned\"");
+  out += "</g>";
 }
 
 std::string AxisTitle(const StudyTable& table, std::size_t a) {
@@ -211,10 +226,10 @@ void AppendLineChart(std::string& out, const StudyTable& table,
       out += " d=\"";
       AppendLinePath(out, points);
       out += "\"/>";
-      for (const ChartPoint& p : points) {
-        if (std::isfinite(p.y)) {
-          AppendCircle(out, p, kMarkRadius, " fill=\"" + std::string(ColourOf(c)) + "\"");
-        }
+      for (std::size_t k = 0; k < points.size(); ++k) {
+        if (!std::isfinite(points[k].y)) continue;
+        AppendWarnedMark(out, points[k], kWarnedRadius, *cars[c].variants[k]);
+        AppendCircle(out, points[k], kMarkRadius, " fill=\"" + std::string(ColourOf(c)) + "\"");
       }
       if (cars[c].own && cars[c].own->time) {
         AppendCircle(out, {x(cars[c].own->values[0]), y(*cars[c].own->time)}, kOwnRadius,
@@ -307,6 +322,8 @@ void AppendGridChart(std::string& out, const StudyTable& table, const StudiedCar
       AppendText(out, {cx + cellWidth / 2, cy + cellHeight / 2 + 3.5}, Fixed(*row->time, 4),
                  " class=\"cell-time\" text-anchor=\"middle\" style=\"fill:" + ink + "\"");
     }
+    AppendWarnedMark(out, {cx + cellWidth - kWarnedRadius - 2, cy + kWarnedRadius + 2},
+                     kWarnedRadius, *row);
   }
   out += "</g>";
   AppendXAxis(out, area, x, NiceTicks(xLow, xHigh, kValueTicks), {AxisTitle(table, 0), false});
@@ -333,14 +350,15 @@ void AppendCell(std::string& out, const std::string& text) {
 
 void AppendTable(std::string& out, const StudyTable& table) {
   const std::vector<std::size_t> places = StudyPlaces(table.rows);
+  const std::vector<std::size_t> filePlaces = FilePlaces(table);
   out += "<table id=\"study-table\"><thead><tr><th>Car";
   for (std::size_t a = 0; a < table.attributes.size(); ++a) {
     out += "<th>";
     AppendHtmlText(out, AxisTitle(table, a));
   }
   out +=
-      "<th>Time<br>s<th>vs file<br>ms<th>Speed<br>in/s<th>Efficiency<br>%<th>Place"
-      "</thead><tbody>";
+      "<th>Time<br>s<th>vs file<br>ms<th>Speed<br>in/s<th>Efficiency<br>%<th>Place<th>Of all"
+      "<th>Notes</thead><tbody>";
   for (std::size_t i = 0; i < table.rows.size(); ++i) {
     const StudyRow& row = table.rows[i];
     out += "<tr><td>";
@@ -348,8 +366,9 @@ void AppendTable(std::string& out, const StudyTable& table) {
     if (row.own) out += " <i>(as in the file)</i>";
     for (const double value : row.values) AppendCell(out, ReadableStr(value));
     if (!row.time) {
-      out += "<td class=\"out\" colspan=\"5\">";
+      out += "<td class=\"out\" colspan=\"6\">";
       AppendHtmlText(out, row.notRaced ? "not raced: " + *row.notRaced : "did not finish");
+      AppendCell(out, BriefNotes(row));
       continue;
     }
     AppendCell(out, Fixed(*row.time, 4));
@@ -357,7 +376,9 @@ void AppendTable(std::string& out, const StudyTable& table) {
     AppendCell(out, row.speed ? Fixed(*row.speed, 2) : "-");
     const std::optional<double> efficiency = EfficiencyPct(row);
     AppendCell(out, efficiency ? Fixed(*efficiency, 2) : "-");
+    AppendCell(out, std::to_string(filePlaces[i]));
     AppendCell(out, std::to_string(places[i]));
+    AppendCell(out, BriefNotes(row));
   }
   out += "</tbody></table>";
 }
@@ -399,7 +420,8 @@ void WriteStudyPage(std::ostream& out, const StudyPageInput& study) {
     AppendHtmlText(page, table.attributes[0]);
     page +=
         ". <span>A point for each variant; the ring is the car as the race file has "
-        "it. Lower is faster.</span></figcaption>";
+        "it; a dashed ring marks a variant a race file would warn about. Lower is "
+        "faster.</span></figcaption>";
     AppendLineChart(page, table, cars);
     page += "</figure>";
   } else if (table.attributes.size() == 2) {
@@ -410,7 +432,8 @@ void WriteStudyPage(std::ostream& out, const StudyPageInput& study) {
       AppendHtmlText(page, table.attributes[0] + " and " + table.attributes[1]);
       page +=
           ". <span>The darker, the faster; grey did not race or finish; the red ring is the "
-          "car as the race file has it.</span></figcaption>";
+          "car as the race file has it; a dashed ring in a corner marks a variant a race file "
+          "would warn about.</span></figcaption>";
       AppendGridChart(page, table, car);
       page += "</figure>";
     }
@@ -424,7 +447,9 @@ void WriteStudyPage(std::ostream& out, const StudyPageInput& study) {
   page +=
       "<p class=\"note\">Time: at the finish. vs file: the variant's time minus the time of "
       "the car as the race file has it, in ms (negative: faster). Efficiency: the ideal "
-      "car's time over the car's. Place: among all rows, equal times sharing one.</p>"
+      "car's time over the car's. Place: among the race file's cars, the variant raced in its "
+      "car's stead; Of all: among all rows; equal times share a place. Notes: the warnings a "
+      "race file with the variant would get, and how a kit wheel was changed.</p>"
       "</body></html>\n";
   out << page;
 }

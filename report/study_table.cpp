@@ -43,6 +43,32 @@ std::vector<std::size_t> StudyPlaces(const std::vector<StudyRow>& rows) {
   return places;
 }
 
+std::vector<std::size_t> FilePlaces(const StudyTable& table) {
+  std::vector<std::size_t> places(table.rows.size(), 0);
+  for (std::size_t i = 0; i < table.rows.size(); ++i) {
+    const StudyRow& row = table.rows[i];
+    if (!row.time) continue;
+    std::size_t ahead = 0;
+    for (std::size_t lane = 1; lane <= table.fileTimes.size(); ++lane) {
+      const std::optional<double>& other = table.fileTimes[lane - 1];
+      if (lane != row.lane && other && *other < *row.time) ++ahead;
+    }
+    places[i] = ahead + 1;
+  }
+  return places;
+}
+
+std::string BriefNotes(const StudyRow& row) {
+  std::string text;
+  const auto add = [&](const std::string& note) {
+    if (!text.empty()) text += "; ";
+    text += note;
+  };
+  for (const StudyWarning& warning : row.warnings) add("warning: " + warning.brief);
+  for (const std::string& note : row.notes) add(note);
+  return text;
+}
+
 std::optional<double> DifferenceMs(const StudyRow& row) {
   if (!row.time || !row.ownTime) return std::nullopt;
   return (*row.time - *row.ownTime) * 1000;
@@ -55,6 +81,7 @@ std::optional<double> EfficiencyPct(const StudyRow& row) {
 
 void WriteStudyTable(std::ostream& out, const StudyTable& table) {
   const std::vector<std::size_t> places = StudyPlaces(table.rows);
+  const std::vector<std::size_t> filePlaces = FilePlaces(table);
   std::size_t nameWidth = 4;
   for (const StudyRow& row : table.rows) nameWidth = std::max(nameWidth, CarLabel(row).size());
   std::vector<std::string> heads;
@@ -65,11 +92,14 @@ void WriteStudyTable(std::ostream& out, const StudyTable& table) {
   std::string text =
       "Times in s at the finish; \"vs file\" is the variant's time minus the time of the car\n"
       "as the race file has it, in ms (negative: faster); speeds in in/s; the efficiency is\n"
-      "the ideal car's time over the car's, in per cent.\n\n";
+      "the ideal car's time over the car's, in per cent. \"Place\" is among the race file's\n"
+      "cars, the variant raced in its car's stead; \"Of all\" among every row. The notes\n"
+      "give the warnings a race file with the variant would get, and how a kit wheel was\n"
+      "changed.\n\n";
   std::string line = "Car";
   line.append(nameWidth - 3, ' ');
   for (const std::string& head : heads) Pad(line, head, std::max<std::size_t>(head.size(), 8) + 2);
-  line += "      Time  vs file (ms)   Speed  Efficiency  Place\n";
+  line += "      Time  vs file (ms)   Speed  Efficiency  Place  Of all  Notes\n";
   text += line;
   for (std::size_t i = 0; i < table.rows.size(); ++i) {
     const StudyRow& row = table.rows[i];
@@ -79,18 +109,23 @@ void WriteStudyTable(std::ostream& out, const StudyTable& table) {
       Pad(line, a < row.values.size() ? ReadableStr(row.values[a]) : "",
           std::max<std::size_t>(heads[a].size(), 8) + 2);
     }
+    const std::string notes = BriefNotes(row);
     if (row.notRaced) {
-      line += "  not raced: " + *row.notRaced + '\n';
+      line += "  not raced: " + *row.notRaced;
+      if (!notes.empty()) line += "; " + notes;
     } else if (!row.time) {
-      line += "  did not finish\n";
+      line += "  did not finish";
+      if (!notes.empty()) line += "; " + notes;
     } else {
       Pad(line, FixedOrDash(row.time, 4), 10);
       Pad(line, Signed(DifferenceMs(row), 1), 14);
       Pad(line, FixedOrDash(row.speed, 2), 8);
       Pad(line, FixedOrDash(EfficiencyPct(row), 2), 12);
-      Pad(line, IntToStr(static_cast<long long>(places[i])), 7);
-      line += '\n';
+      Pad(line, IntToStr(static_cast<long long>(filePlaces[i])), 7);
+      Pad(line, IntToStr(static_cast<long long>(places[i])), 8);
+      if (!notes.empty()) line += "  " + notes;
     }
+    line += '\n';
     text += line;
   }
   out << text;
@@ -98,6 +133,7 @@ void WriteStudyTable(std::ostream& out, const StudyTable& table) {
 
 void WriteStudyCsv(std::ostream& out, const StudyTable& table) {
   const std::vector<std::size_t> places = StudyPlaces(table.rows);
+  const std::vector<std::size_t> filePlaces = FilePlaces(table);
   std::string text;
   {
     CsvRow row(text);
@@ -105,8 +141,8 @@ void WriteStudyCsv(std::ostream& out, const StudyTable& table) {
     for (std::size_t a = 0; a < table.attributes.size(); ++a) {
       row.Text(table.attributes[a] + (table.units[a].empty() ? "" : "_" + table.units[a]));
     }
-    row.Texts(
-        {"time_s", "vs_file_ms", "speed_in_per_s", "efficiency_pct", "place", "raced", "reason"});
+    row.Texts({"time_s", "vs_file_ms", "speed_in_per_s", "efficiency_pct", "place", "place_of_all",
+               "raced", "reason", "warnings", "notes"});
     row.End();
   }
   for (std::size_t i = 0; i < table.rows.size(); ++i) {
@@ -115,12 +151,21 @@ void WriteStudyCsv(std::ostream& out, const StudyTable& table) {
     row.Count(r.lane).Text(r.car).Text(r.own ? "file" : "variant");
     for (const double v : r.values) row.Number(v);
     row.Number(r.time).Number(DifferenceMs(r)).Number(r.speed).Number(EfficiencyPct(r));
-    if (places[i] > 0) {
-      row.Count(places[i]);
-    } else {
-      row.Empty();
+    for (const std::size_t place : {filePlaces[i], places[i]}) {
+      if (place > 0) {
+        row.Count(place);
+      } else {
+        row.Empty();
+      }
     }
     row.Count(r.notRaced ? 0 : 1).Text(r.notRaced.value_or(r.time ? "" : "did not finish"));
+    std::string warnings;
+    for (const StudyWarning& warning : r.warnings) {
+      warnings += (warnings.empty() ? "" : "; ") + warning.message;
+    }
+    std::string notes;
+    for (const std::string& note : r.notes) notes += (notes.empty() ? "" : "; ") + note;
+    row.Text(warnings).Text(notes);
     row.End();
   }
   out << text;

@@ -7,6 +7,13 @@
 #include <string>
 #include <vector>
 
+// A warning a race file with a row's car would get: a few words for the
+// table, and the race file's sentence.
+struct StudyWarning {
+  std::string brief;
+  std::string message;
+};
+
 // One row of a design study: a variant of a car, or the car as the race
 // file has it, and how it did.
 struct StudyRow {
@@ -19,17 +26,30 @@ struct StudyRow {
   std::optional<double> speed;          // in/s at the finish
   std::optional<double> ideal;          // s, the ideal car's finish time
   std::optional<double> ownTime;        // s, the file's car's finish time
+  std::vector<StudyWarning> warnings;   // as a race file with this car would get them
+  // How a change was made where the attribute alone does not say it: "kit
+  // moment scaled by radius^2".
+  std::vector<std::string> notes;
 };
 
 struct StudyTable {
   std::vector<std::string> attributes;  // "body.CMx", ...
   std::vector<std::string> units;       // "in", ... ("" for a coefficient)
   std::vector<StudyRow> rows;
+  // s, the finish time of every car of the race file as raced, by lane
+  // number - 1; none for a car that did not race or finish.
+  std::vector<std::optional<double>> fileTimes;
 };
 
 // Places among the rows that finished, by time, equal times sharing a
 // place (1, 2, 2, 4); 0 for the others.
 std::vector<std::size_t> StudyPlaces(const std::vector<StudyRow>& rows);
+// Places among the race file's cars as raced: each row that finished
+// put in its own car's stead against the other cars of the file, equal
+// times sharing a place; 0 for the rows that did not finish.
+std::vector<std::size_t> FilePlaces(const StudyTable& table);
+// The row's warnings and notes in a few words each, apart by "; ".
+std::string BriefNotes(const StudyRow& row);
 // The row's time minus the time of the car as the file has it (ms).
 std::optional<double> DifferenceMs(const StudyRow& row);
 // The ideal car's time over the row's, in per cent.
@@ -37,8 +57,9 @@ std::optional<double> EfficiencyPct(const StudyRow& row);
 
 // The study's table for people: one row per variant with the values, the
 // finish time, the difference to the car as the file has it (ms, the
-// variant's minus the car's), the finish speed, the efficiency and the
-// place among all rows that finished.
+// variant's minus the car's), the finish speed, the efficiency, the place
+// among the file's cars, the place among all rows that finished, and the
+// row's warnings and notes.
 void WriteStudyTable(std::ostream& out, const StudyTable& table);
 // The same as CSV.
 void WriteStudyCsv(std::ostream& out, const StudyTable& table);

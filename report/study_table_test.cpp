@@ -25,19 +25,28 @@ StudyRow Row(bool own, double value, std::optional<double> time) {
 }  // namespace
 
 TEST(StudyTable, ShowsEveryRowWithEqualTimesSharingAPlace) {
-  StudyTable table{{"body.CMx"}, {"in"}, {}};
+  // Lane 1's car is studied; lane 2's is faster than any of its rows,
+  // lane 3's slower, and lane 4's did not finish.
+  StudyTable table{{"body.CMx"}, {"in"}, {}, {3.0, 2.4, 3.2, std::nullopt}};
   table.rows = {Row(true, 1.25, 3.0), Row(false, 0.5, 2.5), Row(false, 1.25, 3.0),
                 Row(false, 2, std::nullopt), Row(false, -1, std::nullopt)};
   table.rows[1].ideal = 2.25;
+  table.rows[1].warnings = {{"centre of mass behind the rear axle", "the centre of mass lies"}};
+  table.rows[3].notes = {"geo.radius: kit moment scaled by radius^2"};
   table.rows[4].notRaced = "its weight is 0 oz";
   std::ostringstream text;
   WriteStudyTable(text, table);
   const std::string expected =
-      "Car                   body.CMx (in)      Time  vs file (ms)   Speed  Efficiency  Place\n"
-      "Kit (as in the file)           1.25    3.0000          +0.0  150.00       90.00      2\n"
-      "Kit                             0.5    2.5000        -500.0  150.00       90.00      1\n"
-      "Kit                            1.25    3.0000          +0.0  150.00       90.00      2\n"
-      "Kit                               2  did not finish\n"
+      "Car                   body.CMx (in)      Time  vs file (ms)   Speed  Efficiency  Place"
+      "  Of all  Notes\n"
+      "Kit (as in the file)           1.25    3.0000          +0.0  150.00       90.00      2"
+      "       2\n"
+      "Kit                             0.5    2.5000        -500.0  150.00       90.00      2"
+      "       1  warning: centre of mass behind the rear axle\n"
+      "Kit                            1.25    3.0000          +0.0  150.00       90.00      2"
+      "       2\n"
+      "Kit                               2  did not finish; geo.radius: kit moment scaled by "
+      "radius^2\n"
       "Kit                              -1  not raced: its weight is 0 oz\n";
   EXPECT_NE(text.str().find(expected), std::string::npos) << text.str();
 
@@ -45,12 +54,12 @@ TEST(StudyTable, ShowsEveryRowWithEqualTimesSharingAPlace) {
   WriteStudyCsv(csv, table);
   EXPECT_EQ(csv.str(),
             "lane,car,variant,body.CMx_in,time_s,vs_file_ms,speed_in_per_s,efficiency_pct,place,"
-            "raced,reason\r\n"
-            "1,Kit,file,1.25,3,0,150,90,2,1,\r\n"
-            "1,Kit,variant,0.5,2.5,-500,150,90,1,1,\r\n"
-            "1,Kit,variant,1.25,3,0,150,90,2,1,\r\n"
-            "1,Kit,variant,2,,,,,,1,did not finish\r\n"
-            "1,Kit,variant,-1,,,,,,0,its weight is 0 oz\r\n");
+            "place_of_all,raced,reason,warnings,notes\r\n"
+            "1,Kit,file,1.25,3,0,150,90,2,2,1,,,\r\n"
+            "1,Kit,variant,0.5,2.5,-500,150,90,2,1,1,,the centre of mass lies,\r\n"
+            "1,Kit,variant,1.25,3,0,150,90,2,2,1,,,\r\n"
+            "1,Kit,variant,2,,,,,,,1,did not finish,,geo.radius: kit moment scaled by radius^2\r\n"
+            "1,Kit,variant,-1,,,,,,,0,its weight is 0 oz,,\r\n");
 }
 
 TEST(SensitivityTable, RanksWhatCanBeHadAndMarksOneSidedDifferences) {
@@ -82,10 +91,12 @@ TEST(StudyPage, IsWholeForAnyTable) {
     const char* shows;
   };
   Case cases[] = {
-      {"no cars, one attribute", {{"weight"}, {"oz"}, {}}, "nothing to chart"},
-      {"no cars, two attributes", {{"weight", "body.CMx"}, {"oz", "in"}, {}}, "nothing to chart"},
-      {"no variant finished", {{"body.CMx"}, {"in"}, {}}, "study-chart"},
-      {"values a step of no round size apart", {{"shape.aero"}, {""}, {}}, "5e-324"},
+      {"no cars, one attribute", {{"weight"}, {"oz"}, {}, {}}, "nothing to chart"},
+      {"no cars, two attributes",
+       {{"weight", "body.CMx"}, {"oz", "in"}, {}, {}},
+       "nothing to chart"},
+      {"no variant finished", {{"body.CMx"}, {"in"}, {}, {}}, "study-chart"},
+      {"values a step of no round size apart", {{"shape.aero"}, {""}, {}, {}}, "5e-324"},
   };
   cases[2].table.rows = {Row(true, 1.25, std::nullopt), Row(false, 0.5, std::nullopt)};
   cases[3].table.rows = {Row(true, tiny, std::nullopt), Row(false, tiny, 3.0),

@@ -522,7 +522,8 @@ def check_study_structure(binary, source):
             variants = [r for r in rows if r["lane"] == lane and r["variant"] == "variant"]
             paths = list(group.find_all("path", class_="car"))
             points = [p for run in path_points(paths[0].attrs["d"]) for p in run] if paths else []
-            dots = [c for c in group.find_all("circle") if "own" not in c.attrs.get("class", "")]
+            dots = [c for c in group.find_all("circle")
+                    if c.attrs.get("class", "") not in ("own", "warned")]
             rings = list(group.find_all("circle", class_="own"))
             check(len(paths) == 1 and len(dots) == len(variants) and len(rings) == 1,
                   "%s: lane %s has one line, %d points and one ring: %d, %d, %d"
@@ -538,8 +539,24 @@ def check_study_structure(binary, source):
         table = table_rows(root.find("table", id="study-table"))
         check(len(table) == len(rows), "%s: a table row for each row of the CSV" % what)
         for shown, r in zip(table, rows):
-            check(shown[2] == "%.4f" % float(r["time_s"]) and shown[-1] == r["place"],
+            check(shown[2] == "%.4f" % float(r["time_s"]) and shown[-3] == r["place"] and
+                  shown[-2] == r["place_of_all"],
                   "%s: the table's %s row agrees with the CSV: %s" % (what, r["car"], shown))
+
+        # A variant a race file would warn about is marked, with the
+        # warning the CSV gives it; the others are not.
+        run(binary, folder, ["--vary", "body.CMx=-1:5:2", "--car", "Blue Lightning", "--html",
+                             "study.html", "--csv", "study.csv", "Race.xml"])
+        root = parse_page(read(folder, "study.html"))
+        what = "a study with warned variants"
+        variants = [r for r in study_rows(folder) if r["variant"] == "variant"]
+        marks = list(chart(root, "study-chart").find_all("g", class_="warned-mark"))
+        warned = [r for r in variants if r["warnings"]]
+        check(len(warned) >= 2 and len(warned) < len(variants) and len(marks) == len(warned),
+              "%s: a mark for each of the %d warned variants: %d" % (what, len(warned), len(marks)))
+        for mark, r in zip(marks, warned):
+            check(r["warnings"] in mark.find("title").text(),
+                  "%s: the mark at %s says %r" % (what, r["body.CMx_in"], r["warnings"]))
 
         run(binary, folder, ["--vary", "weight=3:6:1", "--vary", "rear.axle.friction=-0.1:0.2:0.1",
                              "--car", "Red Baron", "--html", "study.html", "Race.xml"])

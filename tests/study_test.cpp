@@ -134,7 +134,7 @@ TEST(StudyCommandLine, PrintsTheTableAndWritesNoReport) {
   ASSERT_EQ(csv.size(), 5u);
   EXPECT_EQ(csv[0],
             "lane,car,variant,weight_oz,time_s,vs_file_ms,speed_in_per_s,efficiency_pct,place,"
-            "raced,reason");
+            "place_of_all,raced,reason,warnings,notes");
   EXPECT_EQ(csv[1].rfind("2,Red <2>,file,4.5,", 0), 0u) << csv[1];
   // The variants' race file loads without a warning and races each variant
   // under its name.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report/energy_parts.h"
+#include "report/page_style.h"
 #include "report/race_page_input.h"
 #include "report/standings.h"
 
@@ -14,8 +15,9 @@
 // with its place at the finish and the colour it is drawn in, the
 // standings blocks, and where the track's pieces begin and end.
 
-// Cars drawn in colour: the fastest at the finish; the others are grey.
-inline constexpr std::size_t kColouredCars = 10;
+// Cars drawn in colour: the fastest at the finish, the first of them in
+// solid lines and the next in the same colours dashed; the others are grey.
+inline constexpr std::size_t kColouredCars = kDrawnCars;
 
 struct PageCar {
   std::size_t lane = 0;  // from 1

@@ -24,6 +24,7 @@ Exits 0 when every check holds, 1 with the failures listed otherwise.
 
 import csv
 import json
+import math
 import os
 import re
 import shutil
@@ -445,26 +446,71 @@ NAMES = [("A\\<B & C", "A<B & C"), ("&amp;", "&amp;"), ("O'Brien \\>", "O'Brien 
          ("Fl\u00e8che \u2713", "Fl\u00e8che \u2713")]
 
 
-def names_race():
-    """Twelve cars on a straight ramp: the awkward names, one that stops on
-    the flat, and plain cars with a weight each."""
+# Two names that begin alike and differ at their ends, too long for a
+# legend: cut at their ends they would look the same.
+LONG_NAMES = ["Blue Lightning, front 0.50 in and rear 0.75 in",
+              "Blue Lightning, front 0.50 in and rear 0.80 in"]
+
+
+def names_race(plain=5):
+    """Cars on a straight ramp: the awkward names, one that stops on the
+    flat, two long names and `plain` cars with a weight each (twelve cars
+    with the default)."""
     cars = ['<car name="%s" weight="5"><wheel kit="AWANA"></wheel></car>' % n for n, _ in NAMES]
     cars.append('<car name="Stuck"><axle friction="2.5" /><wheel kit="AWANA"></wheel></car>')
-    for i in range(7):
+    for i, name in enumerate(LONG_NAMES):
+        cars.append('<car name="%s" weight="%.2f"><wheel kit="BSA"></wheel></car>'
+                    % (name, 4.9 + 0.1 * i))
+    for i in range(plain):
         cars.append('<car name="Plain %d" weight="%.2f"><wheel kit="BSA"></wheel></car>'
-                    % (i + 1, 4.2 + 0.1 * i))
+                    % (i + 1, 4.2 + 0.1 * (i % 7)))
     return ('<race track="Model"><track><ramp /></track>\n' + "\n".join(cars) +
             '\n<report><probe value="30" /><probe value="200" /></report></race>\n')
 
 
-def check_names_and_colours(binary):
+def race_page_of(binary, race_text):
+    """The page, the report and the CSV records of a race file's text."""
     with tempfile.TemporaryDirectory() as folder:
         with open(os.path.join(folder, "race.xml"), "w", encoding="utf-8") as f:
-            f.write(names_race())
+            f.write(race_text)
         report = run(binary, folder, ["--html", "page.html", "--csv", "records.csv", "race.xml"])
         page = read(folder, "page.html")
         with open(os.path.join(folder, "records.csv"), newline="") as f:
             records = list(csv.DictReader(f))
+    return page, report, records
+
+
+def series_drawn(root, name):
+    """The series class of each car's line in the order drawn."""
+    paths = [p for p in chart(root, name).find_all("path", class_="car") if "data-lane" in p.attrs]
+    return [p.attrs["class"].split()[1] for p in paths]
+
+
+def check_legend_names(root, name, what):
+    """Each legend entry names its car in full on hover; where the name is
+    too long it is cut in the middle, its beginning and end kept, and no two
+    entries read alike."""
+    entries = [g for g in chart(root, name).find("g", class_="legend").find_all("g")
+               if g.find("title") is not None]
+    shown = [g.find("text").text() for g in entries]
+    check(len(set(shown)) == len(shown), "%s: the %s's legend entries differ: %s"
+          % (what, name, shown))
+    for g, text in zip(entries, shown):
+        whole = g.find("title").text()
+        if text == whole:
+            continue
+        head, _, tail = text.partition("\u2026")
+        check(len(text) < len(whole) and whole.startswith(head) and whole.endswith(tail) and
+              head and tail, "%s: %r in the %s's legend is %r cut in its middle"
+              % (what, text, name, whole))
+    long_shown = [t for t, g in zip(shown, entries) if g.find("title").text().split(". ", 1)[1]
+                  in LONG_NAMES]
+    check(len(long_shown) == 2 and all("\u2026" in t for t in long_shown),
+          "%s: the long names shortened in the %s's legend: %s" % (what, name, long_shown))
+
+
+def check_names_and_colours(binary):
+    page, report, records = race_page_of(binary, names_race())
     what = "twelve cars"
     check("A<B" not in page and "O'Brien >" not in page, "%s: no name written raw" % what)
     root = parse_page(page)
@@ -474,25 +520,165 @@ def check_names_and_colours(binary):
     finish = table_rows(root.find("table", id="finish-standings"))
     shown = {row[1] for row in finish}
     titles = {t.text().split(". ", 1)[1] for t in chart(root, "speed-chart").find_all("title")}
-    for _, typed in NAMES:
+    for _, typed in NAMES + [(n, n) for n in LONG_NAMES]:
         check(typed in shown, "%s: %r shows as typed in the standings" % (what, typed))
         check(typed in titles, "%s: %r shows as typed at its line" % (what, typed))
     stuck = [row for row in finish if row[1] == "Stuck"]
     check(stuck and stuck[0][3].startswith("did not finish"), "%s: the stuck car did not finish"
           % what)
-    # The ten fastest in colour, the others in grey underneath them.
+    rules = css_rules(root.find("style").text())
+    # Twelve cars: the ten colours, then the first two again dashed; the
+    # leader drawn last, on top.
     for name in ("speed-chart", "gap-chart"):
-        paths = [p for p in chart(root, name).find_all("path", class_="car") if "data-lane" in p.attrs]
-        series = [p.attrs["class"].split()[1] for p in paths]
-        check(sorted(series) == sorted(["c0", "c0"] + ["c%d" % k for k in range(1, 11)]),
-              "%s: ten colours and two greys in the %s: %s" % (what, name, series))
-        check(series[:2] == ["c0", "c0"] and series[-1] == "c1",
-              "%s: the greys drawn first, the leader last in the %s" % (what, name))
-        legend = [t.text() for t in chart(root, name).find("g", class_="legend").find_all("text")]
-        check(legend[-1] == "places 11 to 12", "%s: the greys in the legend: %s" % (what, legend))
+        series = series_drawn(root, name)
+        check(sorted(series) == sorted("c%d" % k for k in range(1, 13)) and series[-1] == "c1",
+              "%s: a series a car, the leader last, in the %s: %s" % (what, name, series))
+        check_legend_names(root, name, what)
+    for again, first in (("c11", "c1"), ("c12", "c2")):
+        check(rules.get("." + again, {}).get("stroke") == rules.get("." + first, {}).get("stroke")
+              and "stroke-dasharray" in rules.get("." + again, {}) and
+              "stroke-dasharray" not in rules.get("." + first, {}),
+              "%s: %s is %s's colour dashed" % (what, again, first))
+    check_palette(rules, what)
     legend = [t.text() for t in chart(root, "energy-chart").find("g", class_="legend").find_all("text")]
     check("at the corner" in legend, "%s: the corner's share on a straight ramp: %s" % (what, legend))
     check_energy_bars(root, finish_energy(report), what)
+
+    # Beyond twice the colours the cars are grey, underneath the others.
+    page, _, _ = race_page_of(binary, names_race(plain=15))
+    root = parse_page(page)
+    what = "22 cars"
+    for name in ("speed-chart", "gap-chart"):
+        series = series_drawn(root, name)
+        check(series[:2] == ["c0", "c0"] and series.count("c0") == 2 and series[-1] == "c1",
+              "%s: two greys drawn first, the leader last in the %s: %s" % (what, name, series))
+        legend = [t.text() for t in chart(root, name).find("g", class_="legend").find_all("text")]
+        check(legend[-1] == "places 21 to 22", "%s: the greys in the legend: %s" % (what, legend))
+
+
+# ---- Colours as people see them ------------------------------------------
+
+def css_rules(style):
+    """Each rule's selectors -> its declarations, as a dict."""
+    rules = {}
+    for selectors, body in re.findall(r"([^{}]+)\{([^}]*)\}", style):
+        declarations = dict(d.split(":", 1) for d in body.split(";") if ":" in d)
+        for selector in selectors.split(","):
+            rules.setdefault(selector.strip(), {}).update(declarations)
+    return rules
+
+
+def linear_rgb(hex_colour):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    return [channel(v) for v in colour(hex_colour)]
+
+
+# How people with the two common forms of red-green colour blindness see a
+# colour, fully dichromatic (linear RGB to linear RGB), and normal vision.
+VISIONS = {
+    "normal vision": None,
+    "protanopia": [[0.152286, 1.052583, -0.204868], [0.114503, 0.786281, 0.099216],
+                   [-0.003882, -0.048116, 1.051998]],
+    "deuteranopia": [[0.367322, 0.860646, -0.227968], [0.280085, 0.672501, 0.047413],
+                     [-0.011820, 0.042940, 0.968881]],
+}
+
+
+def lab(rgb):
+    """CIE L*a*b* (D65) of a linear RGB colour."""
+    r, g, b = [min(1.0, max(0.0, v)) for v in rgb]
+    xyz = (0.4124 * r + 0.3576 * g + 0.1805 * b, 0.2126 * r + 0.7152 * g + 0.0722 * b,
+           0.0193 * r + 0.1192 * g + 0.9505 * b)
+    f = [t ** (1 / 3) if t > 216 / 24389 else (24389 / 27 * t + 16) / 116
+         for t in (xyz[0] / 0.95047, xyz[1], xyz[2] / 1.08883)]
+    return 116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])
+
+
+def delta_e(first, second):
+    """The CIEDE2000 difference of two L*a*b* colours: about 1 is the least
+    a person notices side by side, 10 or more reads as another colour."""
+    (l1, a1, b1), (l2, a2, b2) = first, second
+    c_mean = (math.hypot(a1, b1) + math.hypot(a2, b2)) / 2
+    g = 0.5 * (1 - math.sqrt(c_mean ** 7 / (c_mean ** 7 + 25 ** 7)))
+    a1, a2 = a1 * (1 + g), a2 * (1 + g)
+    c1, c2 = math.hypot(a1, b1), math.hypot(a2, b2)
+    h1, h2 = math.degrees(math.atan2(b1, a1)) % 360, math.degrees(math.atan2(b2, a2)) % 360
+    dh = 0 if c1 * c2 == 0 else (h2 - h1 + 180) % 360 - 180
+    d_l, d_c = l2 - l1, c2 - c1
+    d_h = 2 * math.sqrt(c1 * c2) * math.sin(math.radians(dh / 2))
+    l_mean, c_mean = (l1 + l2) / 2, (c1 + c2) / 2
+    if c1 * c2 == 0:
+        h_mean = h1 + h2
+    elif abs(h1 - h2) <= 180:
+        h_mean = (h1 + h2) / 2
+    else:
+        h_mean = (h1 + h2 + 360) / 2 if h1 + h2 < 360 else (h1 + h2 - 360) / 2
+    t = (1 - 0.17 * math.cos(math.radians(h_mean - 30)) + 0.24 * math.cos(math.radians(2 * h_mean))
+         + 0.32 * math.cos(math.radians(3 * h_mean + 6))
+         - 0.20 * math.cos(math.radians(4 * h_mean - 63)))
+    s_l = 1 + 0.015 * (l_mean - 50) ** 2 / math.sqrt(20 + (l_mean - 50) ** 2)
+    s_c, s_h = 1 + 0.045 * c_mean, 1 + 0.015 * c_mean * t
+    r_t = (-2 * math.sqrt(c_mean ** 7 / (c_mean ** 7 + 25 ** 7))
+           * math.sin(math.radians(60 * math.exp(-((h_mean - 275) / 25) ** 2))))
+    return math.sqrt((d_l / s_l) ** 2 + (d_c / s_c) ** 2 + (d_h / s_h) ** 2
+                     + r_t * (d_c / s_c) * (d_h / s_h))
+
+
+def seen_difference(first, second, visions=VISIONS):
+    """The least difference of two colours among the ways of seeing them:
+    (difference, vision)."""
+    result = []
+    for name, matrix in visions.items():
+        a, b = linear_rgb(first), linear_rgb(second)
+        if matrix:
+            a, b = ([sum(m * v for m, v in zip(row, c)) for row in matrix] for c in (a, b))
+        result.append((delta_e(lab(a), lab(b)), name))
+    return min(result)
+
+
+# A car's colour differs this much (CIEDE2000) from the two before it in
+# every way of seeing it, since their lines run beside its own; an energy
+# share's from every car's, and from the share beside it in a bar.
+NEIGHBOURS_APART = 20
+ENERGY_APART_FROM_CARS = 10
+SHARES_APART = 15
+
+
+def check_palette(rules, what):
+    """The cars' colours, in the order of their places, each clearly unlike
+    the two before it; the energy shares' colours unlike any car's (in
+    normal vision, as the page puts them side by side) and unlike the share
+    beside them."""
+    def value(selector, prop):
+        return rules.get(selector, {}).get(prop, "").strip().upper()
+    cars = []
+    for k in range(1, 100):
+        stroke = value(".c%d" % k, "stroke")
+        if not stroke:
+            break
+        cars.append((k, stroke, value(".c%d" % k, "stroke-dasharray")))
+    check(len(cars) >= 10, "%s: ten series or more: %s" % (what, cars))
+    for i, (k, stroke, dash) in enumerate(cars):
+        for j, other, other_dash in cars[max(0, i - 2):i]:
+            if dash != other_dash:
+                continue  # told apart by the line's style
+            apart, vision = seen_difference(stroke, other)
+            check(apart >= NEIGHBOURS_APART, "%s: places %d and %d (%s, %s) differ by only %.1f "
+                  "in %s" % (what, j, k, other, stroke, apart, vision))
+    car_colours = {stroke for _, stroke, _ in cars} | {value(".c0", "stroke")}
+    shares = [value(".e%d" % k, "fill") for k in range(1, 8)]
+    check(all(shares), "%s: seven energy colours: %s" % (what, shares))
+    for k, share in enumerate(shares, start=1):
+        for car in car_colours:
+            apart, _ = seen_difference(share, car, {"normal vision": None})
+            check(apart >= ENERGY_APART_FROM_CARS, "%s: energy share e%d %s looks like the car "
+                  "colour %s (%.1f)" % (what, k, share, car, apart))
+    for k in range(1, len(shares)):
+        apart, vision = seen_difference(shares[k - 1], shares[k])
+        check(apart >= SHARES_APART, "%s: energy shares e%d and e%d differ by only %.1f in %s"
+              % (what, k, k + 1, apart, vision))
 
 
 # ---- The page of a design study ------------------------------------------
@@ -657,7 +843,11 @@ def read_png(path):
 
 
 def colour(hex_colour):
-    return tuple(int(hex_colour[i:i + 2], 16) for i in (1, 3, 5))
+    """(r, g, b) of "#rrggbb" or "#rgb"."""
+    digits = hex_colour.lstrip("#")
+    if len(digits) == 3:
+        digits = "".join(d * 2 for d in digits)
+    return tuple(int(digits[i:i + 2], 16) for i in (0, 2, 4))
 
 
 def near(pixels, x, y, wanted, radius=3, tolerance=60):

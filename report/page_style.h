@@ -51,18 +51,18 @@ struct CarColour {
 // The cars' colours, in the order of the cars (the places at the finish on
 // the race page): a qualitative set that people with the common forms of
 // colour blindness tell apart, ordered so that each car differs most from
-// the two before it, whose lines run beside its own.
+// the three before it, whose lines run beside its own.
 inline constexpr std::array<CarColour, 10> kCarColours{{
     {"#0072B2", "#0072B2"},  // blue
     {"#E69F00", "#B57D00"},  // orange
+    {"#882255", "#882255"},  // wine
+    {"#000000", "#000000"},  // black
+    {"#CC79A7", "#B8568E"},  // reddish purple
+    {"#D55E00", "#C05500"},  // vermillion
+    {"#332288", "#332288"},  // indigo
     {"#663333", "#663333"},  // brown
     {"#56B4E9", "#2A8CC4"},  // sky blue
     {"#009E73", "#008060"},  // bluish green
-    {"#332288", "#332288"},  // indigo
-    {"#000000", "#000000"},  // black
-    {"#D55E00", "#C05500"},  // vermillion
-    {"#CC79A7", "#B8568E"},  // reddish purple
-    {"#882255", "#882255"},  // wine
 }};
 // Cars beyond the colours take them again with this dash; cars beyond twice
 // the colours are grey, drawn thinner.

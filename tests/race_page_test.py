@@ -432,7 +432,7 @@ def check_sample(binary, source):
     check("Race.xml" in root.find("p", class_="file").text(), "%s: the race file's name" % what)
     track = root.find("dl", class_="track").text()
     for number in ("Riverside Club Track", "360.000", "39.900", "67.257", "72.000", "14.200",
-                   "-0.364995", "211.056"):
+                   "-0.364995", "20.9\u00b0 down", "211.056"):
         check(number in track, "%s: the track's data show %s as the report does" % (what, number))
     check_one_line_a_car(root, 4, what)
     check_tables(root, blocks, records, what)
@@ -638,7 +638,7 @@ def seen_difference(first, second, visions=VISIONS):
     return min(result)
 
 
-# A car's colour differs this much (CIEDE2000) from the two before it in
+# A car's colour differs this much (CIEDE2000) from the three before it in
 # every way of seeing it, since their lines run beside its own; an energy
 # share's from every car's, and from the share beside it in a bar.
 NEIGHBOURS_APART = 20
@@ -648,7 +648,7 @@ SHARES_APART = 15
 
 def check_palette(rules, what):
     """The cars' colours, in the order of their places, each clearly unlike
-    the two before it; the energy shares' colours unlike any car's (in
+    the three before it; the energy shares' colours unlike any car's (in
     normal vision, as the page puts them side by side) and unlike the share
     beside them."""
     def value(selector, prop):
@@ -661,7 +661,7 @@ def check_palette(rules, what):
         cars.append((k, stroke, value(".c%d" % k, "stroke-dasharray")))
     check(len(cars) >= 10, "%s: ten series or more: %s" % (what, cars))
     for i, (k, stroke, dash) in enumerate(cars):
-        for j, other, other_dash in cars[max(0, i - 2):i]:
+        for j, other, other_dash in cars[max(0, i - 3):i]:
             if dash != other_dash:
                 continue  # told apart by the line's style
             apart, vision = seen_difference(stroke, other)
@@ -764,6 +764,106 @@ def check_study_structure(binary, source):
                   "a study's page: %r shows as typed in the table and the legend" % typed)
 
 
+def hex_of(fill):
+    """"#rrggbb" of a fill written "rgb(r,g,b)" or "#rrggbb"."""
+    m = re.match(r"rgb\((\d+),(\d+),(\d+)\)", fill)
+    return "#%02X%02X%02X" % tuple(int(v) for v in m.groups()) if m else fill
+
+
+def contrast(first, second):
+    """The contrast ratio of two colours (1 to 21) from their relative
+    luminance: 3 is the least at which a thin mark stands out."""
+    def luminance(c):
+        r, g, b = linear_rgb(c)
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b
+    high, low = sorted((luminance(first), luminance(second)), reverse=True)
+    return (high + 0.05) / (low + 0.05)
+
+
+LEAST_RING_CONTRAST = 3
+
+
+def cell_centres(cells, which):
+    """The distinct centres of a grid's columns (x) or rows (y)."""
+    size = "width" if which == "x" else "height"
+    return sorted({round(float(c.attrs[which]) + float(c.attrs[size]) / 2, 1) for c in cells})
+
+
+def check_grid(svg, rows, lane, what):
+    """One car's grid: a tick on each column's and each row's value (these
+    grids have room for all), the ring at the car as the file has it, seen
+    on every cell's colour."""
+    cells = list(svg.find_all("rect", class_="cell"))
+    for which, column in (("x", "weight_oz"), ("y", "body.CMx_in")):
+        group = svg.find("g", class_=which + "-axis")
+        ticks = [t.text() for t in group.find("g", class_="ticks").find_all("text")]
+        marks = [run[0][0 if which == "x" else 1]
+                 for run in path_points(group.find("path", class_="frame").attrs["d"])[1:]]
+        values = sorted({float(r[column]) for r in rows if r["variant"] == "variant"})
+        centres = cell_centres(cells, which)
+        if which == "y":
+            centres.reverse()  # the first value at the bottom
+        check([float(t) for t in ticks] == values and
+              all(abs(m - c) <= 0.1 for m, c in zip(sorted(marks, reverse=which == "y"), centres))
+              and len(marks) == len(centres),
+              "%s: lane %s's %s ticks %s at %s on its values %s at %s"
+              % (what, lane, which, ticks, marks, values, centres))
+    own = [r for r in rows if r["variant"] == "file"][0]
+    x, y = Axis(svg, "x"), Axis(svg, "y")
+    # The ring may be drawn as more than one circle, all at the car.
+    rings = [c for c in svg.find_all("circle") if c.attrs.get("class", "").startswith("own")]
+    if not check(rings, "%s: lane %s has a ring" % (what, lane)):
+        return
+    for ring in rings:
+        cx, cy = float(ring.attrs["cx"]), float(ring.attrs["cy"])
+        check(abs(x.value(cx) - float(own["weight_oz"])) < 0.01 and
+              abs(y.value(cy) - float(own["body.CMx_in"])) < 0.01,
+              "%s: lane %s's ring at the file's car %s, %s" % (what, lane, own["weight_oz"],
+                                                               own["body.CMx_in"]))
+    inks = [c.attrs["stroke"] for c in rings]
+    for cell in cells:
+        fill = hex_of(cell.attrs["fill"])
+        best = max(contrast(ink, fill) for ink in inks)
+        check(best >= LEAST_RING_CONTRAST, "%s: lane %s's ring (%s) stands out on the cell %s: "
+              "%.1f" % (what, lane, inks, fill, best))
+
+
+def check_study_grids(binary, source):
+    """Grids of four cars: ticks on the columns' and rows' values, a ring at
+    each file's car, one colour scale for all of them; and the caption of a
+    grid that the file's car lies outside."""
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copy(os.path.join(source, "Race.xml"), folder)
+        run(binary, folder, ["--vary", "weight=4:5:0.25", "--vary", "body.CMx=0.5:2.5:0.5",
+                             "--html", "study.html", "--csv", "study.csv", "Race.xml"])
+        root = parse_page(read(folder, "study.html"))
+        rows = study_rows(folder)
+        what = "grids of four cars"
+        grids = [s for s in root.find_all("svg") if s.attrs.get("id", "").startswith("study-grid-")]
+        check(len(grids) == 4, "%s: a grid a car: %d" % (what, len(grids)))
+        times = [float(r["time_s"]) for r in rows if r["variant"] == "variant"]
+        ends = ["%.4f s" % max(times), "%.4f s" % min(times)]
+        for svg in grids:
+            lane = svg.attrs["id"].rsplit("-", 1)[1]
+            check_grid(svg, [r for r in rows if r["lane"] == lane], lane, what)
+            scale = [t.text() for t in svg.find_all("text") if t.text().endswith(" s")]
+            check(scale == ends, "%s: lane %s's colour scale from the fastest variant of any "
+                  "car to the slowest, %s: %s" % (what, lane, ends, scale))
+        captions = [c.text() for c in root.find_all("figcaption")]
+        check(captions and all("one colour scale" in c and "outside" not in c for c in captions),
+              "%s: the captions say the scale is shared and no car is outside: %s"
+              % (what, captions))
+
+        run(binary, folder, ["--vary", "weight=5.5:6:0.25", "--vary", "body.CMx=0.5:2.5:0.5",
+                             "--car", "Red Baron", "--html", "study.html", "Race.xml"])
+        root = parse_page(read(folder, "study.html"))
+        what = "a grid beside the file's car"
+        caption = root.find("figcaption").text()
+        check("weight 4.9 oz, body.CMx 1 in) lies outside the grid" in caption,
+              "%s: the caption says where the car lies: %s" % (what, caption))
+        check(root.find("circle", class_="own") is None, "%s: no ring" % what)
+
+
 # ---- The browser -----------------------------------------------------------
 
 def find_browser():
@@ -861,9 +961,8 @@ def near(pixels, x, y, wanted, radius=3, tolerance=60):
     return False
 
 
-# The colours of the fastest four cars and of the energy's shares.
-SERIES = {"c1": "#E69F00", "c2": "#56B4E9", "c3": "#009E73", "c4": "#0072B2"}
-SPEED_SHARE, AXLE_SHARE, SURFACE, GROUND, WHITE = "#0072B2", "#D55E00", "#333333", "#E9E4DA", "#FFFFFF"
+# The colours of the track's chart.
+SURFACE, GROUND, WHITE = "#333333", "#E9E4DA", "#FFFFFF"
 
 
 def render_chart(browser, pictures, style, svg_text, name):
@@ -920,6 +1019,7 @@ def check_browser(binary, source, pictures):
 
         root = parse_page(page)
         style = root.find("style").text()
+        rules = css_rules(style)
         blocks = report_blocks(report)
         svgs = {m.group(1): m.group(0) for m in
                 re.finditer(r'<svg[^>]*id="([^"]+)".*?</svg>', page, re.S)}
@@ -936,7 +1036,7 @@ def check_browser(binary, source, pictures):
             # finish.
             for probe in (("Position", "4"), ("finish", "")):
                 for lane, position, time, v in passages[probe]:
-                    wanted = SERIES[classes[lane]]
+                    wanted = rules["." + classes[lane]]["stroke"]
                     px, py = x(position), y(value_of(passages[probe], position, time, v))
                     check(pixels is not None and near(pixels, px, py, colour(wanted)),
                           "%s: lane %d's colour %s near (%.0f, %.0f) at %.2f in"
@@ -970,8 +1070,8 @@ def check_browser(binary, source, pictures):
             s = shares[lane]
             before_axles = s["Linear"] + s["Wheel"] + s["Aero"]
             axles = s["Axle f"] + s["Axle r"]
-            for what, at, wanted in (("speed", s["Linear"] / 2, SPEED_SHARE),
-                                     ("axles", before_axles + axles / 2, AXLE_SHARE)):
+            for what, at, wanted in (("speed", s["Linear"] / 2, rules[".e1"]["fill"]),
+                                     ("axles", before_axles + axles / 2, rules[".e4"]["fill"])):
                 check(pixels is not None and near(pixels, x(at), middle, colour(wanted)),
                       "energy-chart: lane %d's %s share %s near (%.0f, %.0f)"
                       % (lane, what, wanted, x(at), middle))
@@ -1006,6 +1106,28 @@ def check_study_in_browser(browser, binary, source, pictures):
                   "study-chart: the car's colour near (%.0f, %.0f) at %s in"
                   % (px, py, r["body.CMx_in"]))
 
+        # A grid of two attributes: the ring black on white (its line 1.6
+        # wide on one 4.2 wide), both seen all round it on the dark cells.
+        run(binary, folder, ["--vary", "weight=4:5:0.25", "--vary", "body.CMx=0.5:2.5:0.5",
+                             "--car", "Blue Lightning", "--html", "grid.html", "Race.xml"])
+        page = read(folder, "grid.html")
+        screenshot(browser, os.path.join(folder, "grid.html"),
+                   os.path.join(pictures, "study-grid-page.png"), 800, 560)
+        root = parse_page(page)
+        svg_text = re.search(r'<svg[^>]*id="study-grid-1".*?</svg>', page, re.S).group(0)
+        pixels = render_chart(browser, pictures, root.find("style").text(), svg_text, "study-grid")
+        ring = chart(root, "study-grid-1").find("circle", class_="own")
+        cx, cy, r = (float(ring.attrs[k]) for k in ("cx", "cy", "r"))
+        for side in range(8):
+            angle = side * math.pi / 4
+            around = [(cx + d * math.cos(angle), cy + d * math.sin(angle))
+                      for d in (r - 2, r - 1, r, r + 1, r + 2)]
+            # A pixel either side of each point, for the edges' smoothing.
+            for wanted in ("#000000", WHITE):
+                check(pixels is not None and
+                      any(near(pixels, x, y, colour(wanted), radius=1) for x, y in around),
+                      "study-grid: the ring %s at %d degrees" % (wanted, side * 45))
+
 
 def main():
     if len(sys.argv) < 4 or sys.argv[1] not in ("structure", "browser"):
@@ -1016,6 +1138,7 @@ def main():
     check_sample(binary, source)
     check_names_and_colours(binary)
     check_study_structure(binary, source)
+    check_study_grids(binary, source)
     return summary()
 
 

@@ -143,17 +143,16 @@ void AppendPath(std::string& out, std::string_view cssClass, const std::vector<C
 
 std::string SeriesClass(std::size_t series) { return "car c" + std::to_string(series); }
 
-// The colour and line style of every series (1 to kColouredCars, 0 for the
-// grey cars) and the colour of its places' labels.
+// The colour of every series (1 to kColouredCars, 0 for the grey cars) and
+// of its places' labels.
 std::string SeriesStyle() {
   // The grey cars are drawn thin, underneath the others.
   std::string style = ".c0{stroke:" + std::string(kOtherCarColour) + ";stroke-width:.8}";
   for (std::size_t series = 1; series <= kColouredCars; ++series) {
     const std::string number = std::to_string(series);
-    const CarColour& colour = kCarColours[(series - 1) % kCarColours.size()];
-    style += ".c" + number + "{stroke:" + std::string(colour.line);
-    if (DashedAt(series - 1)) style += ";stroke-dasharray:" + std::string(kRepeatDash);
-    style += "}.chart .t" + number + "{fill:" + std::string(colour.text) + "}";
+    const CarColour& colour = kCarColours[series - 1];
+    style += ".c" + number + "{stroke:" + std::string(colour.line) + "}.chart .t" + number +
+             "{fill:" + std::string(colour.text) + "}";
   }
   return style;
 }

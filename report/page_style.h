@@ -64,8 +64,9 @@ inline constexpr std::array<CarColour, 10> kCarColours{{
     {"#56B4E9", "#2A8CC4"},  // sky blue
     {"#009E73", "#008060"},  // bluish green
 }};
-// Cars beyond the colours take them again with this dash; cars beyond twice
-// the colours are grey, drawn thinner.
+// Where every car has a line of its own (a study's chart), the cars beyond
+// the colours take them again with this dash, and the cars beyond twice the
+// colours are grey.
 inline constexpr std::string_view kRepeatDash = "7 3";
 inline constexpr std::size_t kDrawnCars = 2 * kCarColours.size();
 inline constexpr std::string_view kOtherCarColour = "#B0B0B0";

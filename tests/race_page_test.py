@@ -503,8 +503,8 @@ def check_legend_names(root, name, what):
         check(len(text) < len(whole) and whole.startswith(head) and whole.endswith(tail) and
               head and tail, "%s: %r in the %s's legend is %r cut in its middle"
               % (what, text, name, whole))
-    long_shown = [t for t, g in zip(shown, entries) if g.find("title").text().split(". ", 1)[1]
-                  in LONG_NAMES]
+    long_shown = [t for t, g in zip(shown, entries)
+                  if g.find("title").text().split(". ", 1)[-1] in LONG_NAMES]
     check(len(long_shown) == 2 and all("\u2026" in t for t in long_shown),
           "%s: the long names shortened in the %s's legend: %s" % (what, name, long_shown))
 
@@ -519,41 +519,29 @@ def check_names_and_colours(binary):
     check_one_line_a_car(root, 12, what)
     finish = table_rows(root.find("table", id="finish-standings"))
     shown = {row[1] for row in finish}
-    titles = {t.text().split(". ", 1)[1] for t in chart(root, "speed-chart").find_all("title")}
+    titles = {p.find("title").text().split(". ", 1)[1]
+              for p in chart(root, "speed-chart").find_all("path", class_="car")
+              if "data-lane" in p.attrs}
     for _, typed in NAMES + [(n, n) for n in LONG_NAMES]:
         check(typed in shown, "%s: %r shows as typed in the standings" % (what, typed))
         check(typed in titles, "%s: %r shows as typed at its line" % (what, typed))
     stuck = [row for row in finish if row[1] == "Stuck"]
     check(stuck and stuck[0][3].startswith("did not finish"), "%s: the stuck car did not finish"
           % what)
-    rules = css_rules(root.find("style").text())
-    # Twelve cars: the ten colours, then the first two again dashed; the
-    # leader drawn last, on top.
+    # The ten fastest in colour, the others in grey underneath them.
     for name in ("speed-chart", "gap-chart"):
         series = series_drawn(root, name)
-        check(sorted(series) == sorted("c%d" % k for k in range(1, 13)) and series[-1] == "c1",
-              "%s: a series a car, the leader last, in the %s: %s" % (what, name, series))
+        check(sorted(series) == sorted(["c0", "c0"] + ["c%d" % k for k in range(1, 11)]),
+              "%s: ten colours and two greys in the %s: %s" % (what, name, series))
+        check(series[:2] == ["c0", "c0"] and series[-1] == "c1",
+              "%s: the greys drawn first, the leader last in the %s" % (what, name))
+        legend = [t.text() for t in chart(root, name).find("g", class_="legend").find_all("text")]
+        check(legend[-1] == "places 11 to 12", "%s: the greys in the legend: %s" % (what, legend))
         check_legend_names(root, name, what)
-    for again, first in (("c11", "c1"), ("c12", "c2")):
-        check(rules.get("." + again, {}).get("stroke") == rules.get("." + first, {}).get("stroke")
-              and "stroke-dasharray" in rules.get("." + again, {}) and
-              "stroke-dasharray" not in rules.get("." + first, {}),
-              "%s: %s is %s's colour dashed" % (what, again, first))
-    check_palette(rules, what)
+    check_palette(css_rules(root.find("style").text()), what)
     legend = [t.text() for t in chart(root, "energy-chart").find("g", class_="legend").find_all("text")]
     check("at the corner" in legend, "%s: the corner's share on a straight ramp: %s" % (what, legend))
     check_energy_bars(root, finish_energy(report), what)
-
-    # Beyond twice the colours the cars are grey, underneath the others.
-    page, _, _ = race_page_of(binary, names_race(plain=15))
-    root = parse_page(page)
-    what = "22 cars"
-    for name in ("speed-chart", "gap-chart"):
-        series = series_drawn(root, name)
-        check(series[:2] == ["c0", "c0"] and series.count("c0") == 2 and series[-1] == "c1",
-              "%s: two greys drawn first, the leader last in the %s: %s" % (what, name, series))
-        legend = [t.text() for t in chart(root, name).find("g", class_="legend").find_all("text")]
-        check(legend[-1] == "places 21 to 22", "%s: the greys in the legend: %s" % (what, legend))
 
 
 # ---- Colours as people see them ------------------------------------------
@@ -653,21 +641,19 @@ def check_palette(rules, what):
     beside them."""
     def value(selector, prop):
         return rules.get(selector, {}).get(prop, "").strip().upper()
-    cars = []
+    cars = []  # (series, colour)
     for k in range(1, 100):
         stroke = value(".c%d" % k, "stroke")
         if not stroke:
             break
-        cars.append((k, stroke, value(".c%d" % k, "stroke-dasharray")))
-    check(len(cars) >= 10, "%s: ten series or more: %s" % (what, cars))
-    for i, (k, stroke, dash) in enumerate(cars):
-        for j, other, other_dash in cars[max(0, i - 3):i]:
-            if dash != other_dash:
-                continue  # told apart by the line's style
+        cars.append((k, stroke))
+    check(len(cars) == 10, "%s: ten series: %s" % (what, cars))
+    for i, (k, stroke) in enumerate(cars):
+        for j, other in cars[max(0, i - 3):i]:
             apart, vision = seen_difference(stroke, other)
             check(apart >= NEIGHBOURS_APART, "%s: places %d and %d (%s, %s) differ by only %.1f "
                   "in %s" % (what, j, k, other, stroke, apart, vision))
-    car_colours = {stroke for _, stroke, _ in cars} | {value(".c0", "stroke")}
+    car_colours = {stroke for _, stroke in cars} | {value(".c0", "stroke")}
     shares = [value(".e%d" % k, "fill") for k in range(1, 8)]
     check(all(shares), "%s: seven energy colours: %s" % (what, shares))
     for k, share in enumerate(shares, start=1):

@@ -114,7 +114,9 @@ constexpr double kLeastShownShare = 0.05;
 constexpr std::string_view kEnergyStyle =
     ".e1{fill:#225555}.e2{fill:#66C2A5}.e3{fill:#CCEEFF}.e4{fill:#999933}"
     ".e5{fill:#EEDD88}.e6{fill:#8DA0CB}.e7{fill:#666633}"
-    ".chart .v1,.chart .v7{fill:#fff}";
+    ".chart .v1,.chart .v7{fill:#fff}"
+    // The lightest would hardly show as a swatch on white without an edge.
+    ".chart .legend rect{stroke:#888;stroke-width:.5}";
 
 // ---- Small helpers ------------------------------------------------------
 

@@ -775,25 +775,50 @@ def cell_centres(cells, which):
     return sorted({round(float(c.attrs[which]) + float(c.attrs[size]) / 2, 1) for c in cells})
 
 
+# The least room between the values of a grid's rows: their text's height.
+LEAST_ROW_TICK_SPACING = 12
+
+
+def grid_ticks(svg, rows, which, column, what):
+    """The ticks of a grid's axis, checked to stand on its columns' (x) or
+    rows' (y) values at their cells' centres: every value, or every second,
+    third, ... from the first, and rows' values never closer than a text's
+    height. Returns the values ticked."""
+    cells = list(svg.find_all("rect", class_="cell"))
+    group = svg.find("g", class_=which + "-axis")
+    ticks = [float(t.text()) for t in group.find("g", class_="ticks").find_all("text")]
+    marks = [run[0][0 if which == "x" else 1]
+             for run in path_points(group.find("path", class_="frame").attrs["d"])[1:]]
+    values = sorted({float(r[column]) for r in rows if r["variant"] == "variant"})
+    centres = cell_centres(cells, which)
+    if which == "y":
+        centres.reverse()  # the first value at the bottom
+    # A tick's text is the value as the table writes it, the CSV's in full;
+    # a mark and a cell's centre, each rounded to a tenth, may differ by two
+    # roundings.
+    index = [min(range(len(values)), key=lambda i: abs(values[i] - t)) for t in ticks]
+    stride = index[1] - index[0] if len(index) > 1 else 1
+    check(all(abs(values[i] - t) <= 1e-9 * max(1, abs(t)) for i, t in zip(index, ticks)) and
+          stride > 0 and index == list(range(0, len(values), stride)) and
+          len(marks) == len(ticks) and
+          all(abs(m - centres[i]) <= 0.2 for m, i in zip(marks, index)),
+          "%s: the %s ticks %s at %s on the values %s at %s"
+          % (what, which, ticks, marks, values, centres))
+    if which == "y":
+        check(all(abs(a - b) >= LEAST_ROW_TICK_SPACING for a, b in zip(marks, marks[1:])),
+              "%s: the rows' values apart: %s" % (what, marks))
+    return [values[i] for i in index]
+
+
 def check_grid(svg, rows, lane, what):
     """One car's grid: a tick on each column's and each row's value (these
     grids have room for all), the ring at the car as the file has it, seen
     on every cell's colour."""
     cells = list(svg.find_all("rect", class_="cell"))
     for which, column in (("x", "weight_oz"), ("y", "body.CMx_in")):
-        group = svg.find("g", class_=which + "-axis")
-        ticks = [t.text() for t in group.find("g", class_="ticks").find_all("text")]
-        marks = [run[0][0 if which == "x" else 1]
-                 for run in path_points(group.find("path", class_="frame").attrs["d"])[1:]]
+        ticks = grid_ticks(svg, rows, which, column, "%s: lane %s" % (what, lane))
         values = sorted({float(r[column]) for r in rows if r["variant"] == "variant"})
-        centres = cell_centres(cells, which)
-        if which == "y":
-            centres.reverse()  # the first value at the bottom
-        check([float(t) for t in ticks] == values and
-              all(abs(m - c) <= 0.1 for m, c in zip(sorted(marks, reverse=which == "y"), centres))
-              and len(marks) == len(centres),
-              "%s: lane %s's %s ticks %s at %s on its values %s at %s"
-              % (what, lane, which, ticks, marks, values, centres))
+        check(ticks == values, "%s: lane %s: every %s value ticked: %s" % (what, lane, which, ticks))
     own = [r for r in rows if r["variant"] == "file"][0]
     x, y = Axis(svg, "x"), Axis(svg, "y")
     # The ring may be drawn as more than one circle, all at the car.
@@ -840,10 +865,14 @@ def check_study_grids(binary, source):
               "%s: the captions say the scale is shared and no car is outside: %s"
               % (what, captions))
 
-        run(binary, folder, ["--vary", "weight=5.5:6:0.25", "--vary", "body.CMx=0.5:2.5:0.5",
-                             "--car", "Red Baron", "--html", "study.html", "Race.xml"])
+        # 41 rows: a tick on every second row's value.
+        run(binary, folder, ["--vary", "weight=5.5:6:0.25", "--vary", "body.CMx=0.5:2.5:0.05",
+                             "--car", "Red Baron", "--html", "study.html", "--csv", "study.csv",
+                             "Race.xml"])
         root = parse_page(read(folder, "study.html"))
         what = "a grid beside the file's car"
+        ticks = grid_ticks(chart(root, "study-grid-2"), study_rows(folder), "y", "body.CMx_in", what)
+        check(10 <= len(ticks) < 41, "%s: some of the 41 rows ticked: %s" % (what, ticks))
         caption = root.find("figcaption").text()
         check("weight 4.9 oz, body.CMx 1 in) lies outside the grid" in caption,
               "%s: the caption says where the car lies: %s" % (what, caption))

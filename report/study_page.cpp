@@ -59,7 +59,8 @@ constexpr double kTickHeight = 13;
 // Characters of a car's name in the legend of the chart of one attribute.
 constexpr std::size_t kLegendCharacters = 34;
 // How far outside its values' range a value may lie and still count as on
-// the grid, in steps between the values.
+// the grid, as a share of the range: what rounding leaves of a value that
+// is its end.
 constexpr double kOnGridSlack = 1e-9;
 
 // ---- Colours ------------------------------------------------------------
@@ -276,8 +277,9 @@ struct TimeSpan {
 
 TimeSpan GridSpan(const std::vector<StudiedCar>& cars) {
   std::vector<const StudyRow*> rows;
-  for (const StudiedCar& car : cars)
+  for (const StudiedCar& car : cars) {
     rows.insert(rows.end(), car.variants.begin(), car.variants.end());
+  }
   const auto range = TimeRange(rows);
   return range ? TimeSpan{range->first, range->second} : TimeSpan{};
 }

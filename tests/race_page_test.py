@@ -818,7 +818,8 @@ def check_grid(svg, rows, lane, what):
     for which, column in (("x", "weight_oz"), ("y", "body.CMx_in")):
         ticks = grid_ticks(svg, rows, which, column, "%s: lane %s" % (what, lane))
         values = sorted({float(r[column]) for r in rows if r["variant"] == "variant"})
-        check(ticks == values, "%s: lane %s: every %s value ticked: %s" % (what, lane, which, ticks))
+        check(ticks == values,
+              "%s: lane %s: every %s value ticked: %s" % (what, lane, which, ticks))
     own = [r for r in rows if r["variant"] == "file"][0]
     x, y = Axis(svg, "x"), Axis(svg, "y")
     # The ring may be drawn as more than one circle, all at the car.

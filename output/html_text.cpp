@@ -1,5 +1,7 @@
 #include "output/html_text.h"
 
+#include <vector>
+
 namespace {
 
 // The picture of control character c is U+2400 + c; that of DEL is U+2421.
@@ -122,4 +124,21 @@ std::string ShortenedText(std::string_view text, std::size_t most) {
     ++kept;
   }
   return std::string(text);
+}
+
+std::string MiddleShortenedText(std::string_view text, std::size_t most) {
+  const auto begins = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  std::vector<std::size_t> starts;  // the byte each character begins at
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (begins(text[i])) starts.push_back(i);
+  }
+  if (starts.size() <= most) return std::string(text);
+  if (most == 0) return std::string(kEllipsis);
+  const std::size_t kept = most - 1;  // characters either side of the ellipsis
+  const std::size_t head = (kept + 1) / 2;
+  const std::size_t tail = kept - head;
+  std::string shortened(text.substr(0, starts[head]));
+  shortened += kEllipsis;
+  if (tail > 0) shortened += text.substr(starts[starts.size() - tail]);
+  return shortened;
 }

@@ -18,4 +18,10 @@ std::string HtmlText(std::string_view text);
 // it is longer, its first `most` - 1 characters and "…".
 std::string ShortenedText(std::string_view text, std::size_t most);
 
+// `text` in at most `most` characters, cut in the middle: when it is longer,
+// its first and last characters with "…" between them, the first half the
+// larger, so that names that begin alike ("Blue Lightning, front 0.5" and
+// "Blue Lightning, front 0.7") still tell themselves apart.
+std::string MiddleShortenedText(std::string_view text, std::size_t most);
+
 #endif  // RACE_OUTPUT_HTML_TEXT_H_

@@ -45,12 +45,13 @@ class LinearScale {
 
 // The ticks of an axis: the multiples of a round step (1, 2 or 5 times a
 // power of ten) from low to high, and how many decimals write them exactly;
-// or, where no round step fits, the two ends, written as they are.
+// or, where no round step fits, the two ends, written as they are; or the
+// values a chart's columns or rows stand at, written as they are.
 struct Ticks {
   double step = 1;
   std::vector<double> values;
   int decimals = 0;
-  bool exact = false;  // the values are the range's ends
+  bool exact = false;  // the values are written as they are, not to `decimals`
 };
 
 // The ticks of [low, high] with the smallest round step that makes at most

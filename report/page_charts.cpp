@@ -87,20 +87,6 @@ constexpr double kFullShare = 100;  // per cent
 
 // ---- Colours ------------------------------------------------------------
 
-// The series of the fastest cars: the colours of a palette that people with
-// the common forms of colour blindness tell apart, the later ones dashed;
-// its yellow is too light on white and left out. Series 0 is grey.
-constexpr std::string_view kSeriesStyle =
-    ".c0{stroke:#c4c4c4;stroke-width:.8}"
-    ".c1{stroke:#E69F00}.c2{stroke:#56B4E9}.c3{stroke:#009E73}.c4{stroke:#0072B2}"
-    ".c5{stroke:#D55E00}.c6{stroke:#CC79A7}.c7{stroke:#000}"
-    ".c8{stroke:#000;stroke-dasharray:1.5 3}"
-    ".c9{stroke:#E69F00;stroke-dasharray:7 3}"
-    ".c10{stroke:#0072B2;stroke-dasharray:7 3}"
-    ".chart .t1,.chart .t9{fill:#B57D00}.chart .t2{fill:#2A8CC4}.chart .t3{fill:#009E73}"
-    ".chart .t4,.chart .t10{fill:#0072B2}.chart .t5{fill:#D55E00}.chart .t6{fill:#B8568E}"
-    ".chart .t7,.chart .t8{fill:#000}";
-
 // Where the energy went, in the order of a bar: each kind the parts of the
 // car's balance that it adds up, one or two.
 struct EnergyKind {
@@ -121,12 +107,16 @@ constexpr std::array<EnergyKind, 7> kEnergyKinds{{
 // legend when no car has more.
 constexpr double kLeastShownShare = 0.05;
 
-// The colours of the shares; a share's value is written dark on the lighter
-// ones and white on the darker ones.
+// The colours of the shares, none of them a car's, so that no bar reads as
+// a car; neighbouring shares differ in lightness as well as in hue, for
+// readers who tell few hues apart. A share's value is written dark on the
+// lighter ones and white on the darker ones.
 constexpr std::string_view kEnergyStyle =
-    ".e1{fill:#0072B2}.e2{fill:#56B4E9}.e3{fill:#009E73}.e4{fill:#D55E00}"
-    ".e5{fill:#E69F00}.e6{fill:#CC79A7}.e7{fill:#999}"
-    ".chart .v1,.chart .v3,.chart .v4{fill:#fff}";
+    ".e1{fill:#225555}.e2{fill:#66C2A5}.e3{fill:#CCEEFF}.e4{fill:#999933}"
+    ".e5{fill:#EEDD88}.e6{fill:#8DA0CB}.e7{fill:#666633}"
+    ".chart .v1,.chart .v7{fill:#fff}"
+    // The lightest would hardly show as a swatch on white without an edge.
+    ".chart .legend rect{stroke:#888;stroke-width:.5}";
 
 // ---- Small helpers ------------------------------------------------------
 
@@ -155,8 +145,29 @@ void AppendPath(std::string& out, std::string_view cssClass, const std::vector<C
 
 std::string SeriesClass(std::size_t series) { return "car c" + std::to_string(series); }
 
+// The colour of every series (1 to kColouredCars, 0 for the grey cars) and
+// of its places' labels.
+std::string SeriesStyle() {
+  // The grey cars are drawn thin, underneath the others.
+  std::string style = ".c0{stroke:" + std::string(kOtherCarColour) + ";stroke-width:.8}";
+  for (std::size_t series = 1; series <= kColouredCars; ++series) {
+    const std::string number = std::to_string(series);
+    const CarColour& colour = kCarColours[series - 1];
+    style += ".c" + number + "{stroke:" + std::string(colour.line) + "}.chart .t" + number +
+             "{fill:" + std::string(colour.text) + "}";
+  }
+  return style;
+}
+
 // "3. Copper Bullet": the place at the finish and the name.
 std::string PlacedName(const PageCar& car) { return std::to_string(car.place) + ". " + car.name; }
+
+// The same in at most `most` characters: the place whole, the name cut in
+// its middle, where names of variants of one car differ least.
+std::string ShortPlacedName(const PageCar& car, std::size_t most) {
+  const std::string place = std::to_string(car.place) + ". ";
+  return place + MiddleShortenedText(car.name, most > place.size() ? most - place.size() : 0);
+}
 
 // ---- The charts against the nose position ----------------------------
 
@@ -315,23 +326,33 @@ void AppendLineLegend(std::string& out, double top, const PageModel& model) {
   const double columnWidth = (kChartWidth - 2 * kLegendGap) / static_cast<double>(kLegendColumns);
   const auto most = static_cast<std::size_t>((columnWidth - kLegendSwatch - 2 * kLegendGap) /
                                              (kLegendFont * kCharWidth));
-  std::vector<std::pair<std::size_t, std::string>> entries;  // series, text
+  struct Entry {
+    std::size_t series;
+    std::string text;   // as the legend has room for it
+    std::string whole;  // on hover
+  };
+  std::vector<Entry> entries;
   for (std::size_t index : model.finishOrder) {
     const PageCar& car = model.cars[index];
     if (car.series == 0) break;
-    entries.emplace_back(car.series, ShortenedText(PlacedName(car), most));
+    entries.push_back({car.series, ShortPlacedName(car, most), PlacedName(car)});
   }
   if (model.cars.size() > kColouredCars) {
-    entries.emplace_back(0, "places " + std::to_string(kColouredCars + 1) + " to " +
-                                std::to_string(model.cars.size()));
+    std::string greys =
+        "places " + std::to_string(kColouredCars + 1) + " to " + std::to_string(model.cars.size());
+    entries.push_back({0, greys, greys});
   }
   out += "<g class=\"legend\">";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const double left = kLegendGap + static_cast<double>(i % kLegendColumns) * columnWidth;
     const double middle = top + static_cast<double>(i / kLegendColumns) * kLegendRow;
-    AppendPath(out, SeriesClass(entries[i].first),
+    out += "<g><title>";
+    AppendHtmlText(out, entries[i].whole);
+    out += "</title>";
+    AppendPath(out, SeriesClass(entries[i].series),
                {{left, middle}, {left + kLegendSwatch, middle}});
-    AppendText(out, {left + kLegendSwatch + kLegendGap, middle + kCentring}, entries[i].second);
+    AppendText(out, {left + kLegendSwatch + kLegendGap, middle + kCentring}, entries[i].text);
+    out += "</g>";
   }
   out += "</g>";
 }
@@ -714,7 +735,7 @@ void AppendEnergyBar(std::string& out, const PageCar& car, const KindShares& sha
   std::string body;
   if (rows.named) {
     AppendText(body, {area.left - kLegendGap, rowTop + row / 2 + kCentring},
-               ShortenedText(title, static_cast<std::size_t>((area.left - 2 * kLegendGap) /
+               ShortPlacedName(car, static_cast<std::size_t>((area.left - 2 * kLegendGap) /
                                                              (kLabelFont * kCharWidth))),
                " class=\"bar-label\" text-anchor=\"end\"");
   }
@@ -835,7 +856,7 @@ std::string ChartStyle() {
              ".chart .piece{fill:#666;font-style:italic}"
              ".probe-line{stroke:#888;stroke-width:.8;stroke-dasharray:3 3;fill:none}"
              ".finish-line{stroke:#333;stroke-width:1.2;fill:none}") +
-         std::string(kSeriesStyle) +
+         SeriesStyle() +
          ".end-label{font-size:10px;font-weight:bold}"
          ".ground{fill:#e9e4da;stroke:none}.surface{fill:none;stroke:#333;stroke-width:1.6}"
          ".joint{stroke:#333;stroke-width:1;fill:none}"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report/energy_parts.h"
+#include "report/page_style.h"
 #include "report/race_page_input.h"
 #include "report/standings.h"
 
@@ -14,8 +15,10 @@
 // with its place at the finish and the colour it is drawn in, the
 // standings blocks, and where the track's pieces begin and end.
 
-// Cars drawn in colour: the fastest at the finish; the others are grey.
-inline constexpr std::size_t kColouredCars = 10;
+// Cars drawn in colour, each in its own: the fastest at the finish; the
+// others are grey, so that the legend stays within three rows and the first
+// printed page holds both charts against the nose position.
+inline constexpr std::size_t kColouredCars = kCarColours.size();
 
 struct PageCar {
   std::size_t lane = 0;  // from 1

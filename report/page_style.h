@@ -1,6 +1,8 @@
 #ifndef RACE_REPORT_PAGE_STYLE_H_
 #define RACE_REPORT_PAGE_STYLE_H_
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 // The styles the program's pages share: a content width that fits A4 and
@@ -38,5 +40,42 @@ inline constexpr std::string_view kChartBaseStyle =
     ".grid{stroke:#e4e4e4;stroke-width:.8;fill:none}"
     ".frame{stroke:#444;stroke-width:1;fill:none}"
     ".car{fill:none;stroke-width:1.8;stroke-linejoin:round;stroke-linecap:round}";
+
+// The colour a car is drawn in: its line, and its text where the line's
+// colour is too light to read as text on white.
+struct CarColour {
+  std::string_view line;
+  std::string_view text;
+};
+
+// The cars' colours, in the order of the cars (the places at the finish on
+// the race page): a qualitative set that people with the common forms of
+// colour blindness tell apart, ordered so that each car differs most from
+// the three before it, whose lines run beside its own.
+inline constexpr std::array<CarColour, 10> kCarColours{{
+    {"#0072B2", "#0072B2"},  // blue
+    {"#E69F00", "#B57D00"},  // orange
+    {"#882255", "#882255"},  // wine
+    {"#000000", "#000000"},  // black
+    {"#CC79A7", "#B8568E"},  // reddish purple
+    {"#D55E00", "#C05500"},  // vermillion
+    {"#332288", "#332288"},  // indigo
+    {"#663333", "#663333"},  // brown
+    {"#56B4E9", "#2A8CC4"},  // sky blue
+    {"#009E73", "#008060"},  // bluish green
+}};
+// Where every car has a line of its own (a study's chart), the cars beyond
+// the colours take them again with this dash, and the cars beyond twice the
+// colours are grey.
+inline constexpr std::string_view kRepeatDash = "7 3";
+inline constexpr std::size_t kDrawnCars = 2 * kCarColours.size();
+inline constexpr std::string_view kOtherCarColour = "#B0B0B0";
+
+// The colour of the car in this position (from 0) and whether it is dashed;
+// the grey beyond kDrawnCars.
+inline std::string_view LineColourOf(std::size_t car) {
+  return car < kDrawnCars ? kCarColours[car % kCarColours.size()].line : kOtherCarColour;
+}
+inline bool DashedAt(std::size_t car) { return car >= kCarColours.size() && car < kDrawnCars; }
 
 #endif  // RACE_REPORT_PAGE_STYLE_H_

@@ -63,6 +63,31 @@ TEST(HtmlText, ShortensByCharactersNotBytes) {
   EXPECT_EQ(ShortenedText("abc", 0), "\xE2\x80\xA6");
 }
 
+TEST(HtmlText, ShortensInTheMiddleKeepingBothEnds) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t most;
+    std::string shortened;
+  };
+  const Case cases[] = {
+      {"fits", "Copper Bullet", 13, "Copper Bullet"},
+      {"one too long: the longer half first", "Copper Bullet", 12, "Copper\xE2\x80\xA6ullet"},
+      {"names that begin alike stay apart", "Blue Lightning, rear 0.75 in", 13,
+       "Blue L\xE2\x80\xA6.75 in"},
+      {"room for the ellipsis and one", "abc", 2, "a\xE2\x80\xA6"},
+      {"room for the ellipsis alone", "abc", 1, "\xE2\x80\xA6"},
+      {"no room", "abc", 0, "\xE2\x80\xA6"},
+      // Each of these is two bytes: the cuts fall between characters.
+      {"by characters, not bytes", "\xC3\xA9\xC3\xA8\xC3\xAA\xC3\xAB\xC3\xA0", 4,
+       "\xC3\xA9\xC3\xA8\xE2\x80\xA6\xC3\xA0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(MiddleShortenedText(c.text, c.most), c.shortened);
+  }
+}
+
 TEST(NiceTicks, RoundStepsThatCoverTheRange) {
   struct Case {
     double low, high;

@@ -33,6 +33,9 @@ constexpr double kLegendGap = 6;
 constexpr double kMarkRadius = 2.6;  // a variant's point
 constexpr double kOwnRadius = 5.5;   // the ring around the car as the file has it
 constexpr double kWarnedRadius = 4;  // the dashed ring around a variant with a warning
+// The grid's ring: black on a wider white one (kStyle), seen on every
+// cell's colour.
+constexpr double kGridRingRadius = 6.5;
 constexpr int kValueTicks = 8;
 constexpr int kTimeTicks = 6;
 // The time axis leaves this share of the times' range free above and below.
@@ -49,16 +52,19 @@ constexpr int kScaleSteps = 40;
 // A cell shows its time when it has this much room.
 constexpr double kCellTextWidth = 46;
 constexpr double kCellTextHeight = 14;
+// The grid's tick values: their font's average advance per character and
+// the least room between two (chart units), and the height of one.
+constexpr double kTickCharWidth = 10.5 * 0.56;
+constexpr double kTickGap = 8;
+constexpr double kTickHeight = 13;
+// Characters of a car's name in the legend of the chart of one attribute.
+constexpr std::size_t kLegendCharacters = 34;
+// How far outside its values' range a value may lie and still count as on
+// the grid, as a share of the range: what rounding leaves of a value that
+// is its end.
+constexpr double kOnGridSlack = 1e-9;
 
 // ---- Colours ------------------------------------------------------------
-
-// The cars' lines: colours that people with the common forms of colour
-// blindness tell apart, the later ones dashed; the cars beyond them grey.
-constexpr std::array<std::string_view, 10> kCarColours = {
-    "#0072B2", "#D55E00", "#009E73", "#CC79A7", "#E69F00",
-    "#56B4E9", "#000000", "#0072B2", "#D55E00", "#009E73"};
-constexpr std::size_t kSolidColours = 7;
-constexpr std::string_view kOtherCarColour = "#9a9a9a";
 
 // The grid's scale, fast to slow: dark blue-violet to light yellow, read
 // alike by people with the common forms of colour blindness and in grey.
@@ -72,6 +78,7 @@ constexpr std::string_view kStyle =
     "figure{margin:0 0 5mm;break-inside:avoid}"
     ".own{fill:none;stroke-width:1.6}"
     ".warned{fill:#fff;stroke:#000;stroke-width:1.2;stroke-dasharray:2 1.5}"
+    ".own-halo{fill:none;stroke-width:4.2}"
     ".cell-time{font-size:9.5px}"
     "th:first-child,td:first-child{text-align:left}"
     "td:first-child{overflow-wrap:anywhere}";
@@ -98,12 +105,10 @@ std::vector<StudiedCar> CarsOf(const StudyTable& table) {
   return cars;
 }
 
-std::string_view ColourOf(std::size_t car) {
-  return car < kCarColours.size() ? kCarColours[car] : kOtherCarColour;
-}
+std::string_view ColourOf(std::size_t car) { return LineColourOf(car); }
 
 std::string DashOf(std::size_t car) {
-  return car >= kSolidColours && car < kCarColours.size() ? " stroke-dasharray=\"7 3\"" : "";
+  return DashedAt(car) ? " stroke-dasharray=\"" + std::string(kRepeatDash) + "\"" : "";
 }
 
 // The dashed ring of a row with a warning, which its title names.
@@ -169,7 +174,9 @@ void AppendLegend(std::string& out, double top, const std::vector<StudiedCar>& c
   for (std::size_t c = 0; c < cars.size(); ++c) {
     const double x = kLineLeft + static_cast<double>(c % kLegendColumns) * columnWidth;
     const double y = top + static_cast<double>(c / kLegendColumns) * kLegendRow;
-    out += "<path class=\"car\" stroke=\"";
+    out += "<g class=\"legend-entry\"><title>";
+    AppendHtmlText(out, cars[c].name);
+    out += "</title><path class=\"car\" stroke=\"";
     out += ColourOf(c);
     out += '"';
     out += DashOf(c);
@@ -180,7 +187,9 @@ void AppendLegend(std::string& out, double top, const std::vector<StudiedCar>& c
     out += 'h';
     AppendCoordinate(out, kLegendSwatch);
     out += "\"/>";
-    AppendText(out, {x + kLegendSwatch + kLegendGap, y}, ShortenedText(cars[c].name, 34));
+    AppendText(out, {x + kLegendSwatch + kLegendGap, y},
+               MiddleShortenedText(cars[c].name, kLegendCharacters));
+    out += "</g>";
   }
 }
 
@@ -211,7 +220,7 @@ void AppendLineChart(std::string& out, const StudyTable& table,
   // The grey cars first, underneath the coloured ones.
   for (std::size_t pass = 0; pass < 2; ++pass) {
     for (std::size_t c = 0; c < cars.size(); ++c) {
-      if ((c < kCarColours.size()) != (pass == 1)) continue;
+      if ((c < kDrawnCars) != (pass == 1)) continue;
       std::vector<ChartPoint> points;
       for (const StudyRow* row : cars[c].variants) {
         // A variant that did not finish breaks the line.
@@ -273,9 +282,58 @@ void AppendColourScale(std::string& out, const PlotArea& area, double fast, doub
   AppendText(out, {left + kScaleWidth + 4, area.Bottom()}, Fixed(fast, 4) + " s");
 }
 
+// The times the grids' colours run between: the fastest and the slowest
+// variant of any car studied, one scale for every car's grid, so that a
+// colour means the same time in each.
+struct TimeSpan {
+  double fast = 0;
+  double slow = 1;
+};
+
+TimeSpan GridSpan(const std::vector<StudiedCar>& cars) {
+  std::vector<const StudyRow*> rows;
+  for (const StudiedCar& car : cars) {
+    rows.insert(rows.end(), car.variants.begin(), car.variants.end());
+  }
+  const auto range = TimeRange(rows);
+  return range ? TimeSpan{range->first, range->second} : TimeSpan{};
+}
+
+// Ticks on the grid's own values, the columns' or the rows': every one
+// where their texts have room, else every second, third, ... from the
+// first. `across` for the columns, whose texts stand side by side.
+Ticks CellTicks(const std::vector<double>& values, double cellSize, bool across) {
+  std::size_t widest = 0;
+  for (const double v : values) widest = std::max(widest, ReadableStr(v).size());
+  const double room =
+      across ? static_cast<double>(widest) * kTickCharWidth + kTickGap : kTickHeight;
+  const double cells = cellSize > 0 ? std::ceil(room / cellSize) : 1;
+  const auto stride =
+      static_cast<std::size_t>(std::clamp(cells, 1.0, static_cast<double>(values.size())));
+  Ticks ticks;
+  ticks.exact = true;  // written as the table writes them
+  for (std::size_t i = 0; i < values.size(); i += stride) ticks.values.push_back(values[i]);
+  return ticks;
+}
+
+// Whether the car as the file has it lies within its grid: each of its two
+// values between the first and the last of the variants'.
+bool OnGrid(const StudiedCar& car) {
+  if (!car.own) return false;
+  for (std::size_t a = 0; a < 2; ++a) {
+    const std::vector<double> values = AxisValues(car, a);
+    if (values.empty()) return false;
+    const double slack = (values.back() - values.front()) * kOnGridSlack;
+    const double own = car.own->values[a];
+    if (!(own >= values.front() - slack && own <= values.back() + slack)) return false;
+  }
+  return true;
+}
+
 // One car's grid of two attributes: a cell for each pair of values, shaded
 // by its finish time; grey where it did not race or finish.
-void AppendGridChart(std::string& out, const StudyTable& table, const StudiedCar& car) {
+void AppendGridChart(std::string& out, const StudyTable& table, const StudiedCar& car,
+                     const TimeSpan& span) {
   const std::vector<double> xs = AxisValues(car, 0);
   const std::vector<double> ys = AxisValues(car, 1);
   if (xs.empty() || ys.empty()) return;
@@ -289,9 +347,8 @@ void AppendGridChart(std::string& out, const StudyTable& table, const StudiedCar
   const PlotArea area{kGridLeft, kGridTop, plotWidth, plotHeight};
   const LinearScale x(xLow, xHigh, area.left, area.Right());
   const LinearScale y(yLow, yHigh, area.Bottom(), area.top);
-  const auto range = TimeRange(car.variants);
-  const double fast = range ? range->first : 0;
-  const double slow = range ? range->second : 1;
+  const double fast = span.fast;
+  const double slow = span.slow;
   OpenSvg(out, "study-grid-" + std::to_string(car.lane), kChartWidth,
           area.Bottom() + kAxisBelow + 6,
           "Finish time of " + car.name + " against " + table.attributes[0] + " and " +
@@ -326,11 +383,12 @@ void AppendGridChart(std::string& out, const StudyTable& table, const StudiedCar
                      kWarnedRadius, *row);
   }
   out += "</g>";
-  AppendXAxis(out, area, x, NiceTicks(xLow, xHigh, kValueTicks), {AxisTitle(table, 0), false});
-  AppendYAxis(out, area, y, NiceTicks(yLow, yHigh, kTimeTicks), {AxisTitle(table, 1), false});
-  if (car.own) {
-    AppendCircle(out, {x(car.own->values[0]), y(car.own->values[1])}, kOwnRadius,
-                 " class=\"own\" stroke=\"#d00\"");
+  AppendXAxis(out, area, x, CellTicks(xs, cellWidth, true), {AxisTitle(table, 0), false});
+  AppendYAxis(out, area, y, CellTicks(ys, cellHeight, false), {AxisTitle(table, 1), false});
+  if (OnGrid(car)) {
+    const ChartPoint own{x(car.own->values[0]), y(car.own->values[1])};
+    AppendCircle(out, own, kGridRingRadius, " class=\"own-halo\" stroke=\"#fff\"");
+    AppendCircle(out, own, kGridRingRadius, " class=\"own\" stroke=\"#000\"");
   }
   AppendRect(out, area.left, area.top, area.width, area.height, " class=\"frame\"");
   AppendColourScale(out, area, fast, slow);
@@ -383,6 +441,23 @@ void AppendTable(std::string& out, const StudyTable& table) {
   out += "</tbody></table>";
 }
 
+// What the grid's ring shows, or why there is none: the car as the file
+// has it lies outside the values studied.
+void AppendGridRingNote(std::string& out, const StudyTable& table, const StudiedCar& car) {
+  if (!car.own || OnGrid(car)) {
+    out += "the black and white ring is the car as the race file has it.";
+  } else {
+    std::string values;
+    for (std::size_t a = 0; a < 2; ++a) {
+      values += (a == 0 ? "" : ", ") + table.attributes[a] + " " + ReadableStr(car.own->values[a]);
+      if (!table.units[a].empty()) values += " " + table.units[a];
+    }
+    out += "the car as the race file has it (";
+    AppendHtmlText(out, values);
+    out += ") lies outside the grid, so no ring marks it.";
+  }
+}
+
 std::string AttributeList(const StudyTable& table) {
   std::string list;
   for (std::size_t a = 0; a < table.attributes.size(); ++a) {
@@ -425,16 +500,19 @@ void WriteStudyPage(std::ostream& out, const StudyPageInput& study) {
     AppendLineChart(page, table, cars);
     page += "</figure>";
   } else if (table.attributes.size() == 2) {
+    const TimeSpan span = GridSpan(cars);
     for (const StudiedCar& car : cars) {
       page += "<figure><figcaption>";
       AppendHtmlText(page, car.name);
       page += ": finish time for each ";
       AppendHtmlText(page, table.attributes[0] + " and " + table.attributes[1]);
-      page +=
-          ". <span>The darker, the faster; grey did not race or finish; the red ring is the "
-          "car as the race file has it; a dashed ring in a corner marks a variant a race file "
-          "would warn about.</span></figcaption>";
-      AppendGridChart(page, table, car);
+      page += ". <span>The darker, the faster";
+      page += cars.size() > 1 ? ", on one colour scale for every car of the study" : "";
+      page += "; grey did not race or finish; ";
+      AppendGridRingNote(page, table, car);
+      page += " A dashed ring in a corner marks a variant a race file would warn about.";
+      page += "</span></figcaption>";
+      AppendGridChart(page, table, car, span);
       page += "</figure>";
     }
   } else {

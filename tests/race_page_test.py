@@ -24,6 +24,7 @@ Exits 0 when every check holds, 1 with the failures listed otherwise.
 
 import csv
 import json
+import math
 import os
 import re
 import shutil
@@ -431,7 +432,7 @@ def check_sample(binary, source):
     check("Race.xml" in root.find("p", class_="file").text(), "%s: the race file's name" % what)
     track = root.find("dl", class_="track").text()
     for number in ("Riverside Club Track", "360.000", "39.900", "67.257", "72.000", "14.200",
-                   "-0.364995", "211.056"):
+                   "-0.364995", "20.9\u00b0 down", "211.056"):
         check(number in track, "%s: the track's data show %s as the report does" % (what, number))
     check_one_line_a_car(root, 4, what)
     check_tables(root, blocks, records, what)
@@ -445,26 +446,71 @@ NAMES = [("A\\<B & C", "A<B & C"), ("&amp;", "&amp;"), ("O'Brien \\>", "O'Brien 
          ("Fl\u00e8che \u2713", "Fl\u00e8che \u2713")]
 
 
-def names_race():
-    """Twelve cars on a straight ramp: the awkward names, one that stops on
-    the flat, and plain cars with a weight each."""
+# Two names that begin alike and differ at their ends, too long for a
+# legend: cut at their ends they would look the same.
+LONG_NAMES = ["Blue Lightning, front 0.50 in and rear 0.75 in",
+              "Blue Lightning, front 0.50 in and rear 0.80 in"]
+
+
+def names_race(plain=5):
+    """Cars on a straight ramp: the awkward names, one that stops on the
+    flat, two long names and `plain` cars with a weight each (twelve cars
+    with the default)."""
     cars = ['<car name="%s" weight="5"><wheel kit="AWANA"></wheel></car>' % n for n, _ in NAMES]
     cars.append('<car name="Stuck"><axle friction="2.5" /><wheel kit="AWANA"></wheel></car>')
-    for i in range(7):
+    for i, name in enumerate(LONG_NAMES):
+        cars.append('<car name="%s" weight="%.2f"><wheel kit="BSA"></wheel></car>'
+                    % (name, 4.9 + 0.1 * i))
+    for i in range(plain):
         cars.append('<car name="Plain %d" weight="%.2f"><wheel kit="BSA"></wheel></car>'
-                    % (i + 1, 4.2 + 0.1 * i))
+                    % (i + 1, 4.2 + 0.1 * (i % 7)))
     return ('<race track="Model"><track><ramp /></track>\n' + "\n".join(cars) +
             '\n<report><probe value="30" /><probe value="200" /></report></race>\n')
 
 
-def check_names_and_colours(binary):
+def race_page_of(binary, race_text):
+    """The page, the report and the CSV records of a race file's text."""
     with tempfile.TemporaryDirectory() as folder:
         with open(os.path.join(folder, "race.xml"), "w", encoding="utf-8") as f:
-            f.write(names_race())
+            f.write(race_text)
         report = run(binary, folder, ["--html", "page.html", "--csv", "records.csv", "race.xml"])
         page = read(folder, "page.html")
         with open(os.path.join(folder, "records.csv"), newline="") as f:
             records = list(csv.DictReader(f))
+    return page, report, records
+
+
+def series_drawn(root, name):
+    """The series class of each car's line in the order drawn."""
+    paths = [p for p in chart(root, name).find_all("path", class_="car") if "data-lane" in p.attrs]
+    return [p.attrs["class"].split()[1] for p in paths]
+
+
+def check_legend_names(root, name, what):
+    """Each legend entry names its car in full on hover; where the name is
+    too long it is cut in the middle, its beginning and end kept, and no two
+    entries read alike."""
+    entries = [g for g in chart(root, name).find("g", class_="legend").find_all("g")
+               if g.find("title") is not None]
+    shown = [g.find("text").text() for g in entries]
+    check(len(set(shown)) == len(shown), "%s: the %s's legend entries differ: %s"
+          % (what, name, shown))
+    for g, text in zip(entries, shown):
+        whole = g.find("title").text()
+        if text == whole:
+            continue
+        head, _, tail = text.partition("\u2026")
+        check(len(text) < len(whole) and whole.startswith(head) and whole.endswith(tail) and
+              head and tail, "%s: %r in the %s's legend is %r cut in its middle"
+              % (what, text, name, whole))
+    long_shown = [t for t, g in zip(shown, entries)
+                  if g.find("title").text().split(". ", 1)[-1] in LONG_NAMES]
+    check(len(long_shown) == 2 and all("\u2026" in t for t in long_shown),
+          "%s: the long names shortened in the %s's legend: %s" % (what, name, long_shown))
+
+
+def check_names_and_colours(binary):
+    page, report, records = race_page_of(binary, names_race())
     what = "twelve cars"
     check("A<B" not in page and "O'Brien >" not in page, "%s: no name written raw" % what)
     root = parse_page(page)
@@ -473,8 +519,10 @@ def check_names_and_colours(binary):
     check_one_line_a_car(root, 12, what)
     finish = table_rows(root.find("table", id="finish-standings"))
     shown = {row[1] for row in finish}
-    titles = {t.text().split(". ", 1)[1] for t in chart(root, "speed-chart").find_all("title")}
-    for _, typed in NAMES:
+    titles = {p.find("title").text().split(". ", 1)[1]
+              for p in chart(root, "speed-chart").find_all("path", class_="car")
+              if "data-lane" in p.attrs}
+    for _, typed in NAMES + [(n, n) for n in LONG_NAMES]:
         check(typed in shown, "%s: %r shows as typed in the standings" % (what, typed))
         check(typed in titles, "%s: %r shows as typed at its line" % (what, typed))
     stuck = [row for row in finish if row[1] == "Stuck"]
@@ -482,17 +530,141 @@ def check_names_and_colours(binary):
           % what)
     # The ten fastest in colour, the others in grey underneath them.
     for name in ("speed-chart", "gap-chart"):
-        paths = [p for p in chart(root, name).find_all("path", class_="car") if "data-lane" in p.attrs]
-        series = [p.attrs["class"].split()[1] for p in paths]
+        series = series_drawn(root, name)
         check(sorted(series) == sorted(["c0", "c0"] + ["c%d" % k for k in range(1, 11)]),
               "%s: ten colours and two greys in the %s: %s" % (what, name, series))
         check(series[:2] == ["c0", "c0"] and series[-1] == "c1",
               "%s: the greys drawn first, the leader last in the %s" % (what, name))
         legend = [t.text() for t in chart(root, name).find("g", class_="legend").find_all("text")]
         check(legend[-1] == "places 11 to 12", "%s: the greys in the legend: %s" % (what, legend))
+        check_legend_names(root, name, what)
+    check_palette(css_rules(root.find("style").text()), what)
     legend = [t.text() for t in chart(root, "energy-chart").find("g", class_="legend").find_all("text")]
     check("at the corner" in legend, "%s: the corner's share on a straight ramp: %s" % (what, legend))
     check_energy_bars(root, finish_energy(report), what)
+
+
+# ---- Colours as people see them ------------------------------------------
+
+def css_rules(style):
+    """Each rule's selectors -> its declarations, as a dict."""
+    rules = {}
+    for selectors, body in re.findall(r"([^{}]+)\{([^}]*)\}", style):
+        declarations = dict(d.split(":", 1) for d in body.split(";") if ":" in d)
+        for selector in selectors.split(","):
+            rules.setdefault(selector.strip(), {}).update(declarations)
+    return rules
+
+
+def linear_rgb(hex_colour):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    return [channel(v) for v in colour(hex_colour)]
+
+
+# How people with the two common forms of red-green colour blindness see a
+# colour, fully dichromatic (linear RGB to linear RGB), and normal vision.
+VISIONS = {
+    "normal vision": None,
+    "protanopia": [[0.152286, 1.052583, -0.204868], [0.114503, 0.786281, 0.099216],
+                   [-0.003882, -0.048116, 1.051998]],
+    "deuteranopia": [[0.367322, 0.860646, -0.227968], [0.280085, 0.672501, 0.047413],
+                     [-0.011820, 0.042940, 0.968881]],
+}
+
+
+def lab(rgb):
+    """CIE L*a*b* (D65) of a linear RGB colour."""
+    r, g, b = [min(1.0, max(0.0, v)) for v in rgb]
+    xyz = (0.4124 * r + 0.3576 * g + 0.1805 * b, 0.2126 * r + 0.7152 * g + 0.0722 * b,
+           0.0193 * r + 0.1192 * g + 0.9505 * b)
+    f = [t ** (1 / 3) if t > 216 / 24389 else (24389 / 27 * t + 16) / 116
+         for t in (xyz[0] / 0.95047, xyz[1], xyz[2] / 1.08883)]
+    return 116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])
+
+
+def delta_e(first, second):
+    """The CIEDE2000 difference of two L*a*b* colours: about 1 is the least
+    a person notices side by side, 10 or more reads as another colour."""
+    (l1, a1, b1), (l2, a2, b2) = first, second
+    c_mean = (math.hypot(a1, b1) + math.hypot(a2, b2)) / 2
+    g = 0.5 * (1 - math.sqrt(c_mean ** 7 / (c_mean ** 7 + 25 ** 7)))
+    a1, a2 = a1 * (1 + g), a2 * (1 + g)
+    c1, c2 = math.hypot(a1, b1), math.hypot(a2, b2)
+    h1, h2 = math.degrees(math.atan2(b1, a1)) % 360, math.degrees(math.atan2(b2, a2)) % 360
+    dh = 0 if c1 * c2 == 0 else (h2 - h1 + 180) % 360 - 180
+    d_l, d_c = l2 - l1, c2 - c1
+    d_h = 2 * math.sqrt(c1 * c2) * math.sin(math.radians(dh / 2))
+    l_mean, c_mean = (l1 + l2) / 2, (c1 + c2) / 2
+    if c1 * c2 == 0:
+        h_mean = h1 + h2
+    elif abs(h1 - h2) <= 180:
+        h_mean = (h1 + h2) / 2
+    else:
+        h_mean = (h1 + h2 + 360) / 2 if h1 + h2 < 360 else (h1 + h2 - 360) / 2
+    t = (1 - 0.17 * math.cos(math.radians(h_mean - 30)) + 0.24 * math.cos(math.radians(2 * h_mean))
+         + 0.32 * math.cos(math.radians(3 * h_mean + 6))
+         - 0.20 * math.cos(math.radians(4 * h_mean - 63)))
+    s_l = 1 + 0.015 * (l_mean - 50) ** 2 / math.sqrt(20 + (l_mean - 50) ** 2)
+    s_c, s_h = 1 + 0.045 * c_mean, 1 + 0.015 * c_mean * t
+    r_t = (-2 * math.sqrt(c_mean ** 7 / (c_mean ** 7 + 25 ** 7))
+           * math.sin(math.radians(60 * math.exp(-((h_mean - 275) / 25) ** 2))))
+    return math.sqrt((d_l / s_l) ** 2 + (d_c / s_c) ** 2 + (d_h / s_h) ** 2
+                     + r_t * (d_c / s_c) * (d_h / s_h))
+
+
+def seen_difference(first, second, visions=VISIONS):
+    """The least difference of two colours among the ways of seeing them:
+    (difference, vision)."""
+    result = []
+    for name, matrix in visions.items():
+        a, b = linear_rgb(first), linear_rgb(second)
+        if matrix:
+            a, b = ([sum(m * v for m, v in zip(row, c)) for row in matrix] for c in (a, b))
+        result.append((delta_e(lab(a), lab(b)), name))
+    return min(result)
+
+
+# A car's colour differs this much (CIEDE2000) from the three before it in
+# every way of seeing it, since their lines run beside its own; an energy
+# share's from every car's, and from the share beside it in a bar.
+NEIGHBOURS_APART = 20
+ENERGY_APART_FROM_CARS = 10
+SHARES_APART = 15
+
+
+def check_palette(rules, what):
+    """The cars' colours, in the order of their places, each clearly unlike
+    the three before it; the energy shares' colours unlike any car's (in
+    normal vision, as the page puts them side by side) and unlike the share
+    beside them."""
+    def value(selector, prop):
+        return rules.get(selector, {}).get(prop, "").strip().upper()
+    cars = []  # (series, colour)
+    for k in range(1, 100):
+        stroke = value(".c%d" % k, "stroke")
+        if not stroke:
+            break
+        cars.append((k, stroke))
+    check(len(cars) == 10, "%s: ten series: %s" % (what, cars))
+    for i, (k, stroke) in enumerate(cars):
+        for j, other in cars[max(0, i - 3):i]:
+            apart, vision = seen_difference(stroke, other)
+            check(apart >= NEIGHBOURS_APART, "%s: places %d and %d (%s, %s) differ by only %.1f "
+                  "in %s" % (what, j, k, other, stroke, apart, vision))
+    car_colours = {stroke for _, stroke in cars} | {value(".c0", "stroke")}
+    shares = [value(".e%d" % k, "fill") for k in range(1, 8)]
+    check(all(shares), "%s: seven energy colours: %s" % (what, shares))
+    for k, share in enumerate(shares, start=1):
+        for car in car_colours:
+            apart, _ = seen_difference(share, car, {"normal vision": None})
+            check(apart >= ENERGY_APART_FROM_CARS, "%s: energy share e%d %s looks like the car "
+                  "colour %s (%.1f)" % (what, k, share, car, apart))
+    for k in range(1, len(shares)):
+        apart, vision = seen_difference(shares[k - 1], shares[k])
+        check(apart >= SHARES_APART, "%s: energy shares e%d and e%d differ by only %.1f in %s"
+              % (what, k, k + 1, apart, vision))
 
 
 # ---- The page of a design study ------------------------------------------
@@ -595,6 +767,136 @@ def check_study_structure(binary, source):
                   "a study's page: %r shows as typed in the table and the legend" % typed)
 
 
+def hex_of(fill):
+    """"#rrggbb" of a fill written "rgb(r,g,b)" or "#rrggbb"."""
+    m = re.match(r"rgb\((\d+),(\d+),(\d+)\)", fill)
+    return "#%02X%02X%02X" % tuple(int(v) for v in m.groups()) if m else fill
+
+
+def contrast(first, second):
+    """The contrast ratio of two colours (1 to 21) from their relative
+    luminance: 3 is the least at which a thin mark stands out."""
+    def luminance(c):
+        r, g, b = linear_rgb(c)
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b
+    high, low = sorted((luminance(first), luminance(second)), reverse=True)
+    return (high + 0.05) / (low + 0.05)
+
+
+LEAST_RING_CONTRAST = 3
+
+
+def cell_centres(cells, which):
+    """The distinct centres of a grid's columns (x) or rows (y)."""
+    size = "width" if which == "x" else "height"
+    return sorted({round(float(c.attrs[which]) + float(c.attrs[size]) / 2, 1) for c in cells})
+
+
+# The least room between the values of a grid's rows: their text's height.
+LEAST_ROW_TICK_SPACING = 12
+
+
+def grid_ticks(svg, rows, which, column, what):
+    """The ticks of a grid's axis, checked to stand on its columns' (x) or
+    rows' (y) values at their cells' centres: every value, or every second,
+    third, ... from the first, and rows' values never closer than a text's
+    height. Returns the values ticked."""
+    cells = list(svg.find_all("rect", class_="cell"))
+    group = svg.find("g", class_=which + "-axis")
+    ticks = [float(t.text()) for t in group.find("g", class_="ticks").find_all("text")]
+    marks = [run[0][0 if which == "x" else 1]
+             for run in path_points(group.find("path", class_="frame").attrs["d"])[1:]]
+    values = sorted({float(r[column]) for r in rows if r["variant"] == "variant"})
+    centres = cell_centres(cells, which)
+    if which == "y":
+        centres.reverse()  # the first value at the bottom
+    # A tick's text is the value as the table writes it, the CSV's in full;
+    # a mark and a cell's centre, each rounded to a tenth, may differ by two
+    # roundings.
+    index = [min(range(len(values)), key=lambda i: abs(values[i] - t)) for t in ticks]
+    stride = index[1] - index[0] if len(index) > 1 else 1
+    check(all(abs(values[i] - t) <= 1e-9 * max(1, abs(t)) for i, t in zip(index, ticks)) and
+          stride > 0 and index == list(range(0, len(values), stride)) and
+          len(marks) == len(ticks) and
+          all(abs(m - centres[i]) <= 0.2 for m, i in zip(marks, index)),
+          "%s: the %s ticks %s at %s on the values %s at %s"
+          % (what, which, ticks, marks, values, centres))
+    if which == "y":
+        check(all(abs(a - b) >= LEAST_ROW_TICK_SPACING for a, b in zip(marks, marks[1:])),
+              "%s: the rows' values apart: %s" % (what, marks))
+    return [values[i] for i in index]
+
+
+def check_grid(svg, rows, lane, what):
+    """One car's grid: a tick on each column's and each row's value (these
+    grids have room for all), the ring at the car as the file has it, seen
+    on every cell's colour."""
+    cells = list(svg.find_all("rect", class_="cell"))
+    for which, column in (("x", "weight_oz"), ("y", "body.CMx_in")):
+        ticks = grid_ticks(svg, rows, which, column, "%s: lane %s" % (what, lane))
+        values = sorted({float(r[column]) for r in rows if r["variant"] == "variant"})
+        check(ticks == values,
+              "%s: lane %s: every %s value ticked: %s" % (what, lane, which, ticks))
+    own = [r for r in rows if r["variant"] == "file"][0]
+    x, y = Axis(svg, "x"), Axis(svg, "y")
+    # The ring may be drawn as more than one circle, all at the car.
+    rings = [c for c in svg.find_all("circle") if c.attrs.get("class", "").startswith("own")]
+    if not check(rings, "%s: lane %s has a ring" % (what, lane)):
+        return
+    for ring in rings:
+        cx, cy = float(ring.attrs["cx"]), float(ring.attrs["cy"])
+        check(abs(x.value(cx) - float(own["weight_oz"])) < 0.01 and
+              abs(y.value(cy) - float(own["body.CMx_in"])) < 0.01,
+              "%s: lane %s's ring at the file's car %s, %s" % (what, lane, own["weight_oz"],
+                                                               own["body.CMx_in"]))
+    inks = [c.attrs["stroke"] for c in rings]
+    for cell in cells:
+        fill = hex_of(cell.attrs["fill"])
+        best = max(contrast(ink, fill) for ink in inks)
+        check(best >= LEAST_RING_CONTRAST, "%s: lane %s's ring (%s) stands out on the cell %s: "
+              "%.1f" % (what, lane, inks, fill, best))
+
+
+def check_study_grids(binary, source):
+    """Grids of four cars: ticks on the columns' and rows' values, a ring at
+    each file's car, one colour scale for all of them; and the caption of a
+    grid that the file's car lies outside."""
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copy(os.path.join(source, "Race.xml"), folder)
+        run(binary, folder, ["--vary", "weight=4:5:0.25", "--vary", "body.CMx=0.5:2.5:0.5",
+                             "--html", "study.html", "--csv", "study.csv", "Race.xml"])
+        root = parse_page(read(folder, "study.html"))
+        rows = study_rows(folder)
+        what = "grids of four cars"
+        grids = [s for s in root.find_all("svg") if s.attrs.get("id", "").startswith("study-grid-")]
+        check(len(grids) == 4, "%s: a grid a car: %d" % (what, len(grids)))
+        times = [float(r["time_s"]) for r in rows if r["variant"] == "variant"]
+        ends = ["%.4f s" % max(times), "%.4f s" % min(times)]
+        for svg in grids:
+            lane = svg.attrs["id"].rsplit("-", 1)[1]
+            check_grid(svg, [r for r in rows if r["lane"] == lane], lane, what)
+            scale = [t.text() for t in svg.find_all("text") if t.text().endswith(" s")]
+            check(scale == ends, "%s: lane %s's colour scale from the fastest variant of any "
+                  "car to the slowest, %s: %s" % (what, lane, ends, scale))
+        captions = [c.text() for c in root.find_all("figcaption")]
+        check(captions and all("one colour scale" in c and "outside" not in c for c in captions),
+              "%s: the captions say the scale is shared and no car is outside: %s"
+              % (what, captions))
+
+        # 41 rows: a tick on every second row's value.
+        run(binary, folder, ["--vary", "weight=5.5:6:0.25", "--vary", "body.CMx=0.5:2.5:0.05",
+                             "--car", "Red Baron", "--html", "study.html", "--csv", "study.csv",
+                             "Race.xml"])
+        root = parse_page(read(folder, "study.html"))
+        what = "a grid beside the file's car"
+        ticks = grid_ticks(chart(root, "study-grid-2"), study_rows(folder), "y", "body.CMx_in", what)
+        check(10 <= len(ticks) < 41, "%s: some of the 41 rows ticked: %s" % (what, ticks))
+        caption = root.find("figcaption").text()
+        check("weight 4.9 oz, body.CMx 1 in) lies outside the grid" in caption,
+              "%s: the caption says where the car lies: %s" % (what, caption))
+        check(root.find("circle", class_="own") is None, "%s: no ring" % what)
+
+
 # ---- The browser -----------------------------------------------------------
 
 def find_browser():
@@ -674,7 +976,11 @@ def read_png(path):
 
 
 def colour(hex_colour):
-    return tuple(int(hex_colour[i:i + 2], 16) for i in (1, 3, 5))
+    """(r, g, b) of "#rrggbb" or "#rgb"."""
+    digits = hex_colour.lstrip("#")
+    if len(digits) == 3:
+        digits = "".join(d * 2 for d in digits)
+    return tuple(int(digits[i:i + 2], 16) for i in (0, 2, 4))
 
 
 def near(pixels, x, y, wanted, radius=3, tolerance=60):
@@ -688,9 +994,8 @@ def near(pixels, x, y, wanted, radius=3, tolerance=60):
     return False
 
 
-# The colours of the fastest four cars and of the energy's shares.
-SERIES = {"c1": "#E69F00", "c2": "#56B4E9", "c3": "#009E73", "c4": "#0072B2"}
-SPEED_SHARE, AXLE_SHARE, SURFACE, GROUND, WHITE = "#0072B2", "#D55E00", "#333333", "#E9E4DA", "#FFFFFF"
+# The colours of the track's chart.
+SURFACE, GROUND, WHITE = "#333333", "#E9E4DA", "#FFFFFF"
 
 
 def render_chart(browser, pictures, style, svg_text, name):
@@ -747,6 +1052,7 @@ def check_browser(binary, source, pictures):
 
         root = parse_page(page)
         style = root.find("style").text()
+        rules = css_rules(style)
         blocks = report_blocks(report)
         svgs = {m.group(1): m.group(0) for m in
                 re.finditer(r'<svg[^>]*id="([^"]+)".*?</svg>', page, re.S)}
@@ -763,7 +1069,7 @@ def check_browser(binary, source, pictures):
             # finish.
             for probe in (("Position", "4"), ("finish", "")):
                 for lane, position, time, v in passages[probe]:
-                    wanted = SERIES[classes[lane]]
+                    wanted = rules["." + classes[lane]]["stroke"]
                     px, py = x(position), y(value_of(passages[probe], position, time, v))
                     check(pixels is not None and near(pixels, px, py, colour(wanted)),
                           "%s: lane %d's colour %s near (%.0f, %.0f) at %.2f in"
@@ -797,8 +1103,8 @@ def check_browser(binary, source, pictures):
             s = shares[lane]
             before_axles = s["Linear"] + s["Wheel"] + s["Aero"]
             axles = s["Axle f"] + s["Axle r"]
-            for what, at, wanted in (("speed", s["Linear"] / 2, SPEED_SHARE),
-                                     ("axles", before_axles + axles / 2, AXLE_SHARE)):
+            for what, at, wanted in (("speed", s["Linear"] / 2, rules[".e1"]["fill"]),
+                                     ("axles", before_axles + axles / 2, rules[".e4"]["fill"])):
                 check(pixels is not None and near(pixels, x(at), middle, colour(wanted)),
                       "energy-chart: lane %d's %s share %s near (%.0f, %.0f)"
                       % (lane, what, wanted, x(at), middle))
@@ -833,6 +1139,28 @@ def check_study_in_browser(browser, binary, source, pictures):
                   "study-chart: the car's colour near (%.0f, %.0f) at %s in"
                   % (px, py, r["body.CMx_in"]))
 
+        # A grid of two attributes: the ring black on white (its line 1.6
+        # wide on one 4.2 wide), both seen all round it on the dark cells.
+        run(binary, folder, ["--vary", "weight=4:5:0.25", "--vary", "body.CMx=0.5:2.5:0.5",
+                             "--car", "Blue Lightning", "--html", "grid.html", "Race.xml"])
+        page = read(folder, "grid.html")
+        screenshot(browser, os.path.join(folder, "grid.html"),
+                   os.path.join(pictures, "study-grid-page.png"), 800, 560)
+        root = parse_page(page)
+        svg_text = re.search(r'<svg[^>]*id="study-grid-1".*?</svg>', page, re.S).group(0)
+        pixels = render_chart(browser, pictures, root.find("style").text(), svg_text, "study-grid")
+        ring = chart(root, "study-grid-1").find("circle", class_="own")
+        cx, cy, r = (float(ring.attrs[k]) for k in ("cx", "cy", "r"))
+        for side in range(8):
+            angle = side * math.pi / 4
+            around = [(cx + d * math.cos(angle), cy + d * math.sin(angle))
+                      for d in (r - 2, r - 1, r, r + 1, r + 2)]
+            # A pixel either side of each point, for the edges' smoothing.
+            for wanted in ("#000000", WHITE):
+                check(pixels is not None and
+                      any(near(pixels, x, y, colour(wanted), radius=1) for x, y in around),
+                      "study-grid: the ring %s at %d degrees" % (wanted, side * 45))
+
 
 def main():
     if len(sys.argv) < 4 or sys.argv[1] not in ("structure", "browser"):
@@ -843,6 +1171,7 @@ def main():
     check_sample(binary, source)
     check_names_and_colours(binary)
     check_study_structure(binary, source)
+    check_study_grids(binary, source)
     return summary()
 
 

@@ -92,6 +92,12 @@ struct StudiedCar {
   std::vector<const StudyRow*> variants;
 };
 
+// True when a race file with one of the car's variants would be warned about.
+bool AnyWarned(const StudiedCar& car) {
+  return std::any_of(car.variants.begin(), car.variants.end(),
+                     [](const StudyRow* row) { return !row->warnings.empty(); });
+}
+
 std::vector<StudiedCar> CarsOf(const StudyTable& table) {
   std::vector<StudiedCar> cars;
   for (const StudyRow& row : table.rows) {
@@ -510,7 +516,8 @@ void WriteStudyPage(std::ostream& out, const StudyPageInput& study) {
       page += cars.size() > 1 ? ", on one colour scale for every car of the study" : "";
       page += "; grey did not race or finish; ";
       AppendGridRingNote(page, table, car);
-      page += " A dashed ring in a corner marks a variant a race file would warn about.";
+      if (AnyWarned(car))
+        page += " A dashed ring in a corner marks a variant a race file would warn about.";
       page += "</span></figcaption>";
       AppendGridChart(page, table, car, span);
       page += "</figure>";

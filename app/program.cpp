@@ -642,8 +642,8 @@ class Program {
 
   // Says why the track or cars cannot race; true when there was a reason.
   bool PrintReasons(const Race& race, const RaceSource& file) {
-    const std::vector<std::string> reasons = RaceReasons(race);
-    for (const std::string& reason : reasons) err_ << FileLine(file.Shown(), reason) << '\n';
+    const std::vector<RaceReason> reasons = RaceReasons(race);
+    for (const RaceReason& reason : reasons) err_ << ReasonLine(file.Shown(), reason) << '\n';
     return !reasons.empty();
   }
 

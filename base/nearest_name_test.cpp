@@ -16,8 +16,8 @@ TEST(EditDistance, CountsEachKindOfEditOnce) {
   const Case cases[] = {
       {"weight", "weight", 0}, {"wieght", "weight", 1},  // two neighbours swapped
       {"weigt", "weight", 1},  {"weightt", "weight", 1}, {"waight", "weight", 1},
-      {"cmx", "CMx", 1},  // letters in the other case: half an edit each
-      {"Rear", "rear", 1},     {"", "loc", 3},           {"base", "nose", 2},
+      {"cmx", "CMx", 0},  // letters in the other case are no edit
+      {"Bear", "rear", 1},     {"", "loc", 3},           {"base", "nose", 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EditDistance(c.a, c.b), c.edits) << c.a << " " << c.b;
@@ -29,6 +29,7 @@ TEST(NearestName, SuggestsOnlyANameWithinReach) {
   constexpr std::array<std::string_view, 6> kNames{"check", "csv",  "car",
                                                    "jobs",  "vary", "version"};
   constexpr std::array<std::string_view, 3> kSides{"Right", "Left", "Both"};
+  constexpr std::array<std::string_view, 3> kKits{"AWANA", "BSA", "none"};
   struct Case {
     std::string_view word;
     std::span<const std::string_view> names;
@@ -46,6 +47,7 @@ TEST(NearestName, SuggestsOnlyANameWithinReach) {
       {"left", kSides, "Left"},
       {"LEFT", kSides, "Left"},
       {"Bith", kSides, "Both"},
+      {"awana", kKits, "AWANA"},
       {"", kSides, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -191,18 +191,16 @@ std::optional<RaceReason> MissingTrackPartReason(const Race& race) {
   const std::string ramp = "starts " + Inches(kRampHeight.number) + " high, runs " +
                            Inches(kRampLength.number) + " and ends " + Inches(kRampDrop.number) +
                            " high";
-  const std::string problems = TrackProblems(race);
+  const std::string cannot = "the track cannot be raced on: ";
+  const std::string problems = " (" + TrackProblems(race) + "); ";
   if (!track.ElementPlace()) {
     return RaceReason{race.ElementPlace(),
-                      "the race has no \"track\" element, so its track has no ramp and cannot be "
-                      "raced on (" +
-                          problems + "); <track><ramp /></track> in the race makes a track of " +
+                      cannot + "the race has no \"track\" element" + problems +
+                          "<track><ramp /></track> in the race makes a track of " +
                           Inches(kTrackLength.number) + " whose ramp " + ramp};
   }
-  return RaceReason{
-      track.ElementPlace(),
-      "the track has no \"ramp\" element, so it has no ramp and cannot be raced on (" + problems +
-          "); <ramp /> in the track makes a ramp that " + ramp};
+  return RaceReason{track.ElementPlace(), cannot + "the track has no \"ramp\" element" + problems +
+                                              "<ramp /> in the track makes a ramp that " + ramp};
 }
 
 RaceReason TrackReason(const Race& race) {

@@ -459,6 +459,26 @@ std::string TakeRaceFile(const std::vector<std::string>& args, RunPlan& plan) {
          Printable(args[first]) + "\"; see race --help";
 }
 
+// --example prints its race file and does nothing else: an option it
+// would pass over, or a race file it would not read, is refused rather
+// than leave the user waiting for a file it never wrote. --help and
+// --version come before it, as before everything.
+std::string NotForTheExample(const RunPlan& plan) {
+  if (!plan.example || plan.help || plan.version) return {};
+  const std::string example = OptionFlag(OptionId::kExample);
+  for (const OptionEntry& entry : kOptionTable) {
+    if (entry.id == OptionId::kExample || !plan.Gives(entry.id)) continue;
+    return OptionFlag(entry.id) + " is not for " + example +
+           ", which prints a race file and nothing else; see race --help";
+  }
+  if (plan.raceFile) {
+    return example + " reads no race file, but \"" + Printable(*plan.raceFile) +
+           "\" is given; it prints one on standard output (race " + example + " > " +
+           Printable(*plan.raceFile) + " writes it there); see race --help";
+  }
+  return {};
+}
+
 // The column of the help's lines, and the least space before it.
 constexpr std::size_t kHelpColumn = 21;
 // The longest line of an option's help.
@@ -518,6 +538,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   parsed.error = ReadOptions(args, parsed.plan);
   if (parsed.error.empty()) parsed.error = Conflicts(parsed.plan);
   if (parsed.error.empty()) parsed.error = TakeRaceFile(args, parsed.plan);
+  if (parsed.error.empty()) parsed.error = NotForTheExample(parsed.plan);
   return parsed;
 }
 

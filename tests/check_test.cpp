@@ -134,12 +134,13 @@ TEST(Example, LoadsChecksCleanAndRaces) {
   const Outcome race = s.Run("$RACE example.xml");
   EXPECT_EQ(race.status, 0);
   EXPECT_EQ(race.err, "");
-  // The report goes to the file the example names.
-  EXPECT_EQ(race.out, "");
-  const std::string report = ReadFile(s / "example_report.txt");
+  // The example names no report file: its first race shows the report, and
+  // writes nothing beside the race file.
+  const std::string& report = race.out;
   EXPECT_EQ(report.rfind("Race Report\n\nRace Specification File: example.xml\n", 0), 0u);
   EXPECT_NE(report.find("Catenary Transition"), std::string::npos);
   EXPECT_NE(report.find("**Cylinders were specified**"), std::string::npos);
+  EXPECT_EQ(s.Names(), (std::vector<std::string>{"example.xml"}));
 }
 
 TEST(ProjectRaceFiles, RaiseNoWarnings) {

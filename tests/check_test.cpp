@@ -71,7 +71,8 @@ TEST(Check, SaysWhatItFindsAndExitsWithItsStatus) {
        "race: cannot read the race file folder.xml: Is a directory\n"},
       {"a race file that does not load", "<race><cr /></race>", "$RACE --check race.xml", 2,
        "race: race.xml:1:7: error: in the \"race\" element, a \"cr\" tag stands where a "
-       "\"car\", \"track\" or \"report\" element or the closing \"race\" tag may stand.\n"},
+       "\"car\", \"track\" or \"report\" element or the closing \"race\" tag may stand (did you "
+       "mean \"car\"?).\n"},
       {"a limit exceeded", "<race step=\"0.0001\">" + kTrack + kCar + "</race>",
        "$RACE --check race.xml", 2,
        "race: race.xml: the step 0.0001 in on a track of 360 in needs 3600003 samples of each "

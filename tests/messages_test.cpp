@@ -75,6 +75,16 @@ TEST(Messages, SayWhatIsWrongAndWhatToDo) {
        "$RACE --check race.xml", 3, "", true,
        "race: race.xml:1:46: warning: \"loc\" value \"rear\" is not one of Front, Rear or Both "
        "(did you mean Rear?); it sets both axles\n"},
+      {"a misspelt element", "<race>\n<track><rmp /></track>" + kCar + "</race>\n",
+       "$RACE race.xml", 2, "", true,
+       "race: race.xml:2:8: error: in the \"track\" element, a \"rmp\" tag stands where a "
+       "\"ramp\" or \"flat\" element or the closing \"track\" tag may stand (did you mean "
+       "\"ramp\"?).\n"},
+      {"a misspelt closing tag", "<race><track><ramp /></trak>" + kCar + "</race>\n",
+       "$RACE race.xml", 2, "", true,
+       "race: race.xml:1:22: error: in the \"track\" element, a closing \"trak\" tag stands "
+       "where a \"ramp\" or \"flat\" element or the closing \"track\" tag may stand (did you "
+       "mean the closing \"track\" tag?).\n"},
       {"a misspelt option", kGoodRace, "$RACE --cvs heat.csv race.xml", 2, "", true,
        "race: unknown option \"--cvs\" (did you mean \"--csv\"?); see race --help\n"},
       {"a misspelt option with its value", kGoodRace, "$RACE --reprot=r.txt race.xml", 2, "", true,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,6 +46,20 @@ TEST(OptionTable, EveryEntryIsKnownToTheParserWithItsArgument) {
       EXPECT_EQ(bare.error, "option \"" + OptionFlag(entry.id) + "\" needs " +
                                 std::string(entry.argumentMeaning) + "; see race --help");
     }
+  }
+}
+
+TEST(OptionTable, AMisspeltOptionNamesTheOneMeant) {
+  for (const OptionEntry& entry : OptionTable()) {
+    SCOPED_TRACE(OptionFlag(entry.id));
+    // The first two letters swapped, as a quick hand types them.
+    std::string misspelt(entry.name);
+    std::swap(misspelt[0], misspelt[1]);
+    const std::string meant = "(did you mean \"" + OptionFlag(entry.id) + "\"?)";
+    EXPECT_NE(ParseOptions({"race", "--" + misspelt}).error.find(meant), std::string::npos);
+    // A long option with one dash.
+    EXPECT_NE(ParseOptions({"race", "-" + std::string(entry.name)}).error.find(meant),
+              std::string::npos);
   }
 }
 

@@ -52,14 +52,20 @@ TEST(OptionTable, EveryEntryIsKnownToTheParserWithItsArgument) {
 TEST(OptionTable, AMisspeltOptionNamesTheOneMeant) {
   for (const OptionEntry& entry : OptionTable()) {
     SCOPED_TRACE(OptionFlag(entry.id));
+    // Built by appending: g++ 12 takes a text added before a temporary for
+    // an overlapping copy and warns.
+    std::string meant = "(did you mean \"";
+    meant += OptionFlag(entry.id);
+    meant += "\"?)";
     // The first two letters swapped, as a quick hand types them.
-    std::string misspelt(entry.name);
-    std::swap(misspelt[0], misspelt[1]);
-    const std::string meant = "(did you mean \"" + OptionFlag(entry.id) + "\"?)";
-    EXPECT_NE(ParseOptions({"race", "--" + misspelt}).error.find(meant), std::string::npos);
+    std::string swapped = "--";
+    swapped += entry.name;
+    std::swap(swapped[2], swapped[3]);
+    EXPECT_NE(ParseOptions({"race", swapped}).error.find(meant), std::string::npos);
     // A long option with one dash.
-    EXPECT_NE(ParseOptions({"race", "-" + std::string(entry.name)}).error.find(meant),
-              std::string::npos);
+    std::string oneDash = "-";
+    oneDash += entry.name;
+    EXPECT_NE(ParseOptions({"race", oneDash}).error.find(meant), std::string::npos);
   }
 }
 

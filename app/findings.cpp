@@ -184,13 +184,43 @@ std::string TrackGeometry(const Track& track) {
          Inches(ramp.drop) + " high";
 }
 
-std::string TrackReason(const Race& race) {
-  std::string text = "the track cannot be raced on: ";
+// What the track's preparation said against it.
+std::string TrackProblems(const Race& race) {
+  std::string text;
   for (std::size_t i = 0; i < race.TrackProblems().size(); ++i) {
     if (i > 0) text += "; ";
     text += race.TrackProblems()[i];
   }
-  return text + " (" + TrackGeometry(*race.GetTrack()) + ")";
+  return text;
+}
+
+// A race file without a "track" element, or whose track has no "ramp"
+// element, has a ramp 0 in high and long: the defaults of a ramp hold only
+// inside a "ramp" element. Said at the element that lacks its child, with
+// what the child would have made.
+std::optional<RaceReason> MissingTrackPartReason(const Race& race) {
+  const Track& track = *race.GetTrack();
+  if (track.HasRampElement()) return std::nullopt;
+  using namespace grammar;
+  const std::string ramp = "starts " + Inches(kRampHeight.number) + " high, runs " +
+                           Inches(kRampLength.number) + " and ends " + Inches(kRampDrop.number) +
+                           " high";
+  const std::string cannot = "the track cannot be raced on: ";
+  const std::string problems = " (" + TrackProblems(race) + "); ";
+  if (!track.ElementPlace()) {
+    return RaceReason{race.ElementPlace(),
+                      cannot + "the race has no \"track\" element" + problems +
+                          "<track><ramp /></track> in the race makes a track of " +
+                          Inches(kTrackLength.number) + " whose ramp " + ramp};
+  }
+  return RaceReason{track.ElementPlace(), cannot + "the track has no \"ramp\" element" + problems +
+                                              "<ramp /> in the track makes a ramp that " + ramp};
+}
+
+RaceReason TrackReason(const Race& race) {
+  if (std::optional<RaceReason> missing = MissingTrackPartReason(race)) return *missing;
+  return {std::nullopt, "the track cannot be raced on: " + TrackProblems(race) + " (" +
+                            TrackGeometry(*race.GetTrack()) + ")"};
 }
 
 // Why a lane could not be set on the track, by the checks of SetOnTrack.
@@ -270,8 +300,8 @@ std::vector<CarWarning> CarWarnings(const Car& car) {
   return warnings;
 }
 
-std::vector<std::string> RaceReasons(const Race& race) {
-  std::vector<std::string> reasons;
+std::vector<RaceReason> RaceReasons(const Race& race) {
+  std::vector<RaceReason> reasons;
   if (race.GetTrack() == nullptr) return reasons;
   if (!race.TrackReady()) {
     reasons.push_back(TrackReason(race));
@@ -280,7 +310,7 @@ std::vector<std::string> RaceReasons(const Race& race) {
   for (std::size_t n = 1; n <= race.Lanes().Count(); ++n) {
     const LaneRun& run = *race.Lanes().NodeAt(n)->run;
     if (const std::optional<std::string> reason = LaneReason(race, run)) {
-      reasons.push_back(LaneName(n, run) + " " + *reason);
+      reasons.push_back({std::nullopt, LaneName(n, run) + " " + *reason});
     }
   }
   return reasons;
@@ -301,4 +331,10 @@ std::string WarningLine(const std::string& fileName, const FileWarning& warning)
 
 std::string FileLine(const std::string& fileName, const std::string& text) {
   return "race: " + fileName + ": " + text;
+}
+
+std::string ReasonLine(const std::string& fileName, const RaceReason& reason) {
+  if (!reason.place) return FileLine(fileName, reason.text);
+  return "race: " + fileName + ":" + IntToStr(static_cast<long long>(reason.place->line)) + ":" +
+         IntToStr(static_cast<long long>(reason.place->column)) + ": " + reason.text;
 }

@@ -34,11 +34,18 @@ struct CarWarning {
 // cars get, in the order of its doubts.
 std::vector<CarWarning> CarWarnings(const Car& car);
 
+// Why the track or a car cannot race: a phrase such as 'lane 2 "Brick
+// House" cannot be set on the track: its weight is 0 oz', and the place in
+// the race file it is about, when one element is to blame.
+struct RaceReason {
+  std::optional<FilePlace> place;
+  std::string text;
+};
+
 // Why the track or a car cannot race, after Race::Run or Race::Check: the
-// track's reason first, then the lanes' from lane 1 upward, each a phrase
-// such as 'lane 2 "Brick House" cannot be set on the track: its weight is 0
-// oz'. Empty when every lane was set on the track and traced.
-std::vector<std::string> RaceReasons(const Race& race);
+// track's reason first, then the lanes' from lane 1 upward. Empty when
+// every lane was set on the track and traced.
+std::vector<RaceReason> RaceReasons(const Race& race);
 
 // Why the car of a lane of this race's track, set on it and traced, cannot
 // race: "cannot be set on the track: its weight is 0 oz" or "cannot be
@@ -51,5 +58,8 @@ std::string WarningLine(const std::string& fileName, const FileWarning& warning)
 // The line of a reason or another finding about the whole file:
 // 'race: heat.xml: ...'.
 std::string FileLine(const std::string& fileName, const std::string& text);
+// The line of a reason: 'race: heat.xml: ...', or with the place it is
+// about, 'race: heat.xml:2:3: ...'.
+std::string ReasonLine(const std::string& fileName, const RaceReason& reason);
 
 #endif  // RACE_APP_FINDINGS_H_

@@ -101,8 +101,23 @@ std::vector<Case> Cases() {
       {"a misspelt attribute",
        CarWith("<car ^wieght=\"4.9\">"),
        CarWith("<car>"),
-       {"\"car\" has no attribute \"wieght\" (its attributes are name and weight); it is "
+       {"\"car\" has no attribute \"wieght\" (did you mean \"weight\"?); it is ignored, and "
+        "without \"weight\" the default 5 is used"}},
+      {"a misspelt attribute beside the right one",
+       CarWith("<car weight=\"4\" ^wieght=\"4.9\">"),
+       CarWith("<car weight=\"4\">"),
+       {"\"car\" has no attribute \"wieght\" (did you mean \"weight\"?); it is ignored"}},
+      {"an attribute like none of the element's",
+       CarWith("<car ^colour=\"red\">"),
+       CarWith("<car>"),
+       {"\"car\" has no attribute \"colour\" (its attributes are name and weight); it is "
         "ignored"}},
+      {"a misspelt attribute that a probe needs",
+       ReportWith("^<probe ^valeu=\"60\" />"),
+       ReportWith(""),
+       {"the probe has no \"value\"; it is ignored",
+        "\"probe\" has no attribute \"valeu\" (did you mean \"value\"?); it is ignored, and "
+        "without \"value\" the probe is ignored"}},
       {"a name that hides the weight",
        CarWith("<car name=\"weight_4oz\" ^weight=\"4\">"),
        CarWith("<car name=\"weight_4oz\">"),
@@ -143,13 +158,13 @@ std::vector<Case> Cases() {
       {"a place after an escape",
        CarWith("<car name=\"A\\>B\" ^wieght=\"4\">"),
        CarWith("<car name=\"A\\>B\">"),
-       {"\"car\" has no attribute \"wieght\" (its attributes are name and weight); it is "
-        "ignored"}},
+       {"\"car\" has no attribute \"wieght\" (did you mean \"weight\"?); it is ignored, and "
+        "without \"weight\" the default 5 is used"}},
       {"a place on a later line of the tag",
        CarWith("<car name=\"A\"\n     ^wieght=\"4\">"),
        CarWith("<car name=\"A\">"),
-       {"\"car\" has no attribute \"wieght\" (its attributes are name and weight); it is "
-        "ignored"}},
+       {"\"car\" has no attribute \"wieght\" (did you mean \"weight\"?); it is ignored, and "
+        "without \"weight\" the default 5 is used"}},
       {"an unknown contour",
        CarWith("<car><body><shape contour=\"^Round\" /></body>"),
        CarWith("<car><body><shape contour=\"Rectangle\" /></body>"),
@@ -158,8 +173,8 @@ std::vector<Case> Cases() {
       {"a track kind in lower case",
        "<race track=\"^catenary\">\n" + kTrack + "<car>" + kWheels + "</car>\n</race>\n",
        "<race track=\"Model\">\n" + kTrack + "<car>" + kWheels + "</car>\n</race>\n",
-       {"\"track\" value \"catenary\" is not one of Catenary, Model, Circlular or Spline; a "
-        "straight ramp is raced"}},
+       {"\"track\" value \"catenary\" is not one of Catenary, Model, Circlular or Spline (did "
+        "you mean Catenary?); a straight ramp is raced"}},
       {"an axle location that is no keyword",
        CarWith("<car><axle loc=\"^Middle\" friction=\"0.2\" />"),
        CarWith("<car><axle friction=\"0.2\" />"),
@@ -172,8 +187,8 @@ std::vector<Case> Cases() {
       {"a kit name in lower case",
        CarWith("<car>", "<wheel kit=\"^awana\"></wheel>"),
        "",
-       {"\"kit\" value \"awana\" is not one of AWANA, BSA or none; the AWANA wheel is raced, as "
-        "an unknown kit"}},
+       {"\"kit\" value \"awana\" is not one of AWANA, BSA or none (did you mean AWANA?); the "
+        "AWANA wheel is raced, as an unknown kit"}},
       {"a wheel weight that is not a number",
        CarWith("<car>", "<wheel kit=\"AWANA\" weight=\"^0.1oz\"></wheel>"),
        CarWith("<car>"),
@@ -202,8 +217,8 @@ std::vector<Case> Cases() {
       {"a trigger in lower case",
        ReportWith("<probe value=\"60\" trigger=\"^speed\" />"),
        ReportWith("<probe value=\"60\" />"),
-       {"\"trigger\" value \"speed\" is not one of Position, Time, Speed or Acceleration; a "
-        "position probe is made"}},
+       {"\"trigger\" value \"speed\" is not one of Position, Time, Speed or Acceleration (did "
+        "you mean Speed?); a position probe is made"}},
       {"a probe beyond the finish",
        ReportWith("<probe value=\"100\" /><probe value=\"^400\" />"),
        ReportWith("<probe value=\"100\" />"),

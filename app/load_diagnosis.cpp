@@ -1,8 +1,10 @@
 #include "app/load_diagnosis.h"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "base/nearest_name.h"
 #include "base/text.h"
 #include "racefile/element_reader.h"
 #include "racefile/grammar.h"
@@ -82,6 +84,25 @@ std::string WhatStoodThere(const ReadPosition& at) {
   return what;
 }
 
+// " (did you mean "wheel"?)" for a tag whose name is near one that may
+// stand there: a child of the element, or the element's own closing tag;
+// empty for none.
+std::string Misspelt(std::string_view name, std::string_view element) {
+  const bool closing = !name.empty() && name.front() == '/';
+  std::vector<std::string_view> names;
+  if (closing) {
+    if (!element.empty()) names.push_back(element);
+  } else if (element.empty()) {
+    names.push_back(RuleOf(Element::kRace).name);
+  } else if (const ElementRule* rule = FindRule(element)) {
+    names.assign(rule->children.begin(), rule->children.end());
+  }
+  const std::optional<std::string_view> near = NearestName(closing ? name.substr(1) : name, names);
+  if (!near) return "";
+  if (closing) return " (did you mean the closing \"" + std::string(*near) + "\" tag?)";
+  return " (did you mean \"" + std::string(*near) + "\"?)";
+}
+
 // A hint for the mistakes that are easy to make and hard to see.
 std::string Hint(const ReadPosition& at, std::string_view element) {
   if (at.atEnd) return "";
@@ -97,7 +118,7 @@ std::string Hint(const ReadPosition& at, std::string_view element) {
   if (name.rfind("?", 0) == 0 || name.rfind("!", 0) == 0) {
     return " (only comments may stand before the \"race\" element)";
   }
-  return "";
+  return Misspelt(name, element);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
   settings.outputDescriptor = STDOUT_FILENO;
   settings.progress = isatty(STDERR_FILENO) == 1;
   settings.outputTerminal = isatty(STDOUT_FILENO) == 1;
+  settings.inputTerminal = isatty(STDIN_FILENO) == 1;
+  settings.errorTerminal = isatty(STDERR_FILENO) == 1;
   ProgramLeftovers leftovers;
   settings.leftovers = &leftovers;
   const int status = RunProgram(args, std::cin, std::cout, std::cerr, settings);

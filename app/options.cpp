@@ -2,12 +2,14 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <string>
 #include <system_error>
 
+#include "base/nearest_name.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
 
@@ -279,19 +281,46 @@ const OptionEntry* EntryOfCode(int code) {
   return nullptr;
 }
 
-// The option the library could not take: an unknown letter is named by
-// itself ("-x"); an unknown long option, or a known one given a value it
-// does not take ("--help=yes"), by the word that holds it.
-std::string OffendingWord(const std::vector<std::string>& args, int letter) {
-  if (letter != 0 && EntryOfCode(letter) == nullptr) {
-    return std::string("-") + static_cast<char>(letter);
+// The option the library could not take, in `word`, the word it was
+// reading: an unknown letter is named by itself ("-x"), unless its word
+// is longer than one letter ("-odd.xml"), which is named whole, as is an
+// unknown long option, or a known one given a value it does not take
+// ("--help=yes").
+std::string OffendingWord(const std::string& word, int letter) {
+  const bool oneLetter = letter != 0 && EntryOfCode(letter) == nullptr;
+  if (oneLetter && word.size() <= 2) return std::string("-") + static_cast<char>(letter);
+  return word;
+}
+
+// The option a misspelt one most likely is, as the user writes it
+// ("--csv" for "--cvs", "-csv" or "--cvs=a.csv"); none when no option is
+// near, or when the word is an option given a value it does not take.
+std::optional<std::string> NearestOption(std::string_view word) {
+  const bool longForm = word.starts_with("--");
+  word.remove_prefix(std::min(word.find_first_not_of('-'), word.size()));
+  word = word.substr(0, word.find('='));
+  std::array<std::string_view, kOptionCount> names{};
+  for (std::size_t i = 0; i < kOptionCount; ++i) names[i] = kOptionTable[i].name;
+  if (std::find(names.begin(), names.end(), word) != names.end()) {
+    if (longForm) return std::nullopt;
+    return "--" + std::string(word);
   }
-  const auto at = static_cast<std::size_t>(optind > 0 ? optind - 1 : 0);
-  return at < args.size() ? args[at] : std::string();
+  const std::optional<std::string_view> near = NearestName(word, names);
+  if (!near) return std::nullopt;
+  return "--" + std::string(*near);
 }
 
 std::string UnknownOption(const std::string& word) {
-  return "unknown option \"" + Printable(word) + "\"; see race --help";
+  std::string message = "unknown option \"" + Printable(word) + "\"";
+  if (const std::optional<std::string> near = NearestOption(word)) {
+    message += " (did you mean \"" + *near + "\"?)";
+  }
+  // A word of one dash and more than one letter may well be a file's name.
+  if (word.size() > 2 && word[0] == '-' && word[1] != '-') {
+    message += "; a race file whose name begins with \"-\" goes after \"--\" (race -- " +
+               Printable(word) + ")";
+  }
+  return message + "; see race --help";
 }
 
 // The message for an option given without its argument.
@@ -328,12 +357,16 @@ std::string ReadOptions(const std::vector<std::string>& args, RunPlan& plan) {
   optind = 0;  // a fresh start, also for a second command line in one process
   for (;;) {
     int longIndex = -1;
+    // The word the library reads next: the one it is inside, or the next.
+    const auto word = static_cast<std::size_t>(std::max(optind, 1));
     const int code =
         getopt_long(argv.Count(), argv.Data(), letters.c_str(), kLongOptions.data(), &longIndex);
     if (code == -1) return {};
     if (code == ':') return MissingArgument(optopt) + "; see race --help";
     const OptionEntry* entry = code == '?' ? nullptr : EntryOfCode(code);
-    if (entry == nullptr) return UnknownOption(OffendingWord(args, optopt));
+    if (entry == nullptr) {
+      return UnknownOption(OffendingWord(word < args.size() ? args[word] : std::string(), optopt));
+    }
     plan.given.set(static_cast<std::size_t>(entry->id));
     if (std::string error = entry->take(*entry, optarg != nullptr ? optarg : "", plan);
         !error.empty()) {
@@ -442,6 +475,26 @@ std::string TakeRaceFile(const std::vector<std::string>& args, RunPlan& plan) {
          Printable(args[first]) + "\"; see race --help";
 }
 
+// --example prints its race file and does nothing else: an option it
+// would pass over, or a race file it would not read, is refused rather
+// than leave the user waiting for a file it never wrote. --help and
+// --version come before it, as before everything.
+std::string NotForTheExample(const RunPlan& plan) {
+  if (!plan.example || plan.help || plan.version) return {};
+  const std::string example = OptionFlag(OptionId::kExample);
+  for (const OptionEntry& entry : kOptionTable) {
+    if (entry.id == OptionId::kExample || !plan.Gives(entry.id)) continue;
+    return OptionFlag(entry.id) + " is not for " + example +
+           ", which prints a race file and nothing else; see race --help";
+  }
+  if (plan.raceFile) {
+    return example + " reads no race file, but \"" + Printable(*plan.raceFile) +
+           "\" is given; it prints one on standard output (race " + example + " > " +
+           Printable(*plan.raceFile) + " writes it there); see race --help";
+  }
+  return {};
+}
+
 // The column of the help's lines, and the least space before it.
 constexpr std::size_t kHelpColumn = 21;
 // The longest line of an option's help.
@@ -501,6 +554,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   parsed.error = ReadOptions(args, parsed.plan);
   if (parsed.error.empty()) parsed.error = Conflicts(parsed.plan);
   if (parsed.error.empty()) parsed.error = TakeRaceFile(args, parsed.plan);
+  if (parsed.error.empty()) parsed.error = NotForTheExample(parsed.plan);
   return parsed;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,6 +46,26 @@ TEST(OptionTable, EveryEntryIsKnownToTheParserWithItsArgument) {
       EXPECT_EQ(bare.error, "option \"" + OptionFlag(entry.id) + "\" needs " +
                                 std::string(entry.argumentMeaning) + "; see race --help");
     }
+  }
+}
+
+TEST(OptionTable, AMisspeltOptionNamesTheOneMeant) {
+  for (const OptionEntry& entry : OptionTable()) {
+    SCOPED_TRACE(OptionFlag(entry.id));
+    // Built by appending: g++ 12 takes a text added before a temporary for
+    // an overlapping copy and warns.
+    std::string meant = "(did you mean \"";
+    meant += OptionFlag(entry.id);
+    meant += "\"?)";
+    // The first two letters swapped, as a quick hand types them.
+    std::string swapped = "--";
+    swapped += entry.name;
+    std::swap(swapped[2], swapped[3]);
+    EXPECT_NE(ParseOptions({"race", swapped}).error.find(meant), std::string::npos);
+    // A long option with one dash.
+    std::string oneDash = "-";
+    oneDash += entry.name;
+    EXPECT_NE(ParseOptions({"race", oneDash}).error.find(meant), std::string::npos);
   }
 }
 

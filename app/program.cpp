@@ -60,35 +60,44 @@ bool BeginsWithQ(const std::string& name) {
   return !name.empty() && std::toupper(static_cast<unsigned char>(name[0])) == 'Q';
 }
 
-// An empty name stands for the standard input, which is always open.
-bool CanOpen(const std::string& name) {
+std::string Reason(int error) { return std::strerror(error); }
+
+// An empty name stands for the standard input, which is always open. When
+// the file cannot be opened, `error` is the system's error number (0 when
+// it gave none).
+bool CanOpen(const std::string& name, int& error) {
   if (name.empty()) return true;
+  errno = 0;
   std::ifstream file(name);
+  error = errno;
   return file.is_open();
 }
 
 // Makes sure the race file can be opened, asking on the console for another
 // name after a failure (or at once for an empty name). An empty answer means
-// the standard input; an answer that begins with q or Q quits.
-OpenResult OpenWithPrompt(std::string& name, std::istream& in, std::ostream& out) {
+// the standard input; an answer that begins with q or Q quits. The prompt
+// and what it says of a failure go to `prompt`, the answers come from `in`.
+OpenResult OpenWithPrompt(std::string& name, std::istream& in, std::ostream& prompt) {
   bool ask = name.empty();
   for (;;) {
     if (ask) {
-      out << "Please name the Race Data file or \"Q\" to quit." << std::endl;
+      prompt << "Please name the Race Data file or \"Q\" to quit." << std::endl;
       // A console whose input has ended can never answer: asking again
       // would loop for ever.
       if (!std::getline(in, name)) return OpenResult::kNoAnswer;
       if (!name.empty() && name.back() == '\r') name.pop_back();
       if (BeginsWithQ(name)) return OpenResult::kQuit;
     }
-    if (CanOpen(name)) return OpenResult::kOpened;
-    out << "Race Data " << Printable(name) << " could not be openned." << std::endl;
+    int error = 0;
+    if (CanOpen(name, error)) return OpenResult::kOpened;
+    prompt << "Race Data " << Printable(name) << " could not be openned." << std::endl;
+    // Why, so that a name typed wrong is told from a file that may not be
+    // read.
+    if (error != 0) prompt << "Reason: " << Reason(error) << "." << std::endl;
     name.clear();
     ask = true;
   }
 }
-
-std::string Reason(int error) { return std::strerror(error); }
 
 // What a refused report file of the race file's is told with.
 constexpr const char* kReportFileRule =
@@ -168,7 +177,7 @@ class Program {
     if (name == kStandardInputWord) {
       name.clear();
     } else {
-      switch (OpenWithPrompt(name, in_, out_)) {
+      switch (OpenWithPrompt(name, in_, PromptStream())) {
         case OpenResult::kQuit:
           return Finish(kExitOk);
         case OpenResult::kNoAnswer:
@@ -200,6 +209,20 @@ class Program {
                                       (errno != 0 ? ": " + Reason(errno) : std::string()));
     }
     return status;
+  }
+
+  // Where the prompt for a race file's name goes: standard output, unless
+  // the answers are typed at a terminal and standard output is not one;
+  // then the terminal, as standard error or else as the controlling
+  // terminal, when it can be opened.
+  std::ostream& PromptStream() {
+    if (!settings_.inputTerminal || settings_.outputTerminal) return out_;
+    if (settings_.errorTerminal) return err_;
+    if (!terminal_) {
+      constexpr const char* kControllingTerminal = "/dev/tty";
+      terminal_ = std::make_unique<std::ofstream>(kControllingTerminal);
+    }
+    return terminal_->is_open() ? static_cast<std::ostream&>(*terminal_) : out_;
   }
 
   std::unique_ptr<ElementReader> OpenReader(const RaceSource& file) {
@@ -661,8 +684,8 @@ class Program {
 
   // Says why the track or cars cannot race; true when there was a reason.
   bool PrintReasons(const Race& race, const RaceSource& file) {
-    const std::vector<std::string> reasons = RaceReasons(race);
-    for (const std::string& reason : reasons) err_ << FileLine(file.Shown(), reason) << '\n';
+    const std::vector<RaceReason> reasons = RaceReasons(race);
+    for (const RaceReason& reason : reasons) err_ << ReasonLine(file.Shown(), reason) << '\n';
     return !reasons.empty();
   }
 
@@ -724,6 +747,8 @@ class Program {
   const ProgramSettings& settings_;
   // The threads the race runs on, once the race has loaded.
   std::unique_ptr<WorkerPool> pool_;
+  // The controlling terminal, once the prompt has needed it.
+  std::unique_ptr<std::ofstream> terminal_;
 };
 
 }  // namespace

@@ -45,6 +45,13 @@ struct ProgramSettings {
   // (a name or a title with ESC, BEL or CR) are shown escaped, as in the
   // messages on standard error. In a file or a pipe the text stays as it is.
   bool outputTerminal = false;
+  // Standard input and standard error are terminals. The prompt for a race
+  // file's name is for the person at the terminal its answers are typed
+  // on: when standard output is not a terminal (the report goes to a
+  // file), the prompt goes to standard error, or else to the controlling
+  // terminal, rather than into the report's file.
+  bool inputTerminal = false;
+  bool errorTerminal = false;
   // Where a race that was run and reported goes when the program is done
   // with it; none frees it before RunProgram returns.
   ProgramLeftovers* leftovers = nullptr;

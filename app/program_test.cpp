@@ -35,14 +35,16 @@ class ProgramTest : public ::testing::Test {
 };
 
 const char* const kPrompt = "Please name the Race Data file or \"Q\" to quit.\n";
+// Why a file that is not there could not be opened, as the prompt says it.
+const char* const kNoSuchFile = "Reason: No such file or directory.\n";
 
 }  // namespace
 
 TEST_F(ProgramTest, AMissingFileThenANameRacesThatFile) {
   Outcome o = RunRace({"race", "no-such-race.xml"}, racePath_ + "\n");
   EXPECT_EQ(o.status, 0);
-  std::string expectedStart =
-      std::string("Race Data no-such-race.xml could not be openned.\n") + kPrompt + "Race Report\n";
+  std::string expectedStart = std::string("Race Data no-such-race.xml could not be openned.\n") +
+                              kNoSuchFile + kPrompt + "Race Report\n";
   EXPECT_EQ(o.out.substr(0, expectedStart.size()), expectedStart);
   EXPECT_NE(o.out.find("Race Specification File: " + racePath_ + "\n"), std::string::npos);
   EXPECT_EQ(o.err, "");
@@ -52,13 +54,15 @@ TEST_F(ProgramTest, QuittingAtThePromptEndsQuietly) {
   for (const char* answer : {"q\n", "Quit\n"}) {
     Outcome o = RunRace({"race", "no-such-race.xml"}, answer);
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, std::string("Race Data no-such-race.xml could not be openned.\n") + kPrompt);
+    EXPECT_EQ(o.out, std::string("Race Data no-such-race.xml could not be openned.\n") +
+                         kNoSuchFile + kPrompt);
   }
   // The quit rule is for answers typed at the prompt: a name on the command
   // line is always the race file.
   Outcome o = RunRace({"race", "quick.xml"}, "q\n");
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, std::string("Race Data quick.xml could not be openned.\n") + kPrompt);
+  EXPECT_EQ(o.out,
+            std::string("Race Data quick.xml could not be openned.\n") + kNoSuchFile + kPrompt);
 }
 
 TEST_F(ProgramTest, AnEmptyAnswerReadsTheRaceFromTheConsole) {
@@ -72,7 +76,8 @@ TEST_F(ProgramTest, AnEmptyAnswerReadsTheRaceFromTheConsole) {
 TEST_F(ProgramTest, AConsoleWhoseInputEndedIsNotAskedAgain) {
   Outcome o = RunRace({"race", "no-such-race.xml"}, "");
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, std::string("Race Data no-such-race.xml could not be openned.\n") + kPrompt);
+  EXPECT_EQ(o.out, std::string("Race Data no-such-race.xml could not be openned.\n") + kNoSuchFile +
+                       kPrompt);
   EXPECT_NE(o.err.find("input ended"), std::string::npos);
 }
 

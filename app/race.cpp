@@ -80,6 +80,7 @@ bool Race::Load(ElementReader& reader, const LoadThreads& threads) {
 bool Race::LoadRace(ElementReader& reader, const LoadThreads& threads) {
   const std::string attrs = reader.Open(Element::kRace);
   if (attrs.empty()) return false;
+  place_ = reader.TagPlace();
   step_ = RealAttr(attrs, grammar::kRaceStep);
   // Only the exact word of a kind makes it; every other word a straight ramp.
   trackKind_ = StrAttr(attrs, grammar::kRaceTrack);

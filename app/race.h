@@ -104,6 +104,8 @@ class Race {
   // messages its preparation gave, oldest first.
   bool TrackReady() const { return trackReady_; }
   const std::vector<std::string>& TrackProblems() const { return trackProblems_; }
+  // Where the "race" element's tag stands.
+  const FilePlace& ElementPlace() const { return place_; }
 
  private:
   bool LoadChild(ElementReader& reader, std::unique_ptr<LaneRun>& candidate, CarLoader* cars);
@@ -119,6 +121,7 @@ class Race {
   CarRunEnd RunLane(std::size_t lane, PieceFlow& flow, std::size_t piece, const LaneTrace& trace);
 
   MessageLog log_;
+  FilePlace place_;
   double step_ = grammar::kRaceStep.number;  // in of CM travel between trajectory samples
   std::string trackKind_{grammar::kRaceTrack.text};
   std::unique_ptr<Track> track_;

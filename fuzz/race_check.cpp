@@ -22,17 +22,25 @@ bool Contains(std::string_view text, std::string_view word) {
 constexpr std::string_view kConsoleName = "race: (standard input)";
 
 // One line of a warning: "race: (standard input):LINE:COLUMN: warning: ...".
+// Takes ":LINE:COLUMN" off the front of `text`; false, and `text` as it
+// was, when it does not begin so.
+bool TakePlace(std::string_view& text) {
+  std::string_view rest = text;
+  for (int number = 0; number < 2; ++number) {
+    if (!rest.starts_with(':')) return false;
+    rest.remove_prefix(1);
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string_view::npos) return false;
+    rest.remove_prefix(digits);
+  }
+  text = rest;
+  return true;
+}
+
 bool IsWarningLine(std::string_view line) {
   if (!line.starts_with(kConsoleName)) return false;
   line.remove_prefix(kConsoleName.size());
-  for (int number = 0; number < 2; ++number) {
-    if (!line.starts_with(':')) return false;
-    line.remove_prefix(1);
-    const std::size_t digits = line.find_first_not_of("0123456789");
-    if (digits == 0 || digits == std::string_view::npos) return false;
-    line.remove_prefix(digits);
-  }
-  return line.starts_with(": warning: ");
+  return TakePlace(line) && line.starts_with(": warning: ");
 }
 
 // Standard error of a race that ran: its warnings, then the reasons why the
@@ -45,7 +53,9 @@ bool OnlyWarningsAndReasons(std::string_view errors) {
     const std::string_view line = errors.substr(0, end);
     errors.remove_prefix(end + 1);
     if (!reasons && IsWarningLine(line)) continue;
-    const std::string_view reason = line.substr(std::min(line.size(), kConsoleName.size()));
+    std::string_view reason = line.substr(std::min(line.size(), kConsoleName.size()));
+    // A reason about one element of the file gives its place.
+    TakePlace(reason);
     if (!line.starts_with(kConsoleName) || !reason.starts_with(": ")) return false;
     reasons = true;
     if (!reason.starts_with(": lane ") && !reason.starts_with(": the track cannot be raced on: "))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/nearest_name.h"
 #include "base/text.h"
 #include "racefile/attribute_lookup.h"
 
@@ -124,6 +125,13 @@ WrittenTag ReadWritten(std::string_view text) {
 std::string Quoted(std::string_view text) { return QuotedForMessage(text); }
 
 std::string KeywordList(const AttributeRule& rule) { return WordList(rule.keywords, "or"); }
+
+// " (did you mean Rectangle?)" for a word near one of the attribute's
+// keywords; empty for none.
+std::string KeywordSuggestion(const AttributeRule& rule, std::string_view word) {
+  const std::optional<std::string_view> near = NearestName(word, rule.keywords);
+  return near ? " (did you mean " + std::string(*near) + "?)" : std::string();
+}
 
 bool IsKeyword(const AttributeRule& rule, std::string_view word) {
   return std::find(rule.keywords.begin(), rule.keywords.end(), word) != rule.keywords.end();
@@ -325,7 +333,8 @@ class TagChecker {
       case AttributeKind::kKeyword:
         if (!IsKeyword(rule, pair.value)) {
           Warn(pair.valueIndex, value() + " " + Quoted(pair.value) + " is not one of " +
-                                    KeywordList(rule) + "; " + std::string(rule.otherWord));
+                                    KeywordList(rule) + KeywordSuggestion(rule, pair.value) + "; " +
+                                    std::string(rule.otherWord));
         }
         break;
       case AttributeKind::kText:
@@ -349,11 +358,31 @@ class TagChecker {
     return " (its attributes are " + WordList(names, "and") + ")";
   }
 
+  // The attribute an unknown name most likely misspells; none when no
+  // attribute of the element is near it.
+  const AttributeRule* Misspelt(std::string_view name) const {
+    std::vector<std::string_view> names;
+    for (const AttributeRule* attribute : rule_.attributes) names.push_back(attribute->name);
+    const std::optional<std::string_view> near = NearestName(name, names);
+    return near ? Known(*near) : nullptr;
+  }
+
+  // An unknown name is ignored; when it misspells an attribute the tag does
+  // not give, that one is absent, and the message says what stands for it.
+  std::string UnknownMessage(std::string_view name) const {
+    const std::string unknown = Quoted(rule_.name) + " has no attribute " + Quoted(name);
+    const AttributeRule* meant = Misspelt(name);
+    if (meant == nullptr) return unknown + KnownAttributes() + "; it is ignored";
+    const std::string suggestion = unknown + " (did you mean " + Quoted(meant->name) + "?)";
+    if (FirstPair(meant->name) != nullptr) return suggestion + "; it is ignored";
+    return suggestion + "; it is ignored, and without " + Quoted(meant->name) + " " +
+           DefaultClause(*meant);
+  }
+
   void CheckUnknown() {
     for (const WrittenPair& pair : written_.pairs) {
       if (Known(pair.name) != nullptr) continue;
-      Warn(pair.nameIndex, Quoted(rule_.name) + " has no attribute " + Quoted(pair.name) +
-                               KnownAttributes() + "; it is ignored");
+      Warn(pair.nameIndex, UnknownMessage(pair.name));
     }
     for (const StrayWord& word : written_.words) {
       if (word.gluedTo) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "racefile/element_reader.h"
@@ -30,6 +32,40 @@ TEST(CheckTag, EveryAttributeOfTheTableIsKnownAndEveryKeywordTaken) {
         const std::string tag =
             std::string(rule.name) + " " + std::string(a->name) + "=\"" + std::string(word) + "\"";
         EXPECT_TRUE(CheckTag(rule, tag, false).empty()) << tag;
+      }
+    }
+  }
+}
+
+// The word with its first two letters swapped, as a quick hand types it.
+std::string Swapped(std::string_view word) {
+  std::string swapped(word);
+  std::swap(swapped[0], swapped[1]);
+  return swapped;
+}
+
+// Every misspelt attribute and keyword of the grammar names the one meant,
+// and what stands for a misspelt attribute.
+TEST(CheckTag, AMisspeltAttributeOrKeywordNamesTheOneMeant) {
+  for (const ElementRule& rule : AllRules()) {
+    for (const AttributeRule* a : rule.attributes) {
+      SCOPED_TRACE(std::string(rule.name) + " " + std::string(a->name));
+      const std::string tag = std::string(rule.name) + " " + Swapped(a->name) + "=\"1\"";
+      const std::vector<TagWarning> warnings = CheckTag(rule, tag, false);
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_NE(warnings[0].message.find("(did you mean \"" + std::string(a->name) +
+                                         "\"?); it is ignored, and without \"" +
+                                         std::string(a->name) + "\" " + DefaultClause(*a)),
+                std::string::npos)
+          << warnings[0].message;
+      for (const std::string_view word : a->keywords) {
+        const std::string value =
+            std::string(rule.name) + " " + std::string(a->name) + "=\"" + Swapped(word) + "\"";
+        const std::vector<TagWarning> wrong = CheckTag(rule, value, false);
+        ASSERT_EQ(wrong.size(), 1u) << value;
+        EXPECT_NE(wrong[0].message.find("(did you mean " + std::string(word) + "?)"),
+                  std::string::npos)
+            << wrong[0].message;
       }
     }
   }

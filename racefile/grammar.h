@@ -43,6 +43,10 @@ struct AttributeRule {
   std::string_view otherWord{};
   // The value the example race writes; empty: the default.
   std::string_view example{};
+  // The example race leaves the attribute out and says so in its comment,
+  // for one whose every value would change what the example does when it
+  // is raced (a report file would take its report off standard output).
+  bool leftOutOfExample = false;
 };
 
 // One element kind.
@@ -280,7 +284,7 @@ inline constexpr AttributeRule kReportFile{.name = "file",
                                            .kind = AttributeKind::kText,
                                            .meaning = "file the report is written to",
                                            .whenAbsent = "the report goes to standard output",
-                                           .example = "example_report.txt"};
+                                           .leftOutOfExample = true};
 
 // "probe"
 // A probe whose value reads as this is not a probe: it has no usable value.

@@ -57,7 +57,9 @@ std::string Accepted(const AttributeRule& rule) {
   }
   if (rule.kind == AttributeKind::kKeyword)
     text += "; any other word: " + std::string(rule.otherWord);
-  return text + ".";
+  text += ".";
+  if (rule.leftOutOfExample) text += " This example gives none.";
+  return text;
 }
 
 std::string ExampleValue(const AttributeRule& rule) {
@@ -123,6 +125,7 @@ void AppendElement(std::string& out, const ElementRule& rule, int depth) {
   out += '\n';
   out += indent + "<" + std::string(rule.name);
   for (const AttributeRule* attribute : rule.attributes) {
+    if (attribute->leftOutOfExample) continue;
     out.append(" ")
         .append(attribute->name)
         .append("=\"")

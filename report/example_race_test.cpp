@@ -21,8 +21,8 @@ std::string OneLine(const std::string& text) {
 }
 
 // Every element of the table is in the example with every one of its
-// attributes, and its comment explains each attribute, so that a new one
-// cannot be left out.
+// attributes but those it leaves out on purpose, and its comment explains
+// each attribute, so that a new one cannot be left out.
 TEST(ExampleRace, HoldsEveryElementAndAttributeOfTheTable) {
   const std::string example = OneLine(ExampleRace());
   for (const ElementRule& rule : AllRules()) {
@@ -32,7 +32,7 @@ TEST(ExampleRace, HoldsEveryElementAndAttributeOfTheTable) {
     ASSERT_NE(at, std::string::npos);
     const std::string text = example.substr(at + 1, example.find('>', at) - at - 1);
     for (const AttributeRule* a : rule.attributes) {
-      EXPECT_FALSE(AttrValue(text, a->name).empty()) << a->name;
+      EXPECT_EQ(AttrValue(text, a->name).empty(), a->leftOutOfExample) << a->name;
       EXPECT_NE(example.find(std::string(" ").append(a->name).append(": ").append(a->meaning)),
                 std::string::npos)
           << a->name;

@@ -71,7 +71,8 @@ TEST(Check, SaysWhatItFindsAndExitsWithItsStatus) {
        "race: cannot read the race file folder.xml: Is a directory\n"},
       {"a race file that does not load", "<race><cr /></race>", "$RACE --check race.xml", 2,
        "race: race.xml:1:7: error: in the \"race\" element, a \"cr\" tag stands where a "
-       "\"car\", \"track\" or \"report\" element or the closing \"race\" tag may stand.\n"},
+       "\"car\", \"track\" or \"report\" element or the closing \"race\" tag may stand (did you "
+       "mean \"car\"?).\n"},
       {"a limit exceeded", "<race step=\"0.0001\">" + kTrack + kCar + "</race>",
        "$RACE --check race.xml", 2,
        "race: race.xml: the step 0.0001 in on a track of 360 in needs 3600003 samples of each "
@@ -134,12 +135,13 @@ TEST(Example, LoadsChecksCleanAndRaces) {
   const Outcome race = s.Run("$RACE example.xml");
   EXPECT_EQ(race.status, 0);
   EXPECT_EQ(race.err, "");
-  // The report goes to the file the example names.
-  EXPECT_EQ(race.out, "");
-  const std::string report = ReadFile(s / "example_report.txt");
+  // The example names no report file: its first race shows the report, and
+  // writes nothing beside the race file.
+  const std::string& report = race.out;
   EXPECT_EQ(report.rfind("Race Report\n\nRace Specification File: example.xml\n", 0), 0u);
   EXPECT_NE(report.find("Catenary Transition"), std::string::npos);
   EXPECT_NE(report.find("**Cylinders were specified**"), std::string::npos);
+  EXPECT_EQ(s.Names(), (std::vector<std::string>{"example.xml"}));
 }
 
 TEST(ProjectRaceFiles, RaiseNoWarnings) {

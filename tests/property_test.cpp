@@ -149,7 +149,8 @@ constexpr std::string_view kConsoleName = "race: (standard input)";
 // What standard error says beside the report: the warnings, in file order,
 // then the reasons why the track or a car cannot race.
 struct ErrorLines {
-  std::vector<std::string> reasons;  // without "race: (standard input): "
+  // Without "race: (standard input): " and the place, when one is given.
+  std::vector<std::string> reasons;
   std::optional<std::string> broken;
 };
 
@@ -165,11 +166,15 @@ ErrorLines ReadErrorLines(const std::string& err) {
     }
     long lineNo = 0, column = 0;
     int used = 0;
-    if (!lines.reasons.empty() ||
-        std::sscanf(rest.c_str(), ":%ld:%ld: warning: %n", &lineNo, &column, &used) != 2 ||
-        used == 0) {
-      return {{}, "a line that is neither a warning before the reasons nor a reason: " + line};
+    if (std::sscanf(rest.c_str(), ":%ld:%ld: %n", &lineNo, &column, &used) != 2 || used == 0) {
+      return {{}, "a line that is neither a warning nor a reason: " + line};
     }
+    // A reason about one element of the file gives its place.
+    if (!rest.substr(static_cast<std::size_t>(used)).starts_with("warning: ")) {
+      lines.reasons.push_back(rest.substr(static_cast<std::size_t>(used)));
+      continue;
+    }
+    if (!lines.reasons.empty()) return {{}, "a warning after the reasons: " + line};
     if (std::pair{lineNo, column} < last) return {{}, "warnings out of file order: " + line};
     last = {lineNo, column};
   }

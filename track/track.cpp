@@ -11,11 +11,13 @@
 bool Track::Load(ElementReader& reader) {
   const std::string attrs = reader.Open(Element::kTrack);
   if (attrs.empty()) return reader.Close(Element::kTrack);
+  if (!elementPlace_) elementPlace_ = reader.TagPlace();
   name_ = StrAttr(attrs, grammar::kTrackName);
   length_ = RealAttr(attrs, grammar::kTrackLength);
   for (;;) {
     const std::string ramp = reader.Open(Element::kRamp);
     if (!ramp.empty()) {
+      hasRampElement_ = true;
       rampHeight_ = RealAttr(ramp, grammar::kRampHeight);
       rampLength_ = RealAttr(ramp, grammar::kRampLength);
       drop_ = RealAttr(ramp, grammar::kRampDrop);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "racefile/file_warning.h"
 #include "track/track_math.h"
 
 class ElementReader;
@@ -143,6 +144,12 @@ class Track {
   double FlatLength() const { return flatLength_; }
   // Empty when no "track" element has been read.
   const std::string& Name() const { return name_; }
+  // Where the first "track" element's tag stands; none when the race file
+  // has no "track" element, and the track then has neither length nor ramp.
+  const std::optional<FilePlace>& ElementPlace() const { return elementPlace_; }
+  // False while no "ramp" element has been read: the ramp is then 0 in high
+  // and long, whatever a "ramp" element's defaults are.
+  bool HasRampElement() const { return hasRampElement_; }
 
  protected:
   // The checks that every kind of track makes before deriving its geometry:
@@ -172,6 +179,8 @@ class Track {
   // Prepare.
   std::optional<TrackTransition> transition_;
   FrontContactSteps frontContacts_;
+  std::optional<FilePlace> elementPlace_;
+  bool hasRampElement_ = false;
 };
 
 #endif  // RACE_TRACK_TRACK_H_

@@ -1,0 +1,143 @@
+#include "optimize/optimize.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "tests/support/fixtures.h"
+
+namespace {
+
+using fixtures::TrackKind;
+
+// The step of the races in these tests: coarse, so that a search of many
+// cars stays quick; the search's answers do not depend on it.
+constexpr double kStepIn = 2;
+
+CarAttribute Attribute(const char* name) { return *ParseCarAttribute(name); }
+
+struct Fixture {
+  std::unique_ptr<Track> track = fixtures::PreparedTrack(TrackKind::kCatenary);
+  ProbeList probes;
+
+  OptimizeProblem Problem(const Car& car, std::vector<SearchedAttribute> attributes,
+                          const Rules& rules) const {
+    return {track.get(), car, kStepIn, &probes, std::move(attributes), rules};
+  }
+  double Time(const Car& car) const { return *SoloFinishTime(*track, car, kStepIn, probes); }
+};
+
+TEST(OptimizeTest, AWeightIndependentLossMakesTheWeightLimitBest) {
+  // Air drag does not grow with the weight, while the pull down the ramp
+  // does: the heaviest car the rules allow is the fastest.
+  Fixture f;
+  const auto car = fixtures::LoadedCar(fixtures::kDefaultCar);
+  Car lighter = *car;
+  lighter.Set(Attribute("weight"), 4.5);
+  ASSERT_LT(f.Time(*car), f.Time(lighter)) << "heavier is faster with air drag";
+  Rules rules;
+  rules.weightMostOz = 5.5;
+  const auto result = Optimize(f.Problem(*car, {{Attribute("weight"), 3, 8}}, rules));
+  ASSERT_TRUE(result);
+  EXPECT_NEAR(result->values[0], 5.5, kSearchTolerance * (5.5 - 3));
+  EXPECT_LE(result->values[0], 5.5);
+  EXPECT_EQ(result->binding, std::vector<std::string>{"weight at most 5.5 oz"});
+}
+
+TEST(OptimizeTest, TheCentreOfMassGoesBackToTheLeastFrontShare) {
+  // The further back the centre of mass, the higher it starts on the ramp:
+  // the rule of the least weight on the front axle binds.
+  Fixture f;
+  const auto car = fixtures::LoadedCar(fixtures::kDefaultCar);
+  const double base = car->GetBodyProfile().base;
+  Car forward = *car;
+  forward.Set(Attribute("body.CMx"), 2.5);
+  ASSERT_LT(f.Time(*car), f.Time(forward)) << "a centre of mass further back is faster";
+  Rules rules;
+  rules.frontShareLeast = 0.3;
+  const auto result = Optimize(f.Problem(*car, {{Attribute("body.CMx"), {}, {}}}, rules));
+  ASSERT_TRUE(result);
+  EXPECT_NEAR(result->values[0], 0.3 * base, kSearchTolerance * base * 0.7);
+  EXPECT_GE(FrontShare(result->best), 0.3);
+}
+
+TEST(OptimizeTest, AnInsideOptimumIsNoSlowerThanTheBestOfAFineGrid) {
+  // A larger wheel rolls over its axle's loss with less turning, but it
+  // weighs and turns more: its best radius lies inside the range.
+  Fixture f;
+  const auto car = fixtures::LoadedCar(fixtures::kDefaultCar);
+  constexpr double kFrom = 0.3;
+  constexpr double kTo = 3;
+  constexpr int kGridPoints = 541;
+  double gridBest = 1e9;
+  double gridAt = 0;
+  for (int i = 0; i < kGridPoints; ++i) {
+    Car variant = *car;
+    const double radius = kFrom + (kTo - kFrom) * i / (kGridPoints - 1);
+    variant.Set(Attribute("geo.radius"), radius);
+    const std::optional<double> time = SoloFinishTime(*f.track, variant, kStepIn, f.probes);
+    if (time && *time < gridBest) {
+      gridBest = *time;
+      gridAt = radius;
+    }
+  }
+  const auto result = Optimize(f.Problem(*car, {{Attribute("geo.radius"), kFrom, kTo}}, Rules{}));
+  ASSERT_TRUE(result);
+  EXPECT_LE(result->bestTime, gridBest + 1e-5) << "grid's best at " << gridAt;
+}
+
+TEST(OptimizeTest, RandomCarsAndRulesAreKeptAndNeverMadeSlower) {
+  Fixture f;
+  std::mt19937 random(29);
+  std::uniform_real_distribution<double> share(0, 1);
+  const auto car = fixtures::LoadedCar(fixtures::kDefaultCar);
+  constexpr int kCases = 300;
+  for (int c = 0; c < kCases; ++c) {
+    Car start = *car;
+    start.Set(Attribute("weight"), 3 + 3 * share(random));
+    start.Set(Attribute("body.CMx"), 0.5 + 2.5 * share(random));
+    start.Set(Attribute("body.base"), 3 + 2 * share(random));
+    Rules rules;
+    rules.weightMostOz = 4 + 2 * share(random);
+    rules.wheelbaseLeastIn = 3 + share(random);
+    rules.wheelbaseMostIn = *rules.wheelbaseLeastIn + 1.5 * share(random);
+    rules.frontShareLeast = 0.4 * share(random);
+    rules.lengthMostIn = 7 + share(random);  // the body is 7 in long
+    const auto result = Optimize(f.Problem(start,
+                                           {{Attribute("weight"), 2, 7},
+                                            {Attribute("body.CMx"), 0, 5},
+                                            {Attribute("body.base"), {}, {}}},
+                                           rules));
+    ASSERT_TRUE(result) << "case " << c;
+    for (const RuleMargin& margin : RuleMargins(rules, result->best))
+      EXPECT_LE(margin.excess, 0) << "case " << c << ": " << margin.rule;
+    EXPECT_DOUBLE_EQ(result->bestTime, f.Time(result->best)) << "case " << c;
+    if (result->fileLegal) {
+      EXPECT_LE(result->bestTime, *result->fileTime) << "case " << c;
+    }
+  }
+}
+
+TEST(OptimizeTest, UsageErrorsOfTheRanges) {
+  Fixture f;
+  const auto car = fixtures::LoadedCar(fixtures::kDefaultCar);
+  Rules rules;
+  rules.weightMostOz = 5;
+  struct Case {
+    SearchedAttribute attribute;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{Attribute("shape.aero"), {}, {}},
+       "--optimize shape.aero needs a range, FROM:TO: the rules set none for it"},
+      {{Attribute("shape.aero"), 0.5, 0.5}, "--optimize shape.aero: the range is empty"},
+      {{Attribute("weight"), 6, 7}, "--optimize weight: the rules allow no value in the range"},
+  };
+  for (const Case& c : cases) {
+    const SearchRanges ranges = RangesOf(f.Problem(*car, {c.attribute}, rules));
+    EXPECT_EQ(ranges.error, std::string(c.error));
+  }
+}
+
+}  // namespace

@@ -158,13 +158,20 @@ void LocalSearch(Search& search, std::vector<double> u) {
 
 std::optional<double> SoloFinishTime(const Track& track, const Car& car, double step,
                                      const ProbeList& probes) {
+  const std::optional<Finish> finish = SoloFinish(track, car, step, probes);
+  if (!finish) return std::nullopt;
+  return finish->timeS;
+}
+
+std::optional<Finish> SoloFinish(const Track& track, const Car& car, double step,
+                                 const ProbeList& probes) {
   if (!car.IsRaceable()) return std::nullopt;
   const SoloCarRun run = RunCarAlone(track, car, step, probes);
   const std::size_t count = run.outcome.records;
   // The finish answers the probe after the list's own.
   if (run.outcome.failed || count == 0 || run.results[count].probe != probes.Count() + 1)
     return std::nullopt;
-  return run.results[count].time;
+  return Finish{run.results[count].time, run.results[count].speed};
 }
 
 SearchRanges RangesOf(const OptimizeProblem& problem) {
@@ -243,6 +250,8 @@ std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem) {
   result.fileLegal = fileLegal;
   result.evaluations = search.evaluations;
   for (const RuleMargin& margin : RuleMargins(problem.rules, result.best))
-    if (margin.excess / margin.scale > -kBindingShare) result.binding.push_back(margin.rule);
+    if (margin.excess / margin.scale > -kBindingShare) result.binding.push_back(margin);
+  result.bestSpeed =
+      SoloFinish(*problem.track, result.best, problem.step, *problem.probes)->speedInS;
   return result;
 }

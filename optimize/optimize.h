@@ -53,8 +53,9 @@ struct OptimizeResult {
   std::optional<double> fileTime;  // s; none when the file's car does not finish
   double bestTime = 0;             // s
   bool fileLegal = false;
+  double bestSpeed = 0;  // in/s at the finish
   // The rules the best car keeps with no room to spare.
-  std::vector<std::string> binding;
+  std::vector<RuleMargin> binding;
   std::size_t evaluations = 0;  // cars raced
 };
 
@@ -64,8 +65,15 @@ struct OptimizeResult {
 // car that was raced keeps the rules and finishes.
 std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem);
 
-// The finish time of `car` raced alone as a lane of the race would run;
-// none when it cannot race or does not finish.
+// The finish of `car` raced alone as a lane of the race would run; none
+// when it cannot race or does not finish.
+struct Finish {
+  double timeS = 0;
+  double speedInS = 0;
+};
+std::optional<Finish> SoloFinish(const Track& track, const Car& car, double step,
+                                 const ProbeList& probes);
+// Its time alone.
 std::optional<double> SoloFinishTime(const Track& track, const Car& car, double step,
                                      const ProbeList& probes);
 

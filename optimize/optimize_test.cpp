@@ -42,7 +42,8 @@ TEST(OptimizeTest, AWeightIndependentLossMakesTheWeightLimitBest) {
   ASSERT_TRUE(result);
   EXPECT_NEAR(result->values[0], 5.5, kSearchTolerance * (5.5 - 3));
   EXPECT_LE(result->values[0], 5.5);
-  EXPECT_EQ(result->binding, std::vector<std::string>{"weight at most 5.5 oz"});
+  ASSERT_EQ(result->binding.size(), 1u);
+  EXPECT_EQ(result->binding[0].rule, "weight at most 5.5 oz");
 }
 
 TEST(OptimizeTest, TheCentreOfMassGoesBackToTheLeastFrontShare) {

@@ -1,5 +1,6 @@
 #include "optimize/rules.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -116,23 +117,72 @@ std::vector<RuleMargin> RuleMargins(const Rules& rules, const Car& car) {
   std::vector<RuleMargin> margins;
   const BodyProfile body = car.GetBodyProfile();
   const BoxSize box = car.Box();
-  const auto most = [&](const std::optional<double>& limit, std::string_view what,
+  const auto most = [&](RuleKind kind, const std::optional<double>& limit, std::string_view what,
                         std::string_view unit, double value) {
     if (limit)
-      margins.push_back({std::string(what) + " at most " + Number(*limit) + " " + std::string(unit),
+      margins.push_back({kind,
+                         std::string(what) + " at most " + Number(*limit) + " " + std::string(unit),
                          value - *limit, std::max(*limit, 1.0)});
   };
-  most(rules.weightMostOz, "weight", "oz", car.Weight());
-  most(rules.lengthMostIn, "length", "in", box.length);
-  most(rules.heightMostIn, "height", "in", box.height);
-  most(rules.widthMostIn, "width", "in", box.width);
+  most(RuleKind::kWeight, rules.weightMostOz, "weight", "oz", car.Weight());
+  most(RuleKind::kLength, rules.lengthMostIn, "length", "in", box.length);
+  most(RuleKind::kHeight, rules.heightMostIn, "height", "in", box.height);
+  most(RuleKind::kWidth, rules.widthMostIn, "width", "in", box.width);
   if (rules.wheelbaseLeastIn)
-    margins.push_back({"wheelbase at least " + Number(*rules.wheelbaseLeastIn) + " in",
-                       *rules.wheelbaseLeastIn - body.base,
-                       std::max(*rules.wheelbaseLeastIn, 1.0)});
-  most(rules.wheelbaseMostIn, "wheelbase", "in", body.base);
+    margins.push_back(
+        {RuleKind::kWheelbaseLeast, "wheelbase at least " + Number(*rules.wheelbaseLeastIn) + " in",
+         *rules.wheelbaseLeastIn - body.base, std::max(*rules.wheelbaseLeastIn, 1.0)});
+  most(RuleKind::kWheelbaseMost, rules.wheelbaseMostIn, "wheelbase", "in", body.base);
   if (rules.frontShareLeast)
-    margins.push_back({"front share at least " + Number(*rules.frontShareLeast),
+    margins.push_back({RuleKind::kFrontShare,
+                       "front share at least " + Number(*rules.frontShareLeast),
                        *rules.frontShareLeast - FrontShare(car), 1.0});
   return margins;
+}
+
+namespace {
+
+// How far each limit is eased to tell what it costs: steps a club might
+// well take.
+constexpr double kRelaxWeightOz = 1;
+constexpr double kRelaxSizeIn = 0.25;
+constexpr double kRelaxFrontShare = 0.05;
+
+}  // namespace
+
+RelaxedRules Relaxed(const Rules& rules, RuleKind kind) {
+  RelaxedRules relaxed{rules, {}};
+  Rules& r = relaxed.rules;
+  const std::string size = Number(kRelaxSizeIn) + " in ";
+  switch (kind) {
+    case RuleKind::kWeight:
+      *r.weightMostOz += kRelaxWeightOz;
+      relaxed.change = Number(kRelaxWeightOz) + " oz more allowed";
+      break;
+    case RuleKind::kLength:
+      *r.lengthMostIn += kRelaxSizeIn;
+      relaxed.change = size + "longer allowed";
+      break;
+    case RuleKind::kHeight:
+      *r.heightMostIn += kRelaxSizeIn;
+      relaxed.change = size + "higher allowed";
+      break;
+    case RuleKind::kWidth:
+      *r.widthMostIn += kRelaxSizeIn;
+      relaxed.change = size + "wider allowed";
+      break;
+    case RuleKind::kWheelbaseLeast:
+      *r.wheelbaseLeastIn = std::max(0.0, *r.wheelbaseLeastIn - kRelaxSizeIn);
+      relaxed.change = size + "shorter wheelbase allowed";
+      break;
+    case RuleKind::kWheelbaseMost:
+      *r.wheelbaseMostIn += kRelaxSizeIn;
+      relaxed.change = size + "longer wheelbase allowed";
+      break;
+    case RuleKind::kFrontShare:
+      *r.frontShareLeast = std::max(0.0, *r.frontShareLeast - kRelaxFrontShare);
+      relaxed.change = Number(kRelaxFrontShare) + " less of the weight on the front allowed";
+      break;
+  }
+  return relaxed;
 }

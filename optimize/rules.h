@@ -39,7 +39,18 @@ std::variant<Rules, RulesError> ReadRules(std::istream& in, std::string_view fil
 
 // How far a car is from one rule's limit, in the rule's unit: positive when
 // it breaks the rule.
+enum class RuleKind {
+  kWeight,
+  kLength,
+  kHeight,
+  kWidth,
+  kWheelbaseLeast,
+  kWheelbaseMost,
+  kFrontShare
+};
+
 struct RuleMargin {
+  RuleKind kind = RuleKind::kWeight;
   std::string rule;   // "weight at most 5 oz"
   double excess = 0;  // the car's value past the limit
   double scale = 1;   // the limit's size, which makes excesses comparable
@@ -52,5 +63,13 @@ std::vector<RuleMargin> RuleMargins(const Rules& rules, const Car& car);
 // a level floor: the centre of mass's distance ahead of the rear axle over
 // the wheelbase.
 double FrontShare(const Car& car);
+
+// The rules with one limit eased by its step (RelaxStep), and the words
+// that say so: "1 oz more allowed".
+struct RelaxedRules {
+  Rules rules;
+  std::string change;
+};
+RelaxedRules Relaxed(const Rules& rules, RuleKind kind);
 
 #endif  // RACE_OPTIMIZE_RULES_H_

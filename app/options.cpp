@@ -12,6 +12,8 @@
 #include "base/nearest_name.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
+#include "car/car_attribute.h"
+#include "racefile/attribute_lookup.h"
 
 namespace {
 
@@ -86,6 +88,51 @@ std::string TakeVary(const OptionEntry&, std::string_view text, RunPlan& plan) {
 std::string TakeCar(const OptionEntry&, std::string_view name, RunPlan& plan) {
   if (plan.car) return "--car is given twice; a study is about one car or every car";
   plan.car = std::string(name);
+  return {};
+}
+
+// "ATTRIBUTE" or "ATTRIBUTE=FROM:TO".
+std::string TakeOptimize(const OptionEntry&, std::string_view text, RunPlan& plan) {
+  const std::size_t equals = text.find('=');
+  const std::string_view name = text.substr(0, equals);
+  const std::optional<CarAttribute> attribute = ParseCarAttribute(name);
+  if (!attribute) {
+    std::string message = "--optimize: \"" + Printable(name) + "\" is no attribute of a car";
+    const std::vector<std::string> names = CarAttributeNames();
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    if (const auto near = NearestName(name, views)) {
+      message += " (did you mean \"" + std::string(*near) + "\"?)";
+    }
+    return message;
+  }
+  SearchedAttribute searched{*attribute, std::nullopt, std::nullopt};
+  if (equals != std::string_view::npos) {
+    const std::string_view range = text.substr(equals + 1);
+    const std::size_t colon = range.find(':');
+    const std::optional<double> from =
+        colon == std::string_view::npos ? std::nullopt : ParseReal(range.substr(0, colon));
+    const std::optional<double> to =
+        colon == std::string_view::npos ? std::nullopt : ParseReal(range.substr(colon + 1));
+    if (!from || !to || *from >= *to) {
+      return "--optimize " + std::string(name) + ": the range is FROM:TO, two numbers, the " +
+             "first the smaller, not \"" + Printable(range) + "\"";
+    }
+    searched.from = from;
+    searched.to = to;
+  }
+  for (const SearchedAttribute& other : plan.optimize) {
+    if (other.attribute.property == attribute->property &&
+        other.attribute.pairs == attribute->pairs) {
+      return "--optimize " + std::string(name) + " is given twice";
+    }
+  }
+  plan.optimize.push_back(searched);
+  return {};
+}
+
+std::string TakeRules(const OptionEntry&, std::string_view file, RunPlan& plan) {
+  if (plan.rules) return "--rules is given twice";
+  plan.rules = std::string(file);
   return {};
 }
 
@@ -196,8 +243,8 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .name = "car",
      .argument = "NAME",
      .argumentMeaning = "a car's name",
-     .modes = kStudyModes,
-     .refusal = "names the car of a study; give --vary or --sensitivity",
+     .modes = kStudyModes | Mode::kOptimize,
+     .refusal = "names the car of a study; give --vary, --sensitivity or --optimize",
      .refusalRank = 5,
      .group = HelpGroup::kStudy,
      .help = "study only the car of that name",
@@ -207,8 +254,8 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .argument = "FILE",
      .argumentMeaning = kFileName,
      .output = true,
-     .modes = Mode::kVary,
-     .refusal = "writes the variants of --vary, which is not given",
+     .modes = Modes(Mode::kVary) | Mode::kOptimize,
+     .refusal = "writes the variants of --vary or the best car of --optimize, neither given",
      .refusalRank = 4,
      .group = HelpGroup::kStudy,
      .help = "also write the variants of --vary as a race file\n"
@@ -216,6 +263,28 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .helpNote = "--csv FILE writes a study's table as CSV, --html FILE\n"
                  "a page with the chart of the times against the values",
      .take = TakeOutput},
+    {.id = OptionId::kOptimize,
+     .name = "optimize",
+     .argument = "ATTRIBUTE[=FROM:TO]",
+     .argumentMeaning = "ATTRIBUTE[=FROM:TO]",
+     .modes = Mode::kOptimize,
+     .group = HelpGroup::kStudy,
+     .help = "search ATTRIBUTE (one of --vary's; repeat for more) for\n"
+             "the fastest car that keeps the rules, within FROM:TO or\n"
+             "the rules' limits; each found to a thousandth of its range",
+     .take = TakeOptimize},
+    {.id = OptionId::kRules,
+     .name = "rules",
+     .argument = "FILE",
+     .argumentMeaning = kFileName,
+     .modes = Mode::kOptimize,
+     .refusal = "sets the rules of --optimize, which is not given",
+     .refusalRank = 7,
+     .group = HelpGroup::kStudy,
+     .help = "the club's rules that --optimize keeps: limits of the\n"
+             "weight, size, wheelbase and front share (see\n"
+             "rules/example_rules.xml)",
+     .take = TakeRules},
     {.id = OptionId::kHelp,
      .name = "help",
      .letter = 'h',
@@ -380,6 +449,13 @@ std::string ResolveMode(RunPlan& plan) {
   const bool vary = plan.Gives(OptionId::kVary);
   const bool sensitivity = plan.Gives(OptionId::kSensitivity);
   const bool check = plan.Gives(OptionId::kCheck);
+  const bool optimize = plan.Gives(OptionId::kOptimize);
+  if (optimize && (vary || sensitivity || check)) {
+    return OptionFlag(OptionId::kOptimize) + " is a run of its own; give it without " +
+           OptionFlag(vary          ? OptionId::kVary
+                      : sensitivity ? OptionId::kSensitivity
+                                    : OptionId::kCheck);
+  }
   if (vary && sensitivity) {
     return OptionFlag(OptionId::kVary) + " and " + OptionFlag(OptionId::kSensitivity) +
            " are two studies; give one at a time";
@@ -387,7 +463,8 @@ std::string ResolveMode(RunPlan& plan) {
   if ((vary || sensitivity) && check) {
     return OptionFlag(OptionId::kCheck) + " races nothing, and a study races";
   }
-  plan.mode = vary          ? Mode::kVary
+  plan.mode = optimize      ? Mode::kOptimize
+              : vary        ? Mode::kVary
               : sensitivity ? Mode::kSensitivity
               : check       ? Mode::kCheck
                             : Mode::kRace;

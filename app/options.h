@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/study_axis.h"
+#include "optimize/optimize.h"
 
 // What a command line runs once its options are read.
 enum class Mode : unsigned {
@@ -22,6 +23,8 @@ enum class Mode : unsigned {
   // The race loaded, set on the track and traced, and nothing raced
   // (--check).
   kCheck = 1u << 3,
+  // The search for the fastest car that keeps a club's rules (--optimize).
+  kOptimize = 1u << 4,
 };
 
 // The runs an option applies to.
@@ -38,7 +41,8 @@ class Modes {
 };
 
 inline constexpr Modes kStudyModes = Modes(Mode::kVary) | Mode::kSensitivity;
-inline constexpr Modes kEveryMode = Modes(Mode::kRace) | kStudyModes | Mode::kCheck;
+inline constexpr Modes kEveryMode =
+    Modes(Mode::kRace) | kStudyModes | Mode::kCheck | Mode::kOptimize;
 
 // Every option of the command line, in the order of the option table.
 enum class OptionId : unsigned {
@@ -55,6 +59,8 @@ enum class OptionId : unsigned {
   kSensitivity,
   kCar,
   kWriteRace,
+  kOptimize,
+  kRules,
   kHelp,
   kVersion,
   kCount,
@@ -89,6 +95,10 @@ struct RunPlan {
   std::vector<NamedOutput> outputs;
   // The attributes a --vary study varies, in the order given.
   std::vector<StudyAxis> vary;
+  // The attributes --optimize searches, in the order given.
+  std::vector<SearchedAttribute> optimize;
+  // The rules file of --optimize (--rules).
+  std::optional<std::string> rules;
   // Threads to race on (--jobs); none: one for each of the machine's cores.
   std::optional<std::size_t> jobs;
   // The car a study is about (--car); every car when none.

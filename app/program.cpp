@@ -14,6 +14,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <thread>
+#include <variant>
 
 #include "app/findings.h"
 #include "app/load_diagnosis.h"
@@ -26,10 +27,13 @@
 #include "base/limits.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
+#include "optimize/optimize.h"
+#include "optimize/rules.h"
 #include "output/output_path.h"
 #include "racefile/element_reader.h"
 #include "report/example_race.h"
 #include "report/lane_curve.h"
+#include "report/optimize_report.h"
 #include "report/race_file.h"
 #include "report/race_page.h"
 #include "report/records_csv.h"
@@ -271,6 +275,8 @@ class Program {
       case Mode::kVary:
       case Mode::kSensitivity:
         return StudyRace(race, file, plan, studied);
+      case Mode::kOptimize:
+        return OptimizeRace(race, file, plan);
       case Mode::kRace:
         break;
     }
@@ -321,6 +327,9 @@ class Program {
         return SensitivityLaneCount(studied.size());
       case Mode::kVary:
         return StudyLaneCount(studied.size(), plan.vary);
+      case Mode::kOptimize:
+        // The search races one car after another, on this thread.
+        return 1;
       case Mode::kRace:
       case Mode::kCheck:
         break;
@@ -552,6 +561,99 @@ class Program {
         WriteRaceFile(o, StudyRaceFrame(race), StudyCars(race, lanes, plan.vary));
       });
     }
+  }
+
+  // Reads the rules file of --optimize; none without --rules. A file that
+  // cannot be used stops the run before anything is written.
+  int ReadRulesFile(const RunPlan& plan, Rules& rules) {
+    if (!plan.rules) return kExitOk;
+    std::ifstream in(*plan.rules);
+    if (!in)
+      return Fail(kExitIoFailure,
+                  "cannot open the rules file " + *plan.rules + ": " + Reason(errno));
+    std::variant<Rules, RulesError> read = ReadRules(in, *plan.rules);
+    if (const RulesError* error = std::get_if<RulesError>(&read)) {
+      return Fail(kExitLoadFailed, error->message);
+    }
+    rules = std::get<Rules>(read);
+    return kExitOk;
+  }
+
+  // The search for the fastest car that keeps the rules, for each car the
+  // run is about, one after the other: its table on standard output, and
+  // the best cars as a race file for --write-race. Every car is searched
+  // before anything is written, so that a car without a legal variant
+  // leaves every file as it was.
+  int OptimizeRace(Race& race, const RaceSource& file, const RunPlan& plan) {
+    Rules rules;
+    if (const int status = ReadRulesFile(plan, rules); status != kExitOk) return status;
+    std::string error;
+    const std::optional<std::vector<std::size_t>> lanes = StudyLanes(race, plan.car, error);
+    if (!lanes) return Fail(kExitLoadFailed, "--car: " + file.Shown() + ": " + error);
+    if (lanes->empty()) {
+      return Fail(kExitLoadFailed, "--optimize: " + file.Shown() + ": the race has no cars");
+    }
+    RunOutputs outputs;
+    for (const RunPlan::NamedOutput& o : plan.outputs) {
+      if (o.file == kStandardOutputWord) {
+        const std::string option = OptionFlag(o.option);
+        return Fail(kExitLoadFailed, option +
+                                         " - writes to standard output, where the search's "
+                                         "table goes; give " +
+                                         option + " a file name");
+      }
+      outputs.Add(o.option, o.file);
+    }
+    if (const auto problem = outputs.Check(Around("", "the search's table", file))) {
+      return Fail(problem->status, problem->line);
+    }
+    if (!race.TrackReady()) {
+      race.Run({}, {}, pool_.get());
+      race.WriteAccidentReport(out_);
+      PrintReasons(race, file);
+      return kExitOk;
+    }
+    std::vector<OptimizeProblem> problems;
+    for (const std::size_t lane : *lanes) {
+      const Car& car = *race.Lanes().NodeAt(lane)->run->GetCar();
+      problems.push_back(
+          {race.GetTrack(), car, race.Step(), &race.Report().Probes(), plan.optimize, rules});
+      if (const SearchRanges ranges = RangesOf(problems.back()); ranges.error) {
+        return Fail(kExitLoadFailed, *ranges.error + " (car " + car.Name() + ")");
+      }
+    }
+    std::vector<OptimizeResult> results;
+    for (const OptimizeProblem& problem : problems) {
+      std::optional<OptimizeResult> result = Optimize(problem);
+      if (!result) {
+        return Fail(kExitLoadFailed, file.Shown() + ": " + NoLegalCarLine(problem.car.Name()) +
+                                         "; nothing was written");
+      }
+      result->best.SetName(problem.car.Name());
+      results.push_back(std::move(*result));
+    }
+    std::vector<Car> best;
+    for (const OptimizeResult& result : results) best.push_back(result.best);
+    if (outputs.Has(OptionId::kWriteRace)) {
+      if (const auto problem = RaceFileProblem(StudyRaceFrame(race), best)) {
+        return Fail(kExitLoadFailed,
+                    OptionFlag(OptionId::kWriteRace) + ": " + *problem + "; nothing was written");
+      }
+    }
+    if (const auto problem = outputs.Open(settings_.opener, out_)) {
+      return Fail(problem->status, problem->line);
+    }
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+      if (i > 0) out_ << '\n';
+      WriteOptimizeTable(
+          out_, {problems[i].car.Name(), plan.rules, &problems[i], RangesOf(problems[i]).ranges,
+                 &results[i], RelaxationGains(problems[i], results[i])});
+    }
+    WriteTo(outputs.Get(OptionId::kWriteRace),
+            [&](std::ostream& o) { WriteRaceFile(o, StudyRaceFrame(race), best); });
+    if (const auto problem = outputs.PrepareAll()) return Fail(problem->status, problem->line);
+    if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);
+    return kExitOk;
   }
 
   // What a race file of the study's variants keeps of the race: the track,

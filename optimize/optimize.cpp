@@ -255,3 +255,18 @@ std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem) {
       SoloFinish(*problem.track, result.best, problem.step, *problem.probes)->speedInS;
   return result;
 }
+
+std::vector<RelaxationGain> RelaxationGains(const OptimizeProblem& problem,
+                                            const OptimizeResult& result) {
+  std::vector<RelaxationGain> gains;
+  for (const RuleMargin& margin : result.binding) {
+    RelaxedRules relaxed = Relaxed(problem.rules, margin.kind);
+    OptimizeProblem eased = problem;
+    eased.rules = relaxed.rules;
+    RelaxationGain gain{margin.rule, std::move(relaxed.change), std::nullopt};
+    if (const std::optional<OptimizeResult> better = Optimize(eased))
+      gain.gainS = result.bestTime - better->bestTime;
+    gains.push_back(std::move(gain));
+  }
+  return gains;
+}

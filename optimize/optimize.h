@@ -65,6 +65,16 @@ struct OptimizeResult {
 // car that was raced keeps the rules and finishes.
 std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem);
 
+// What easing one binding rule by its step would gain: the fastest car
+// under the eased rules against the best under the rules as they are.
+struct RelaxationGain {
+  std::string rule;
+  std::string change;           // "1 oz more allowed"
+  std::optional<double> gainS;  // none when the eased search finds no car
+};
+std::vector<RelaxationGain> RelaxationGains(const OptimizeProblem& problem,
+                                            const OptimizeResult& result);
+
 // The finish of `car` raced alone as a lane of the race would run; none
 // when it cannot race or does not finish.
 struct Finish {

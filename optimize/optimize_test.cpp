@@ -44,6 +44,15 @@ TEST(OptimizeTest, AWeightIndependentLossMakesTheWeightLimitBest) {
   EXPECT_LE(result->values[0], 5.5);
   ASSERT_EQ(result->binding.size(), 1u);
   EXPECT_EQ(result->binding[0].rule, "weight at most 5.5 oz");
+  // An ounce more allowed gains what the heavier car gains.
+  const std::vector<RelaxationGain> gains =
+      RelaxationGains(f.Problem(*car, {{Attribute("weight"), 3, 8}}, rules), *result);
+  ASSERT_EQ(gains.size(), 1u);
+  EXPECT_EQ(gains[0].change, "1 oz more allowed");
+  Car heavier = *car;
+  heavier.Set(Attribute("weight"), 6.5);
+  ASSERT_TRUE(gains[0].gainS);
+  EXPECT_NEAR(*gains[0].gainS, result->bestTime - f.Time(heavier), 1e-5);
 }
 
 TEST(OptimizeTest, TheCentreOfMassGoesBackToTheLeastFrontShare) {

@@ -1,0 +1,109 @@
+#include "report/optimize_report.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+#include "base/text.h"
+#include "car/car_attribute.h"
+
+namespace {
+
+constexpr double kMillisecondsPerSecond = 1000;
+// Decimals of the times, as the study's table prints them; of the values,
+// enough for the search's tolerance of a thousandth of a range.
+constexpr int kTimeDecimals = 4;
+constexpr int kValueDecimals = 4;
+constexpr int kGainDecimals = 1;
+constexpr int kLengthDecimals = 2;
+constexpr int kFirstColumn = 24;
+constexpr int kColumn = 12;
+
+std::string Label(const CarAttribute& attribute) {
+  const std::string_view unit = CarAttributeUnit(attribute.property);
+  std::string label = CarAttributeName(attribute);
+  if (!unit.empty()) label += " (" + std::string(unit) + ")";
+  return label;
+}
+
+void AppendRow(std::string& out, const std::string& label, const std::string& file,
+               const std::string& best, const std::string& tail = {}) {
+  out += label;
+  out += std::string(
+      static_cast<std::size_t>(std::max(1, kFirstColumn - static_cast<int>(label.size()))), ' ');
+  AppendRightAligned(out, file, kColumn);
+  AppendRightAligned(out, best, kColumn);
+  if (!tail.empty()) out += "  " + tail;
+  out += '\n';
+}
+
+std::string SignedMs(double seconds) {
+  const double ms = seconds * kMillisecondsPerSecond;
+  return (ms > 0 ? "-" : "+") + Fixed(std::abs(ms), kGainDecimals) + " ms";
+}
+
+void AppendBalancePoint(std::string& out, const OptimizeProblem& problem, const Car& best) {
+  const bool moves = std::any_of(problem.attributes.begin(), problem.attributes.end(),
+                                 [](const SearchedAttribute& s) {
+                                   return s.attribute.property == CarProperty::kCMx ||
+                                          s.attribute.property == CarProperty::kBase ||
+                                          s.attribute.property == CarProperty::kNose;
+                                 });
+  if (!moves) return;
+  const BodyProfile body = best.GetBodyProfile();
+  out += "Balance point of the best car: " + Fixed(body.CMx, 2) + " in ahead of the rear axle, " +
+         Fixed(body.nose + body.base - body.CMx, 2) + " in behind the nose; " +
+         Fixed(100 * FrontShare(best), 1) + " % of the weight on the front axle.\n";
+}
+
+}  // namespace
+
+void WriteOptimizeTable(std::ostream& out, const OptimizeTableInput& input) {
+  const OptimizeProblem& problem = *input.problem;
+  const OptimizeResult& result = *input.result;
+  std::string text = "The fastest car";
+  text += input.rulesFile ? " that keeps the rules of " + *input.rulesFile : " within the ranges";
+  text += ": " + input.carName + "\n";
+  text += "Each attribute found to " + ShortestStr(kSearchTolerance) + " of its range; " +
+          IntToStr(static_cast<long long>(result.evaluations)) + " cars raced.\n\n";
+  AppendRow(text, "Attribute", "File's car", "Best car", "Range searched");
+  for (std::size_t i = 0; i < problem.attributes.size(); ++i) {
+    const CarAttribute& attribute = problem.attributes[i].attribute;
+    const double file = problem.car.Get(attribute);
+    const double best = result.values[i];
+    AppendRow(text, Label(attribute), ShortestStr(file), Fixed(best, kValueDecimals),
+              ShortestStr(input.ranges[i].from) + " to " + ShortestStr(input.ranges[i].to));
+  }
+  AppendRow(text, "Time (s)",
+            result.fileTime ? Fixed(*result.fileTime, kTimeDecimals) : "no finish",
+            Fixed(result.bestTime, kTimeDecimals));
+  text += '\n';
+  if (result.fileTime) {
+    const double gainS = *result.fileTime - result.bestTime;
+    const double carLengths = gainS * result.bestSpeed / result.best.Box().length;
+    text += "Gain at the finish: " + SignedMs(gainS) + ", " + Fixed(carLengths, kLengthDecimals) +
+            " car lengths.\n";
+  }
+  if (!result.fileLegal) {
+    text += "The file's car breaks the rules:";
+    for (const RuleMargin& margin : RuleMargins(problem.rules, problem.car))
+      if (margin.excess > 0) text += " " + margin.rule + ";";
+    text.back() = '.';
+    text += '\n';
+  }
+  if (result.binding.empty()) {
+    if (input.rulesFile) text += "No rule binds the best car.\n";
+  } else {
+    text += "Rules that bind the best car, and what easing each would gain:\n";
+    for (const RelaxationGain& gain : input.gains) {
+      text += "  " + gain.rule + ": " + gain.change + ": " +
+              (gain.gainS ? SignedMs(*gain.gainS) : std::string("no car found")) + "\n";
+    }
+  }
+  AppendBalancePoint(text, problem, result.best);
+  out << text;
+}
+
+std::string NoLegalCarLine(const std::string& carName) {
+  return "no car within the ranges keeps every rule and finishes: " + carName;
+}

@@ -18,6 +18,9 @@ constexpr int kGainDecimals = 1;
 constexpr int kLengthDecimals = 2;
 constexpr int kFirstColumn = 24;
 constexpr int kColumn = 12;
+// Easing a rule that gains less than this (below the last printed digit
+// of a time) does not bind.
+constexpr double kBindingGainS = 5e-6;
 
 std::string Label(const CarAttribute& attribute) {
   const std::string_view unit = CarAttributeUnit(attribute.property);
@@ -52,7 +55,7 @@ void AppendBalancePoint(std::string& out, const OptimizeProblem& problem, const 
   if (!moves) return;
   const BodyProfile body = best.GetBodyProfile();
   out += "Balance point of the best car: " + Fixed(body.CMx, 2) + " in ahead of the rear axle, " +
-         Fixed(body.nose + body.base - body.CMx, 2) + " in behind the nose; " +
+         Fixed(body.nose + body.base - body.CMx, 2) + " in behind the nose;\n" +
          Fixed(100 * FrontShare(best), 1) + " % of the weight on the front axle.\n";
 }
 
@@ -81,8 +84,8 @@ void WriteOptimizeTable(std::ostream& out, const OptimizeTableInput& input) {
   if (result.fileTime) {
     const double gainS = *result.fileTime - result.bestTime;
     const double carLengths = gainS * result.bestSpeed / result.best.Box().length;
-    text += "Gain at the finish: " + SignedMs(gainS) + ", " + Fixed(carLengths, kLengthDecimals) +
-            " car lengths.\n";
+    text += "Gain at the finish: " + Fixed(gainS * kMillisecondsPerSecond, kGainDecimals) +
+            " ms, " + Fixed(carLengths, kLengthDecimals) + " car lengths.\n";
   }
   if (!result.fileLegal) {
     text += "The file's car breaks the rules:";
@@ -91,15 +94,24 @@ void WriteOptimizeTable(std::ostream& out, const OptimizeTableInput& input) {
     text.back() = '.';
     text += '\n';
   }
-  if (result.binding.empty()) {
-    if (input.rulesFile) text += "No rule binds the best car.\n";
-  } else {
-    text += "Rules that bind the best car, and what easing each would gain:\n";
-    for (const RelaxationGain& gain : input.gains) {
-      text += "  " + gain.rule + ": " + gain.change + ": " +
-              (gain.gainS ? SignedMs(*gain.gainS) : std::string("no car found")) + "\n";
+  // A rule at its limit binds when easing it makes a faster car; one whose
+  // easing gains nothing (a number the search does not move) is only at
+  // its limit.
+  std::string free;
+  std::string binding;
+  for (const RelaxationGain& gain : input.gains) {
+    if (gain.gainS && *gain.gainS > kBindingGainS) {
+      binding += "  " + gain.rule + ": " + gain.change + ": " + SignedMs(*gain.gainS) + "\n";
+    } else {
+      free += (free.empty() ? "" : "; ") + gain.rule;
     }
   }
+  if (!binding.empty()) {
+    text += "Rules that bind the best car, and what easing each would gain:\n" + binding;
+  } else if (input.rulesFile) {
+    text += "No rule binds the best car.\n";
+  }
+  if (!free.empty()) text += "At their limit, where easing them gains nothing: " + free + ".\n";
   AppendBalancePoint(text, problem, result.best);
   out << text;
 }

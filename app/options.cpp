@@ -279,7 +279,8 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .argumentMeaning = kFileName,
      .modes = Mode::kOptimize,
      .refusal = "sets the rules of --optimize, which is not given",
-     .refusalRank = 7,
+     // Told before the outputs: a file of rules says what the run was meant to be.
+     .refusalRank = 0,
      .group = HelpGroup::kStudy,
      .help = "the club's rules that --optimize keeps: limits of the\n"
              "weight, size, wheelbase and front share (see\n"

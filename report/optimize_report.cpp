@@ -1,6 +1,7 @@
 #include "report/optimize_report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -42,7 +43,11 @@ void AppendRow(std::string& out, const std::string& label, const std::string& fi
 
 std::string SignedMs(double seconds) {
   const double ms = seconds * kMillisecondsPerSecond;
-  return (ms > 0 ? "-" : "+") + Fixed(std::abs(ms), kGainDecimals) + " ms";
+  // Built by appending, which g++ 12 does not take for an overlapping copy.
+  std::string text(1, ms > 0 ? '-' : '+');
+  text += Fixed(std::abs(ms), kGainDecimals);
+  text += " ms";
+  return text;
 }
 
 void AppendBalancePoint(std::string& out, const OptimizeProblem& problem, const Car& best) {
@@ -103,7 +108,8 @@ void WriteOptimizeTable(std::ostream& out, const OptimizeTableInput& input) {
     if (gain.gainS && *gain.gainS > kBindingGainS) {
       binding += "  " + gain.rule + ": " + gain.change + ": " + SignedMs(*gain.gainS) + "\n";
     } else {
-      free += (free.empty() ? "" : "; ") + gain.rule;
+      if (!free.empty()) free += "; ";
+      free += gain.rule;
     }
   }
   if (!binding.empty()) {

@@ -74,27 +74,38 @@ TEST(OptimizeTest, TheCentreOfMassGoesBackToTheLeastFrontShare) {
 
 TEST(OptimizeTest, AnInsideOptimumIsNoSlowerThanTheBestOfAFineGrid) {
   // A larger wheel rolls over its axle's loss with less turning, but it
-  // weighs and turns more: its best radius lies inside the range.
+  // weighs and turns more and meets more air: its best radius lies inside
+  // the range, searched together with the centre of mass, whose best is at
+  // its end.
   Fixture f;
   const auto car = fixtures::LoadedCar(fixtures::kDefaultCar);
+  const double base = car->GetBodyProfile().base;
   constexpr double kFrom = 0.3;
   constexpr double kTo = 3;
-  constexpr int kGridPoints = 541;
+  constexpr int kRadii = 271;
+  constexpr int kCentres = 20;
   double gridBest = 1e9;
-  double gridAt = 0;
-  for (int i = 0; i < kGridPoints; ++i) {
-    Car variant = *car;
-    const double radius = kFrom + (kTo - kFrom) * i / (kGridPoints - 1);
-    variant.Set(Attribute("geo.radius"), radius);
-    const std::optional<double> time = SoloFinishTime(*f.track, variant, kStepIn, f.probes);
-    if (time && *time < gridBest) {
-      gridBest = *time;
-      gridAt = radius;
+  double gridRadius = 0;
+  for (int i = 0; i < kRadii; ++i) {
+    for (int j = 0; j < kCentres; ++j) {
+      Car variant = *car;
+      const double radius = kFrom + (kTo - kFrom) * i / (kRadii - 1);
+      variant.Set(Attribute("geo.radius"), radius);
+      variant.Set(Attribute("body.CMx"), base * j / (kCentres - 1));
+      const std::optional<double> time = SoloFinishTime(*f.track, variant, kStepIn, f.probes);
+      if (time && *time < gridBest) {
+        gridBest = *time;
+        gridRadius = radius;
+      }
     }
   }
-  const auto result = Optimize(f.Problem(*car, {{Attribute("geo.radius"), kFrom, kTo}}, Rules{}));
+  ASSERT_GT(gridRadius, kFrom) << "the grid's best radius lies inside the range";
+  ASSERT_LT(gridRadius, kTo) << "the grid's best radius lies inside the range";
+  const auto result = Optimize(f.Problem(
+      *car, {{Attribute("geo.radius"), kFrom, kTo}, {Attribute("body.CMx"), 0, base}}, Rules{}));
   ASSERT_TRUE(result);
-  EXPECT_LE(result->bestTime, gridBest + 1e-5) << "grid's best at " << gridAt;
+  constexpr double kGridSlackS = 1e-5;  // 0.01 ms
+  EXPECT_LE(result->bestTime, gridBest + kGridSlackS) << "grid's best radius " << gridRadius;
 }
 
 TEST(OptimizeTest, RandomCarsAndRulesAreKeptAndNeverMadeSlower) {

@@ -98,8 +98,8 @@ bool Race::PrepareTrack() {
   trackReady_ = track_->Prepare(messages);
   // The front contacts every lane's trace meets, found before any lane runs.
   if (trackReady_) track_->PrepareFrontContacts(step_);
-  // The log holds its newest message first.
-  for (std::size_t n = messages.Count(); n >= 1; --n) trackProblems_.push_back(*messages.Item(n));
+  const auto problems = messages.OldestFirst();
+  trackProblems_.assign(problems.begin(), problems.end());
   return trackReady_;
 }
 

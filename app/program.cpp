@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -25,6 +26,7 @@
 #include "app/study.h"
 #include "base/limits.h"
 #include "base/text.h"
+#include "base/thread_fit.h"
 #include "base/worker_pool.h"
 #include "output/output_path.h"
 #include "racefile/element_reader.h"
@@ -220,10 +222,13 @@ class Program {
         !S_ISREG(status.st_mode)) {
       return {};
     }
-    const std::size_t jobs = JobsFor(plan, kMaxLanes);
+    // How many cars the file holds is not known yet: the threads are asked
+    // for only once dozens are cut, and the run's own count of them follows
+    // once they are in.
+    const std::size_t jobs = std::min(JobsFor(plan, kMaxLanes), IdleCoresAtStart(plan));
     if (jobs == 1) return {};
     return [this, jobs]() {
-      if (!pool_) pool_ = std::make_unique<WorkerPool>(jobs);
+      if (!pool_) pool_ = MakePool(jobs);
       return pool_.get();
     };
   }
@@ -240,7 +245,7 @@ class Program {
         return status;
       }
     }
-    StartThreads(plan, Pieces(race, plan, studied));
+    StartThreads(plan, Pieces(race, plan, studied), Work(race, plan, studied));
     const bool warned = TellWarnings(race, std::move(loaded.reader), file, plan);
     switch (plan.mode) {
       case Mode::kCheck:
@@ -305,15 +310,49 @@ class Program {
     return race.Lanes().Count();
   }
 
+  // The work of the run in samples of the lanes' paths, which the time of a
+  // lane grows with: every row of the trace costs about as much again as
+  // tracing its sample.
+  static double Work(const Race& race, const RunPlan& plan,
+                     const std::vector<std::size_t>& studied) {
+    constexpr double kTraceRowInSamples = 10;
+    const double perLane =
+        race.SamplesPerLane() * (plan.Gives(OptionId::kTrace) ? 1 + kTraceRowInSamples : 1);
+    return static_cast<double>(Pieces(race, plan, studied)) * perLane;
+  }
+
   // The threads that loaded the cars go on with the run, when there are as
   // many as it takes.
-  void StartThreads(const RunPlan& plan, std::size_t pieces) {
-    if (const std::size_t jobs = JobsFor(plan, pieces); !pool_ || pool_->Jobs() != jobs) {
+  void StartThreads(const RunPlan& plan, std::size_t pieces, double work) {
+    std::size_t jobs = JobsFor(plan, pieces);
+    if (settings_.threads.fitToWork) jobs = FitJobs(jobs, pieces, work, IdleCoresAtStart(plan));
+    if (!pool_ || pool_->Jobs() != jobs) {
       // The old threads end first: where the system starts only so many,
       // the new pool can have them.
       pool_.reset();
-      pool_ = std::make_unique<WorkerPool>(jobs);
+      // A run on one thread starts none.
+      if (jobs > 1) pool_ = MakePool(jobs);
     }
+  }
+
+  // A pool of `jobs`, whose threads wait awake between jobs only while the
+  // machine has a processor for each.
+  std::unique_ptr<WorkerPool> MakePool(std::size_t jobs) {
+    const std::chrono::microseconds spin =
+        settings_.threads.fitToWork ? SpinFor(jobs, *idleCores_) : kSpinTime;
+    return std::make_unique<WorkerPool>(jobs, settings_.threads.start, spin);
+  }
+
+  // The processors nothing else ran on when the program began to choose its
+  // threads: asked once, before any thread of its own could count.
+  std::size_t IdleCoresAtStart(const RunPlan& plan) {
+    if (!idleCores_) {
+      const bool alone = plan.jobs == std::size_t{1} || !settings_.threads.fitToWork;
+      idleCores_ = alone                         ? kMaxJobs
+                   : settings_.threads.idleCores ? settings_.threads.idleCores()
+                                                 : IdleCores();
+    }
+    return *idleCores_;
   }
 
   // Tells the warnings before the run, so that they are read first; the
@@ -703,8 +742,10 @@ class Program {
   std::ostream& out_;
   std::ostream& err_;
   const ProgramSettings& settings_;
-  // The threads the race runs on, once the race has loaded.
+  // The threads the race runs on, once the race has loaded; none when it
+  // runs on this thread alone.
   std::unique_ptr<WorkerPool> pool_;
+  std::optional<std::size_t> idleCores_;
 };
 
 }  // namespace

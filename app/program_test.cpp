@@ -4,7 +4,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "output/output_file.h"
 
 namespace {
 
@@ -102,4 +108,51 @@ TEST_F(ProgramTest, AReportFileThatCannotBeCreatedStopsTheRace) {
   EXPECT_EQ(o.err,
             "race: cannot create the report file no-such-directory/report.txt: No such file or "
             "directory\n");
+}
+
+TEST(ProgramThreads, FitTheWorkTheJobsAndTheIdleProcessors) {
+  const auto raceOf = [](int cars) {
+    std::string race = "<race step=\"1\"><track><ramp /></track>";
+    for (int i = 0; i < cars; ++i) race += "<car><wheel kit=\"AWANA\"></wheel></car>";
+    return race + "</race>";
+  };
+  struct Case {
+    int cars;
+    std::vector<std::string> options;
+    std::size_t idleCores;
+    std::size_t started;  // threads besides the caller's
+  };
+  // 150 default cars are 150 paths of some 360 samples at a step of 1 in:
+  // work for five threads.
+  for (const Case& c : {
+           Case{4, {"--jobs", "12"}, 8, 0},  // a race too small to share
+           Case{4, {"--jobs", "1"}, 8, 0}, Case{150, {"--jobs", "12"}, 8, 4},
+           Case{150, {"--jobs", "12"}, 2, 1},                      // a busy machine
+           Case{150, {"--jobs", "3"}, 8, 2},                       // never more than asked
+           Case{150, {"--jobs", "12", "--trace", "t.csv"}, 8, 7},  // the trace's rows
+       }) {
+    std::size_t started = 0;
+    ProgramSettings settings;
+    std::string trace;
+    settings.opener = [&trace](const std::string&, std::string&) -> std::unique_ptr<Output> {
+      return std::make_unique<StringOutput>(trace);
+    };
+    settings.threads.idleCores = [&c] { return c.idleCores; };
+    settings.threads.start = [&started](std::function<void()> serve) {
+      ++started;
+      return StartThread(std::move(serve));
+    };
+    std::vector<std::string> args = {"race"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("-");
+    std::istringstream in(raceOf(c.cars));
+    std::ostringstream out, err;
+    ASSERT_EQ(RunProgram(args, in, out, err, settings), 0) << err.str();
+    EXPECT_EQ(started, c.started) << c.cars << " cars, " << c.options[1] << " jobs, " << c.idleCores
+                                  << " idle";
+    std::istringstream again(raceOf(c.cars));
+    std::ostringstream alone, ignored;
+    RunProgram({"race", "--jobs", "1", "-"}, again, alone, ignored);
+    EXPECT_EQ(out.str(), alone.str()) << c.cars << " cars";
+  }
 }

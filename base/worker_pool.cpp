@@ -5,11 +5,6 @@
 
 namespace {
 
-// How long a thread stays awake for the next job or the end of this one:
-// much longer than handing out a job takes, much shorter than the work of
-// a lane.
-constexpr std::chrono::microseconds kSpinTime{200};
-
 // Tells the processor that this is a wait loop, so that it gives the
 // other thread of its core the time and saves power.
 void Relax() {
@@ -22,10 +17,12 @@ void Relax() {
 
 }  // namespace
 
-WorkerPool::WorkerPool(std::size_t jobs)
-    : WorkerPool(jobs, [](std::function<void()> serve) { return std::thread(std::move(serve)); }) {}
+std::thread StartThread(std::function<void()> serve) { return std::thread(std::move(serve)); }
 
-WorkerPool::WorkerPool(std::size_t jobs, const ThreadStarter& start) {
+WorkerPool::WorkerPool(std::size_t jobs) : WorkerPool(jobs, StartThread) {}
+
+WorkerPool::WorkerPool(std::size_t jobs, const ThreadStarter& start, std::chrono::microseconds spin)
+    : spin_(spin) {
   const std::size_t helpers = std::clamp<std::size_t>(jobs, 1, kMaxJobs) - 1;
   threads_.reserve(helpers);
   for (std::size_t i = 0; i < helpers; ++i) {
@@ -50,8 +47,9 @@ WorkerPool::~WorkerPool() {
 }
 
 template <typename Done>
-bool WorkerPool::SpinUntil(Done done) {
-  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+bool WorkerPool::SpinUntil(Done done) const {
+  if (spin_.count() <= 0) return done();
+  const auto until = std::chrono::steady_clock::now() + spin_;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (done()) return true;

@@ -2,6 +2,7 @@
 #define RACE_BASE_WORKER_POOL_H_
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -13,6 +14,11 @@
 
 // Most threads a run may use; more would only add switching.
 inline constexpr std::size_t kMaxJobs = 1024;
+
+// How long a pool's thread stays awake for the next job or the end of this
+// one, unless told otherwise: much longer than handing out a job takes,
+// much shorter than the work of a lane.
+inline constexpr std::chrono::microseconds kSpinTime{50};
 
 // Lets another thread have the processor for a moment: for a thread of a
 // job that waits for another's piece of a few microseconds (a car being
@@ -41,8 +47,10 @@ class WorkerPool {
   // alone is a pool too, and every job gives the same results on any number
   // of threads.
   explicit WorkerPool(std::size_t jobs);
-  // The same with the threads started by `start`.
-  WorkerPool(std::size_t jobs, const ThreadStarter& start);
+  // The same with the threads started by `start`, which wait awake for
+  // `spin` before they sleep (none: they sleep at once).
+  WorkerPool(std::size_t jobs, const ThreadStarter& start,
+             std::chrono::microseconds spin = kSpinTime);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -73,7 +81,7 @@ class WorkerPool {
   // after the last one (the standings of probe after probe) then starts
   // without the threads having gone to sleep. True when it came to hold.
   template <typename Done>
-  static bool SpinUntil(Done done);
+  bool SpinUntil(Done done) const;
 
   Mutex mutex_;
   Condition wake_;      // a new job, or the end
@@ -91,8 +99,12 @@ class WorkerPool {
   std::atomic<bool> failed_ = false;  // a piece has thrown
   std::exception_ptr failure_ GUARDED_BY(mutex_);
   std::atomic<bool> stopping_ = false;
+  std::chrono::microseconds spin_;
   std::vector<std::thread> threads_;
 };
+
+// Starts a thread with std::thread.
+std::thread StartThread(std::function<void()> serve);
 
 // A number of pieces of `size` from `count` items, the last one shorter.
 inline std::size_t PiecesOf(std::size_t count, std::size_t size) {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -222,13 +223,11 @@ class Program {
         !S_ISREG(status.st_mode)) {
       return {};
     }
-    // How many cars the file holds is not known yet: the threads are asked
-    // for only once dozens are cut, and the run's own count of them follows
-    // once they are in.
-    const std::size_t jobs = std::min(JobsFor(plan, kMaxLanes), IdleCoresAtStart(plan));
-    if (jobs == 1) return {};
-    return [this, jobs]() {
-      if (!pool_) pool_ = MakePool(jobs);
+    const std::size_t most = std::min(JobsFor(plan, kMaxLanes), IdleCoresAtStart(plan));
+    if (most == 1) return {};
+    const auto fileBytes = static_cast<std::uint64_t>(status.st_size);
+    return [this, &plan, most, fileBytes](const LoadSoFar& soFar) {
+      if (!pool_) pool_ = MakePool(LoadJobs(plan, most, soFar, fileBytes));
       return pool_.get();
     };
   }
@@ -310,23 +309,46 @@ class Program {
     return race.Lanes().Count();
   }
 
-  // The work of the run in samples of the lanes' paths, which the time of a
-  // lane grows with: every row of the trace costs about as much again as
-  // tracing its sample.
+  // The work of a lane whose path has `samples`, in samples of the path,
+  // which the time of a lane grows with: every row of the trace costs about
+  // as much again as tracing its sample ten times.
+  static double LaneWork(const RunPlan& plan, double samples) {
+    constexpr double kTraceRowInSamples = 10;
+    return samples * (plan.Gives(OptionId::kTrace) ? 1 + kTraceRowInSamples : 1);
+  }
+
+  // The work of the run's lanes.
   static double Work(const Race& race, const RunPlan& plan,
                      const std::vector<std::size_t>& studied) {
-    constexpr double kTraceRowInSamples = 10;
-    const double perLane =
-        race.SamplesPerLane() * (plan.Gives(OptionId::kTrace) ? 1 + kTraceRowInSamples : 1);
-    return static_cast<double>(Pieces(race, plan, studied)) * perLane;
+    return static_cast<double>(Pieces(race, plan, studied)) * LaneWork(plan, race.SamplesPerLane());
+  }
+
+  // The threads to read the cars of a file of `fileBytes` on, and to run
+  // them after: the cars are counted before all are read, as many as the
+  // bytes of the first few make in the whole file.
+  std::size_t LoadJobs(const RunPlan& plan, std::size_t most, const LoadSoFar& soFar,
+                       std::uint64_t fileBytes) const {
+    if (!settings_.threads.fitToWork) return most;
+    // Reading a car costs about as much as tracing 60 samples of its path.
+    constexpr double kCarReadInSamples = 60;
+    const double bytesPerCar = static_cast<double>(std::max<std::uint64_t>(soFar.bytes, 1)) /
+                               static_cast<double>(std::max<std::size_t>(soFar.cars, 1));
+    const double cars =
+        std::min(static_cast<double>(fileBytes) / bytesPerCar, static_cast<double>(kMaxLanes));
+    const double work = cars * (LaneWork(plan, soFar.samplesPerCar) + kCarReadInSamples);
+    return FitJobs(most, static_cast<std::size_t>(cars), work, *idleCores_);
   }
 
   // The threads that loaded the cars go on with the run, when there are as
   // many as it takes.
   void StartThreads(const RunPlan& plan, std::size_t pieces, double work) {
     std::size_t jobs = JobsFor(plan, pieces);
-    if (settings_.threads.fitToWork) jobs = FitJobs(jobs, pieces, work, IdleCoresAtStart(plan));
-    if (!pool_ || pool_->Jobs() != jobs) {
+    const bool fit = settings_.threads.fitToWork;
+    if (fit) jobs = FitJobs(jobs, pieces, work, IdleCoresAtStart(plan));
+    // Threads started to read the cars, which the guess of the file's cars
+    // found worth it, go on with the run rather than start again.
+    const bool kept = pool_ && (fit ? pool_->Jobs() >= jobs : pool_->Jobs() == jobs);
+    if (!kept) {
       // The old threads end first: where the system starts only so many,
       // the new pool can have them.
       pool_.reset();

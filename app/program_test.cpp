@@ -121,15 +121,20 @@ TEST(ProgramThreads, FitTheWorkTheJobsAndTheIdleProcessors) {
     std::vector<std::string> options;
     std::size_t idleCores;
     std::size_t started;  // threads besides the caller's
+    bool named = false;   // a file read on threads, not standard input
   };
   // 150 default cars are 150 paths of some 360 samples at a step of 1 in:
   // work for five threads.
   for (const Case& c : {
            Case{4, {"--jobs", "12"}, 8, 0},  // a race too small to share
-           Case{4, {"--jobs", "1"}, 8, 0}, Case{150, {"--jobs", "12"}, 8, 4},
+           Case{4, {"--jobs", "1"}, 8, 0},
+           Case{150, {"--jobs", "12"}, 8, 4},
            Case{150, {"--jobs", "12"}, 2, 1},                      // a busy machine
            Case{150, {"--jobs", "3"}, 8, 2},                       // never more than asked
            Case{150, {"--jobs", "12", "--trace", "t.csv"}, 8, 7},  // the trace's rows
+           // Read on six threads (the reading counts too), which race the
+           // cars after rather than five started again.
+           Case{150, {"--jobs", "12"}, 8, 5, true},
        }) {
     std::size_t started = 0;
     ProgramSettings settings;
@@ -144,7 +149,9 @@ TEST(ProgramThreads, FitTheWorkTheJobsAndTheIdleProcessors) {
     };
     std::vector<std::string> args = {"race"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    args.push_back("-");
+    const std::string file = ::testing::TempDir() + "program_test_threads.xml";
+    std::ofstream(file) << raceOf(c.cars);
+    args.push_back(c.named ? file : "-");
     std::istringstream in(raceOf(c.cars));
     std::ostringstream out, err;
     ASSERT_EQ(RunProgram(args, in, out, err, settings), 0) << err.str();
@@ -153,6 +160,9 @@ TEST(ProgramThreads, FitTheWorkTheJobsAndTheIdleProcessors) {
     std::istringstream again(raceOf(c.cars));
     std::ostringstream alone, ignored;
     RunProgram({"race", "--jobs", "1", "-"}, again, alone, ignored);
-    EXPECT_EQ(out.str(), alone.str()) << c.cars << " cars";
+    EXPECT_EQ(out.str().substr(out.str().find('\n', out.str().find("Specification"))),
+              alone.str().substr(alone.str().find('\n', alone.str().find("Specification"))))
+        << c.cars << " cars";
+    std::remove(file.c_str());
   }
 }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -357,12 +356,8 @@ class Program {
     }
   }
 
-  // A pool of `jobs`, whose threads wait awake between jobs only while the
-  // machine has a processor for each.
-  std::unique_ptr<WorkerPool> MakePool(std::size_t jobs) {
-    const std::chrono::microseconds spin =
-        settings_.threads.fitToWork ? SpinFor(jobs, *idleCores_) : kSpinTime;
-    return std::make_unique<WorkerPool>(jobs, settings_.threads.start, spin);
+  std::unique_ptr<WorkerPool> MakePool(std::size_t jobs) const {
+    return std::make_unique<WorkerPool>(jobs, settings_.threads.start);
   }
 
   // The processors nothing else ran on when the program began to choose its

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "base/worker_pool.h"
+
 namespace {
 
 // Where the system tells how many threads are ready to run.
@@ -23,10 +25,6 @@ std::size_t FitJobs(std::size_t most, std::size_t pieces, double work, std::size
                                  ? static_cast<std::size_t>(std::max(worth, 0.0))
                                  : kMaxJobs;
   return std::clamp<std::size_t>(std::min({most, pieces, byWork, idleCores}), 1, kMaxJobs);
-}
-
-std::chrono::microseconds SpinFor(std::size_t jobs, std::size_t idleCores) {
-  return jobs <= idleCores ? kSpinTime : std::chrono::microseconds{0};
 }
 
 std::optional<std::size_t> IdleCoresFromLoad(std::string_view loadLine, std::size_t cores) {

@@ -1,17 +1,14 @@
 #ifndef RACE_BASE_THREAD_FIT_H_
 #define RACE_BASE_THREAD_FIT_H_
 
-#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
-#include "base/worker_pool.h"
-
-// How many threads a run is worth, and how long they wait awake between its
-// jobs. A thread costs its start, its own heap's first pages and its waits
-// for the next job; it pays only when it has enough of the work to do, and
-// only on a processor that nothing else wants.
+// How many threads a run is worth. A thread costs its start, its own heap's
+// first pages and its waits for the next job; it pays only when it has
+// enough of the work to do, and only on a processor that nothing else
+// wants.
 
 // The work that pays for one more thread, in samples of a lane's path (a
 // default lane at a step of 1 in has 360, about 50 us of work with its
@@ -23,12 +20,6 @@ inline constexpr double kSamplesWorthAThread = 10000;
 // than the pieces, and no more than the processors nothing else is running
 // on (`idleCores`, the caller's included), but always the caller's own.
 std::size_t FitJobs(std::size_t most, std::size_t pieces, double work, std::size_t idleCores);
-
-// How long the threads of a pool of `jobs` wait awake between jobs: the
-// pool's usual time while each has a processor to itself, not at all when
-// there are fewer than the jobs (`idleCores`), where a thread that waits
-// awake takes the processor of the one it waits for.
-std::chrono::microseconds SpinFor(std::size_t jobs, std::size_t idleCores);
 
 // The machine's processors that no other thread is running on now, this
 // one's included: its processors less the threads that are ready to run

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "base/worker_pool.h"
+
 TEST(FitJobs, TakesTheFewestOfWhatTheWorkPaysForThePiecesTheIdleCoresAndTheMost) {
   constexpr double kWorth = kSamplesWorthAThread;
   struct Case {
@@ -25,12 +27,6 @@ TEST(FitJobs, TakesTheFewestOfWhatTheWorkPaysForThePiecesTheIdleCoresAndTheMost)
     EXPECT_EQ(FitJobs(c.most, c.pieces, c.work, c.idle), c.jobs)
         << c.most << " " << c.pieces << " " << c.work << " " << c.idle;
   }
-}
-
-TEST(SpinFor, WaitsAwakeOnlyWhileEveryThreadHasAProcessor) {
-  EXPECT_EQ(SpinFor(4, 15), kSpinTime);
-  EXPECT_EQ(SpinFor(15, 15), kSpinTime);
-  EXPECT_EQ(SpinFor(8, 3).count(), 0);
 }
 
 TEST(IdleCoresFromLoad, CountsTheProcessorsThatTheOtherReadyThreadsLeave) {

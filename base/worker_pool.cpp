@@ -5,6 +5,13 @@
 
 namespace {
 
+// How long a thread stays awake for the next job or the end of this one:
+// much longer than handing out a job takes, much shorter than the work of
+// a lane. A thread awake on a busy machine takes the processor of the one
+// it waits for; a run takes no more threads than the machine has idle
+// processors.
+constexpr std::chrono::microseconds kSpinTime{50};
+
 // Tells the processor that this is a wait loop, so that it gives the
 // other thread of its core the time and saves power.
 void Relax() {
@@ -21,8 +28,7 @@ std::thread StartThread(std::function<void()> serve) { return std::thread(std::m
 
 WorkerPool::WorkerPool(std::size_t jobs) : WorkerPool(jobs, StartThread) {}
 
-WorkerPool::WorkerPool(std::size_t jobs, const ThreadStarter& start, std::chrono::microseconds spin)
-    : spin_(spin) {
+WorkerPool::WorkerPool(std::size_t jobs, const ThreadStarter& start) {
   const std::size_t helpers = std::clamp<std::size_t>(jobs, 1, kMaxJobs) - 1;
   threads_.reserve(helpers);
   for (std::size_t i = 0; i < helpers; ++i) {
@@ -47,9 +53,8 @@ WorkerPool::~WorkerPool() {
 }
 
 template <typename Done>
-bool WorkerPool::SpinUntil(Done done) const {
-  if (spin_.count() <= 0) return done();
-  const auto until = std::chrono::steady_clock::now() + spin_;
+bool WorkerPool::SpinUntil(Done done) {
+  const auto until = std::chrono::steady_clock::now() + kSpinTime;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (done()) return true;

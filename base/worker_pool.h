@@ -2,7 +2,6 @@
 #define RACE_BASE_WORKER_POOL_H_
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -14,11 +13,6 @@
 
 // Most threads a run may use; more would only add switching.
 inline constexpr std::size_t kMaxJobs = 1024;
-
-// How long a pool's thread stays awake for the next job or the end of this
-// one, unless told otherwise: much longer than handing out a job takes,
-// much shorter than the work of a lane.
-inline constexpr std::chrono::microseconds kSpinTime{50};
 
 // Lets another thread have the processor for a moment: for a thread of a
 // job that waits for another's piece of a few microseconds (a car being
@@ -47,10 +41,8 @@ class WorkerPool {
   // alone is a pool too, and every job gives the same results on any number
   // of threads.
   explicit WorkerPool(std::size_t jobs);
-  // The same with the threads started by `start`, which wait awake for
-  // `spin` before they sleep (none: they sleep at once).
-  WorkerPool(std::size_t jobs, const ThreadStarter& start,
-             std::chrono::microseconds spin = kSpinTime);
+  // The same with the threads started by `start`.
+  WorkerPool(std::size_t jobs, const ThreadStarter& start);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -81,7 +73,7 @@ class WorkerPool {
   // after the last one (the standings of probe after probe) then starts
   // without the threads having gone to sleep. True when it came to hold.
   template <typename Done>
-  bool SpinUntil(Done done) const;
+  static bool SpinUntil(Done done);
 
   Mutex mutex_;
   Condition wake_;      // a new job, or the end
@@ -99,7 +91,6 @@ class WorkerPool {
   std::atomic<bool> failed_ = false;  // a piece has thrown
   std::exception_ptr failure_ GUARDED_BY(mutex_);
   std::atomic<bool> stopping_ = false;
-  std::chrono::microseconds spin_;
   std::vector<std::thread> threads_;
 };
 

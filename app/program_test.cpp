@@ -126,22 +126,27 @@ TEST(ProgramThreads, FitTheWorkTheJobsAndTheIdleProcessors) {
   // 150 default cars are 150 paths of some 360 samples at a step of 1 in:
   // work for five threads.
   for (const Case& c : {
-           Case{4, {"--jobs", "12"}, 8, 0},  // a race too small to share
-           Case{4, {"--jobs", "1"}, 8, 0},
-           Case{150, {"--jobs", "12"}, 8, 4},
+           Case{4, {"--jobs", "12"}, 8, 0},                        // a race too small to share
+           Case{4, {"--jobs", "1"}, 8, 0},                         // one asked for
+           Case{150, {"--jobs", "12"}, 8, 4},                      // five paid for
            Case{150, {"--jobs", "12"}, 2, 1},                      // a busy machine
            Case{150, {"--jobs", "3"}, 8, 2},                       // never more than asked
            Case{150, {"--jobs", "12", "--trace", "t.csv"}, 8, 7},  // the trace's rows
            // Read on six threads (the reading counts too), which race the
            // cars after rather than five started again.
            Case{150, {"--jobs", "12"}, 8, 5, true},
+           Case{1, {"--jobs", "12", "--vary", "weight=4:5:0.25"}, 8, 0},  // a small study
+           Case{1, {"--jobs", "12", "--vary", "weight=4:5:0.01"}, 8, 2},  // 102 lanes
        }) {
     std::size_t started = 0;
-    ProgramSettings settings;
-    std::string trace;
-    settings.opener = [&trace](const std::string&, std::string&) -> std::unique_ptr<Output> {
-      return std::make_unique<StringOutput>(trace);
+    std::string trace, traceAlone;
+    const auto intoText = [](std::string& text) {
+      return [&text](const std::string&, std::string&) -> std::unique_ptr<Output> {
+        return std::make_unique<StringOutput>(text);
+      };
     };
+    ProgramSettings settings;
+    settings.opener = intoText(trace);
     settings.threads.idleCores = [&c] { return c.idleCores; };
     settings.threads.start = [&started](std::function<void()> serve) {
       ++started;
@@ -157,12 +162,15 @@ TEST(ProgramThreads, FitTheWorkTheJobsAndTheIdleProcessors) {
     ASSERT_EQ(RunProgram(args, in, out, err, settings), 0) << err.str();
     EXPECT_EQ(started, c.started) << c.cars << " cars, " << c.options[1] << " jobs, " << c.idleCores
                                   << " idle";
+    // The same output as on one job.
+    args[2] = "1";
+    ProgramSettings single;
+    single.opener = intoText(traceAlone);
     std::istringstream again(raceOf(c.cars));
     std::ostringstream alone, ignored;
-    RunProgram({"race", "--jobs", "1", "-"}, again, alone, ignored);
-    EXPECT_EQ(out.str().substr(out.str().find('\n', out.str().find("Specification"))),
-              alone.str().substr(alone.str().find('\n', alone.str().find("Specification"))))
-        << c.cars << " cars";
+    RunProgram(args, again, alone, ignored, single);
+    EXPECT_EQ(out.str(), alone.str()) << c.cars << " cars";
+    EXPECT_EQ(trace, traceAlone) << c.cars << " cars";
     std::remove(file.c_str());
   }
 }

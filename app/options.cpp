@@ -174,8 +174,9 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .name = "jobs",
      .argument = "N",
      .argumentMeaning = "a number of threads",
-     .help = "race on N threads (default: one for each core); the\n"
-             "output is the same for every N",
+     .help = "race on at most N threads (default: one for each\n"
+             "core), as many as the race's work and the idle\n"
+             "processors can use; the output is the same for every N",
      .take = TakeJobs},
     {.id = OptionId::kVary,
      .name = "vary",

@@ -89,7 +89,8 @@ struct RunPlan {
   std::vector<NamedOutput> outputs;
   // The attributes a --vary study varies, in the order given.
   std::vector<StudyAxis> vary;
-  // Threads to race on (--jobs); none: one for each of the machine's cores.
+  // Most threads to race on (--jobs); none: one for each of the machine's
+  // cores.
   std::optional<std::size_t> jobs;
   // The car a study is about (--car); every car when none.
   std::optional<std::string> car;

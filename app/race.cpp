@@ -99,8 +99,8 @@ bool Race::PrepareTrack() {
   trackReady_ = track_->Prepare(messages);
   // The front contacts every lane's trace meets, found before any lane runs.
   if (trackReady_) track_->PrepareFrontContacts(step_);
-  // The log holds its newest message first.
-  for (std::size_t n = messages.Count(); n >= 1; --n) trackProblems_.push_back(*messages.Item(n));
+  const auto problems = messages.OldestFirst();
+  trackProblems_.assign(problems.begin(), problems.end());
   return trackReady_;
 }
 
@@ -217,10 +217,14 @@ std::optional<std::string> Race::LimitExceeded() const {
   return LimitExceeded(lanes_.Count());
 }
 
-std::optional<std::string> Race::LimitExceeded(std::size_t lanes) const {
+double Race::SamplesPerLane() const {
   // The path of every lane is sampled at every step along the track. A step
   // of 0 or less samples nothing: no car can be set on the track then.
-  const double samples = track_ && step_ > 0 ? PathSamples(track_->TrackLength(), step_) : 0;
+  return track_ && step_ > 0 ? PathSamples(track_->TrackLength(), step_) : 0;
+}
+
+std::optional<std::string> Race::LimitExceeded(std::size_t lanes) const {
+  const double samples = SamplesPerLane();
   if (samples > static_cast<double>(kMaxLaneSamples)) {
     return "the step " + ReadableStr(step_) + " in on a track of " +
            ReadableStr(track_->TrackLength()) + " in needs " + CountStr(samples) +

@@ -94,6 +94,9 @@ class Race {
   const LaneList& Lanes() const { return lanes_; }
   const RaceReport& Report() const { return report_; }
   double Step() const { return step_; }
+  // Samples of each lane's path on the race's track at its step; 0 when a
+  // step of 0 or less samples nothing.
+  double SamplesPerLane() const;
   // The race element's "track" keyword, as the file gives it.
   const std::string& TrackKind() const { return trackKind_; }
   const MessageLog& Log() const { return log_; }

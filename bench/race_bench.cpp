@@ -282,6 +282,44 @@ void BM_LoadLargeRace(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLargeRace)->Arg(0)->Arg(400)->Unit(benchmark::kMillisecond);
 
+// A race of `cars` default cars with a step of 0: no car can be set on the
+// track, so every lane fails and the race ends in an accident report with a
+// message for each.
+std::string FailingRace(std::size_t cars) {
+  std::string text = "<race step=\"0\">";
+  text += kDefaultTrack;
+  for (std::size_t i = 0; i < cars; ++i) text += kDefaultCar;
+  return text + "</race>";
+}
+
+// Running a race whose every lane fails and writing its accident report:
+// the time per lane stays the same from a thousand lanes to a hundred
+// thousand (the fitted complexity is N).
+void BM_AccidentReportOfFailingLanes(benchmark::State& state) {
+  const auto cars = static_cast<std::size_t>(state.range(0));
+  const std::string text = FailingRace(cars);
+  std::ostringstream report;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::istringstream in(text);
+    ElementReader reader(in);
+    Race race;
+    Require(race.Load(reader) && race.Lanes().Count() == cars, "the failing race does not load");
+    report.str({});
+    state.ResumeTiming();
+    race.Run();
+    race.WriteAccidentReport(report);
+    benchmark::DoNotOptimize(report.tellp());
+  }
+  Require(!report.str().empty(), "the failing race wrote no accident report");
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_AccidentReportOfFailingLanes)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

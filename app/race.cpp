@@ -153,11 +153,17 @@ CarRunEnd Race::RunLane(std::size_t lane, PieceFlow& flow, std::size_t piece,
   // the report with the records its run filled in.
   const CarRunShare share{&flow, piece, trace.bytesAhead};
   if (!trace) return lanes_.RunLane(*track_, lane, report_.Probes(), share);
-  const std::function<bool()> awaitTurn = [&] {
-    return !trace.inLaneOrder || flow.AwaitTurn(piece);
+  LaneTurn turn;
+  turn.await = [&] { return !trace.inLaneOrder || flow.AwaitTurn(piece); };
+  turn.leave = [&](std::function<void()> write) {
+    if (trace.inLaneOrder) {
+      flow.EndAtTurn(piece, std::move(write));
+    } else {
+      write();
+    }
   };
   return lanes_.RunLane(*track_, lane, report_.Probes(), share,
-                        [&](const TraceRowSource& rows) { trace.take(lane, rows, awaitTurn); });
+                        [&](const TraceRowSource& rows) { trace.take(lane, rows, turn); });
 }
 
 void Race::RunLanes(const LaneProgress& progress, const LaneTrace& trace, WorkerPool& pool) {

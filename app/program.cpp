@@ -611,7 +611,8 @@ class Program {
     if (csv != nullptr) {
       OutputStreamBuf buffer(*csv);
       std::ostream stream(&buffer);
-      WriteRecordsCsv(stream, *race.GetTrack(), race.Lanes(), race.Report().Probes(), ideal);
+      WriteRecordsCsv(stream, *race.GetTrack(), race.Lanes(), race.Report().Probes(), ideal,
+                      pool_.get());
       stream.flush();
     }
     if (page != nullptr) {

@@ -22,6 +22,11 @@ namespace {
 // enough that the progress line moves on.
 constexpr std::size_t kLanesPerJob = 16;
 
+// Lanes a thread may run ahead of the one whose rows are being written, with
+// --trace: their rows wait for their turn, so this bounds the text waiting,
+// while a lane that takes longer than the others does not hold them up.
+constexpr std::size_t kTraceLanesAheadPerJob = 2;
+
 // A count held in a double, in whole numbers while they read well.
 std::string CountStr(double count) {
   constexpr double kLongestPlainCount = 1e15;
@@ -175,7 +180,8 @@ void Race::RunLanes(const LaneProgress& progress, const LaneTrace& trace, Worker
     const std::size_t n = std::min(batch, count - first + 1);
     if (progress) progress(first, count);
     PieceFlow flow(n, kMemoryInFlight,
-                   trace.inLaneOrder ? PieceFlow::Turns::kTaken : PieceFlow::Turns::kNone);
+                   trace.inLaneOrder ? PieceFlow::Turns::kTaken : PieceFlow::Turns::kNone,
+                   kTraceLanesAheadPerJob * pool.Jobs());
     pool.Run(n, [&](std::size_t k) { outcomes[k] = RunLane(first + k, flow, k, trace); });
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t i = first + k;

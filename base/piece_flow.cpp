@@ -1,9 +1,13 @@
 #include "base/piece_flow.h"
 
+#include <algorithm>
 #include <exception>
 
-PieceFlow::PieceFlow(std::size_t pieces, std::size_t budgetBytes, Turns turns)
-    : pieces_(pieces), budget_(budgetBytes), inOrder_(turns == Turns::kTaken) {}
+PieceFlow::PieceFlow(std::size_t pieces, std::size_t budgetBytes, Turns turns, std::size_t reach)
+    : pieces_(pieces),
+      budget_(budgetBytes),
+      inOrder_(turns == Turns::kTaken),
+      reach_(std::max<std::size_t>(reach, 1)) {}
 
 bool PieceFlow::Begin(std::size_t n, std::size_t bytes) {
   bool wake = false;
@@ -12,6 +16,7 @@ bool PieceFlow::Begin(std::size_t n, std::size_t bytes) {
     const auto mayBegin = [&]() REQUIRES(mutex_) {
       if (givenUp_) return true;
       if (inOrder_ && nextToBegin_ != n) return false;
+      if (inOrder_ && n > nextTurn_ && n - nextTurn_ >= reach_) return false;
       return held_ == 0 || (held_ <= budget_ && bytes <= budget_ - held_);
     };
     Wait(lock, mayBegin);

@@ -32,8 +32,12 @@ class PieceFlow {
  public:
   enum class Turns { kNone, kTaken };
   // With Turns::kTaken the pieces take turns (AwaitTurn), and begin in
-  // order.
-  PieceFlow(std::size_t pieces, std::size_t budgetBytes, Turns turns = Turns::kNone);
+  // order, and no piece begins `reach` pieces or more after the one whose
+  // turn it is: what the pieces leave for their turns (EndAtTurn) stays a
+  // few pieces a thread however far the budget would let them run ahead.
+  PieceFlow(std::size_t pieces, std::size_t budgetBytes, Turns turns = Turns::kNone,
+            std::size_t reach = kUnlimitedReach);
+  static constexpr std::size_t kUnlimitedReach = static_cast<std::size_t>(-1);
   PieceFlow(const PieceFlow&) = delete;
   PieceFlow& operator=(const PieceFlow&) = delete;
 
@@ -84,6 +88,7 @@ class PieceFlow {
   std::vector<Piece> pieces_ GUARDED_BY(mutex_);
   const std::size_t budget_;
   const bool inOrder_;
+  const std::size_t reach_;
   std::size_t held_ GUARDED_BY(mutex_) = 0;
   // With turns, every piece before it has begun.
   std::size_t nextToBegin_ GUARDED_BY(mutex_) = 0;

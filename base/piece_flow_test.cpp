@@ -157,3 +157,31 @@ TEST(PieceFlow, LeftTurnsComeOutInOrderOnAnyNumberOfThreads) {
     EXPECT_EQ(flow.Held(), 0u);
   }
 }
+
+TEST(PieceFlow, NoPieceBeginsTheReachOrMoreAfterTheOneWhoseTurnItIs) {
+  constexpr std::size_t kReach = 3;
+  for (const std::size_t jobs : {2u, 8u}) {
+    WorkerPool pool(jobs);
+    PieceFlow flow(200, kBudget, PieceFlow::Turns::kTaken, kReach);
+    // Counted just before a piece ends: never fewer than the pieces whose
+    // turns are over.
+    std::atomic<std::size_t> ending = 0;
+    std::atomic<std::size_t> farthest = 0;  // a piece's number less `ending` at its start, + 1
+    pool.Run(200, [&](std::size_t n) {
+      const PieceGuard guard(flow, n);
+      if (!flow.Begin(n, 1)) return;
+      const std::size_t ahead = n + 1 > ending.load() ? n + 1 - ending.load() : 0;
+      std::size_t seen = farthest.load();
+      while (ahead > seen && !farthest.compare_exchange_weak(seen, ahead)) {
+      }
+      if (n % 2 == 0) {
+        ++ending;
+        flow.EndAtTurn(n, [] {});
+      } else if (flow.AwaitTurn(n)) {
+        ++ending;
+      }
+    });
+    EXPECT_LE(farthest.load(), kReach) << jobs << " threads";
+    EXPECT_EQ(flow.Held(), 0u);
+  }
+}

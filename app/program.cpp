@@ -344,6 +344,8 @@ class Program {
     // lane has run, not from all its rows.
     std::vector<LaneCurve> curves;
     const bool page = outputs.files.Has(OptionId::kHtml);
+    // The records and the page tell each car's ideal time.
+    if (page || outputs.files.Has(OptionId::kCsv)) race.WantIdealTimes();
     RunWithProgress(
         race, false,
         RunWatcher(race, outputs.files.Get(OptionId::kTrace), page ? &curves : nullptr));

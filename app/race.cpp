@@ -157,7 +157,8 @@ CarRunEnd Race::RunLane(std::size_t lane, PieceFlow& flow, std::size_t piece,
   // run that broke off (the car could not start or stopped short) reaches
   // the report with the records its run filled in.
   const CarRunShare share{&flow, piece, trace.bytesAhead};
-  if (!trace) return lanes_.RunLane(*track_, lane, report_.Probes(), share);
+  LaneIdealTime* ideal = wantIdealTimes_ ? &idealOnPath_[lane - 1] : nullptr;
+  if (!trace) return lanes_.RunLane(*track_, lane, report_.Probes(), share, {}, ideal);
   LaneTurn turn;
   turn.await = [&] { return !trace.inLaneOrder || flow.AwaitTurn(piece); };
   turn.leave = [&](std::function<void()> write) {
@@ -167,14 +168,16 @@ CarRunEnd Race::RunLane(std::size_t lane, PieceFlow& flow, std::size_t piece,
       write();
     }
   };
-  return lanes_.RunLane(*track_, lane, report_.Probes(), share,
-                        [&](const TraceRowSource& rows) { trace.take(lane, rows, turn); });
+  return lanes_.RunLane(
+      *track_, lane, report_.Probes(), share,
+      [&](const TraceRowSource& rows) { trace.take(lane, rows, turn); }, ideal);
 }
 
 void Race::RunLanes(const LaneProgress& progress, const LaneTrace& trace, WorkerPool& pool) {
   const std::size_t count = lanes_.Count();
   const std::size_t batch = BatchOfLanes(pool, progress);
   lanes_.ExpectRuns(report_.Probes());
+  if (wantIdealTimes_) idealOnPath_.assign(count, {});
   std::vector<CarRunEnd> outcomes(std::min(batch, count));
   for (std::size_t first = 1; first <= count; first += batch) {
     const std::size_t n = std::min(batch, count - first + 1);
@@ -203,6 +206,11 @@ std::vector<std::optional<double>> Race::IdealTimes(WorkerPool* pool) const {
   PieceFlow flow(times.size(), kMemoryInFlight);
   (pool ? *pool : alone).Run(times.size(), [&](std::size_t k) {
     const PieceGuard guard(flow, k);
+    // Found as the lane ran: it holds nothing now.
+    if (k < idealOnPath_.size() && idealOnPath_[k].known) {
+      times[k] = idealOnPath_[k].time;
+      return;
+    }
     if (!flow.Begin(k, lanes_.ExpectedRunBytes(k + 1, false))) return;
     times[k] = IdealFinishTime(*track_, *lanes_.NodeAt(k + 1)->run->GetCar(), step_);
   });

@@ -105,6 +105,10 @@ class Race {
   // The race element's "track" keyword, as the file gives it.
   const std::string& TrackKind() const { return trackKind_; }
   const MessageLog& Log() const { return log_; }
+  // Before Run: the ideal cars (IdealTimes) will be wanted. Each lane then
+  // runs its ideal car on its own path as it runs, where that car takes the
+  // same path, rather than trace it again later.
+  void WantIdealTimes() { wantIdealTimes_ = true; }
   // After Run: the finish time of each lane's ideal car (IdealFinishTime), by
   // lane number - 1.
   std::vector<std::optional<double>> IdealTimes(WorkerPool* pool = nullptr) const;
@@ -135,6 +139,9 @@ class Race {
   bool trackReady_ = true;
   bool trackPrepared_ = false;
   std::vector<std::string> trackProblems_;
+  bool wantIdealTimes_ = false;
+  // With wantIdealTimes_, those the lanes found as they ran, by lane number - 1.
+  std::vector<LaneIdealTime> idealOnPath_;
   bool tooManyLanes_ = false;
   bool loadAgainAlone_ = false;
 };

@@ -24,8 +24,10 @@ constexpr std::size_t kLanesPerJob = 16;
 
 // Lanes a thread may run ahead of the one whose rows are being written, with
 // --trace: their rows wait for their turn, so this bounds the text waiting,
-// while a lane that takes longer than the others does not hold them up.
-constexpr std::size_t kTraceLanesAheadPerJob = 2;
+// while a lane that takes longer than the others, or a thread the system
+// sets aside for a moment on a busy machine, does not hold them all up
+// (two a thread took a busy machine 1.6 times as long as four).
+constexpr std::size_t kTraceLanesAheadPerJob = 4;
 
 // A count held in a double, in whole numbers while they read well.
 std::string CountStr(double count) {

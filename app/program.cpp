@@ -423,6 +423,8 @@ class Program {
     // lane has run, not from all its rows.
     std::vector<LaneCurve> curves;
     const bool page = outputs.files.Has(OptionId::kHtml);
+    // The records and the page tell each car's ideal time.
+    if (page || outputs.files.Has(OptionId::kCsv)) race.WantIdealTimes();
     RunWithProgress(
         race, false,
         RunWatcher(race, outputs.files.Get(OptionId::kTrace), page ? &curves : nullptr));
@@ -633,8 +635,10 @@ class Program {
   }
 
   // What becomes of the rows of every car's run as the lanes run: they go
-  // to `trace` lane after lane, a block at a time (the first block of a lane
-  // made before its turn, beside the other lanes), and when `curves` is
+  // to `trace` lane after lane, a block at a time. A lane whose rows fit
+  // one block makes them all beside the other lanes and leaves them for its
+  // turn, taking the next lane at once; a longer one makes its first block
+  // so, and waits for its turn to write it and the rest. When `curves` is
   // given each lane's curve is kept there, by lane number - 1. No row is
   // kept. None when neither is wanted.
   static LaneTrace RunWatcher(const Race& race, Output* trace, std::vector<LaneCurve>* curves) {
@@ -651,21 +655,20 @@ class Program {
     // The trace's rows are written in lane order; curves may be made in any.
     watcher.inLaneOrder = trace != nullptr;
     watcher.bytesAhead = trace != nullptr ? kTraceBlockBytes + kLongestTraceRow : 0;
-    watcher.take = [&race, trace, curves, shares, spacing](std::size_t lane,
-                                                           const TraceRowSource& rows,
-                                                           const std::function<bool()>& awaitTurn) {
+    watcher.take = [&race, trace, curves, shares, spacing](
+                       std::size_t lane, const TraceRowSource& rows, const LaneTurn& turn) {
       std::optional<CurveBuilder> curve;
       if (curves != nullptr) curve.emplace(spacing);
       const std::string car = race.Lanes().NodeAt(lane)->run->GetCar()->Name();
       std::string text;
-      bool turn = false;  // the lane's turn has come: its text goes out
+      bool myTurn = false;  // the lane's turn has come: its text goes out
       bool givenUp = false;
       const auto write = [&] {
-        if (!turn && !givenUp) {
-          turn = awaitTurn();
-          givenUp = !turn;
+        if (!myTurn && !givenUp) {
+          myTurn = turn.await();
+          givenUp = !myTurn;
         }
-        if (turn) trace->Write(text);
+        if (myTurn) trace->Write(text);
         text.clear();
       };
       rows([&](const TraceRow& row) {
@@ -674,8 +677,13 @@ class Program {
         AppendTraceRow(text, lane, car, row, shares);
         if (text.size() >= kTraceBlockBytes) write();
       });
-      if (trace != nullptr) write();
       if (curve) (*curves)[lane - 1] = curve->Finish();
+      if (trace == nullptr) return;
+      if (myTurn || givenUp) {
+        write();
+      } else {
+        turn.leave([trace, all = std::move(text)] { trace->Write(all); });
+      }
     };
     return watcher;
   }
@@ -691,7 +699,8 @@ class Program {
     if (csv != nullptr) {
       OutputStreamBuf buffer(*csv);
       std::ostream stream(&buffer);
-      WriteRecordsCsv(stream, *race.GetTrack(), race.Lanes(), race.Report().Probes(), ideal);
+      WriteRecordsCsv(stream, *race.GetTrack(), race.Lanes(), race.Report().Probes(), ideal,
+                      pool_.get());
       stream.flush();
     }
     if (page != nullptr) {

@@ -89,8 +89,11 @@ SegmentMotion AtRest(double force) {
 
 RunSimulation::RunSimulation(const Track& track, const LaneRun& laneRun,
                              std::vector<ProbeResult>& results, const ProbeList& probes)
+    : RunSimulation(track, laneRun, laneRun.GetCar(), results, probes) {}
+
+RunSimulation::RunSimulation(const Track& track, const LaneRun& laneRun, const Car* car,
+                             std::vector<ProbeResult>& results, const ProbeList& probes)
     : track_(track), laneRun_(laneRun), results_(results), probes_(probes) {
-  const Car* car = laneRun.GetCar();
   ready_ = car != nullptr && laneRun.Traced();
   if (car == nullptr) {
     dragFactor_ = kLeastDragFactor;

@@ -196,6 +196,114 @@ TEST(FitTimes, GivesTheSameResultOnAnyNumberOfThreads) {
   }
 }
 
+// A set that the runs cannot determine is refused before any fitting, with
+// what is wrong with it; one they determine is not.
+TEST(FitSetError, RefusesSetsTheRunsCannotDetermine) {
+  const Scene scene;
+  const FitParameterSpec axles{FitScope::kCar, kAxle};
+  const FitParameterSpec aeros{FitScope::kCar, kAero};
+  const FitParameterSpec allAxles{FitScope::kAllCars, kAxle};
+  const FitParameterSpec allAeros{FitScope::kAllCars, kAero};
+  const FitParameterSpec treads{FitScope::kCar, CarAttribute{CarProperty::kTread, Pairs::kBoth}};
+  const FitParameterSpec frontAxles{FitScope::kCar,
+                                    CarAttribute{CarProperty::kAxleFriction, Pairs::kFront}};
+  struct Case {
+    const char* what;
+    std::vector<FitParameterSpec> specs;
+    std::size_t lanes;  // runs of each car, in lanes 1 up
+    bool laneNamed;     // the runs say their lane
+    const char* error;  // a part of the message; none: the set is accepted
+  };
+  const Case cases[] = {
+      {"the default set", DefaultFitParameters(), 4, true, nullptr},
+      {"one number for all cars, and the lanes", {allAxles, kLaneOffsets}, 2, true, nullptr},
+      {"two numbers of a car at one weight", {axles, treads}, 4, true, "at 1 weight"},
+      {"a car's number and every car's, which shift its time alike",
+       {aeros, allAxles},
+       4,
+       true,
+       "cannot tell apart"},
+      {"the same number twice", {axles, frontAxles}, 4, true, "both set the same number"},
+      {"a number for every car and for each",
+       {allAeros, aeros},
+       4,
+       true,
+       "both set the same number"},
+      {"lane offsets without lanes",
+       {axles, kLaneOffsets},
+       4,
+       false,
+       "needs the lane of every run"},
+      {"lane offsets of one lane", {axles, kLaneOffsets}, 1, true, "two lanes or more"},
+      {"as many parameters as runs", {axles}, 1, true, "more runs than parameters"},
+      {"each car in a lane of its own, with lane offsets",
+       {axles, kLaneOffsets},
+       0,
+       true,
+       "cannot tell apart"},
+      {"nothing to fit", {}, 4, true, "no parameter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FitProblem problem;
+    problem.track = scene.track.get();
+    problem.cars = scene.cars;
+    problem.step = kStep;
+    problem.probes = &scene.probes;
+    problem.parameters = c.specs;
+    for (std::size_t car = 0; car < scene.cars.size(); ++car) {
+      // No lanes: each car twice, in the lane of its own number.
+      const std::size_t runs = c.lanes == 0 ? 2 : c.lanes;
+      for (std::size_t lane = 1; lane <= runs; ++lane) {
+        MeasuredRun run;
+        run.car = car;
+        if (c.laneNamed) run.lane = c.lanes == 0 ? car + 1 : lane;
+        run.timeS = scene.Time(scene.cars[car]) + 0.001 * static_cast<double>(lane);
+        problem.runs.push_back(run);
+      }
+    }
+    const std::optional<std::string> error = FitSetError(problem);
+    if (!c.error) {
+      EXPECT_EQ(error, std::nullopt);
+    } else {
+      ASSERT_TRUE(error);
+      EXPECT_NE(error->find(c.error), std::string::npos) << *error;
+    }
+  }
+}
+
+TEST(ParseFitParameter, ReadsTheNamesOfTheCommandLine) {
+  struct Case {
+    const char* text;
+    bool valid;
+    FitScope scope;
+  };
+  const Case cases[] = {
+      {"axle.friction", true, FitScope::kCar},
+      {"rear.axle.friction", true, FitScope::kCar},
+      {"all:friction.tread", true, FitScope::kAllCars},
+      {"shape.aero", true, FitScope::kCar},
+      {"lane.offset", true, FitScope::kLane},
+      {"weight", false, FitScope::kCar},  // measured, not fitted
+      {"all:lane.offset", false, FitScope::kCar},
+      {"axle.fiction", false, FitScope::kCar},
+      {"", false, FitScope::kCar},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    const std::optional<FitParameterSpec> spec = ParseFitParameter(c.text, error);
+    ASSERT_EQ(spec.has_value(), c.valid) << error;
+    if (!spec) {
+      EXPECT_NE(error.find("lane.offset"), std::string::npos)
+          << "the message lists what is accepted";
+      continue;
+    }
+    EXPECT_EQ(spec->scope, c.scope);
+    EXPECT_EQ(FitParameterName(*spec), c.text);
+  }
+}
+
 // The runs that tell apart a difference: at a scatter of 3.5 ms, a car
 // raced 8 times shows 5 ms; halving the difference takes four times the runs.
 TEST(RunsToTellApart, GrowsWithTheSquareOfScatterOverDifference) {

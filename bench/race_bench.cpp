@@ -306,10 +306,10 @@ FitProblem RaceNight(const Track& track, const ProbeList& probes) {
   const double offsets[kFitLanes] = {0.004, -0.001, -0.002, -0.001};
   for (std::size_t c = 0; c < kFitCars; ++c) {
     const double share = static_cast<double>(c) / static_cast<double>(kFitCars);
-    const std::string text = "<car name=\"Car " + std::to_string(c + 1) + "\" weight=\"" +
-                             ShortestStr(4.5 + 0.5 * share) + "\"><body CMx=\"" +
-                             ShortestStr(0.8 + share) +
-                             "\" /><axle friction=\"0.3\" /><wheel kit=\"AWANA\"></wheel></car>";
+    const std::string text =
+        "<car name=\"Car " + std::to_string(c + 1) + "\" weight=\"" +
+        ShortestStr(4.5 + 0.5 * share) + "\"><body CMx=\"" + ShortestStr(0.8 + share) +
+        "\"></body><axle friction=\"0.3\" /><wheel kit=\"AWANA\"></wheel></car>";
     std::istringstream in(text);
     ElementReader reader(in);
     Car car;

@@ -56,12 +56,20 @@ constexpr double kNamedComponent = 0.2;
 constexpr double kAtBoundShare = 1e-6;
 constexpr double kMillisecondsPerSecond = 1000;
 
+// A car's name in quotes, as messages show it. Put together by appending:
+// g++ 12 warns of a false overlap in a quote plus a text.
+std::string QuotedName(const Car& car) {
+  std::string quoted(1, '"');
+  quoted += Printable(car.Name());
+  quoted += '"';
+  return quoted;
+}
+
 std::string ColumnName(const FitColumn& column, const FitProblem& problem) {
   if (column.scope == FitScope::kAllCars) {
     return std::string(kAllPrefix) + CarAttributeName(column.attribute);
   }
-  return CarAttributeName(column.attribute) + " of \"" +
-         Printable(problem.cars[*column.car].Name()) + "\"";
+  return CarAttributeName(column.attribute) + " of " + QuotedName(problem.cars[*column.car]);
 }
 
 // The lanes that runs name, in order.
@@ -331,10 +339,10 @@ std::optional<std::string> SpecSetError(const FitProblem& problem) {
       if (run.car == car) weights.insert(run.weightOz.value_or(problem.cars[car].Weight()));
     }
     if (!weights.empty() && weights.size() < perCar) {
-      return "\"" + Printable(problem.cars[car].Name()) + "\" has runs at " +
-             std::to_string(weights.size()) + (weights.size() == 1 ? " weight" : " weights") +
-             ", which tell " + (weights.size() == 1 ? "one number" : "as many numbers") +
-             " of its own, and " + std::to_string(perCar) +
+      return QuotedName(problem.cars[car]) + " has runs at " + std::to_string(weights.size()) +
+             (weights.size() == 1 ? " weight" : " weights") + ", which tell " +
+             (weights.size() == 1 ? "one number" : "as many numbers") + " of its own, and " +
+             std::to_string(perCar) +
              " per-car parameters are asked; fit one per weight, or race it at other weights";
     }
   }
@@ -345,8 +353,8 @@ std::optional<std::string> SpecSetError(const FitProblem& problem) {
           return car.WhyNotRaceable();
         }()
                                                       : problem.cars[run.car].WhyNotRaceable()) {
-      return "\"" + Printable(problem.cars[run.car].Name()) + "\" of line " +
-             std::to_string(run.line) + " cannot race: " + *why;
+      return QuotedName(problem.cars[run.car]) + " of line " + std::to_string(run.line) +
+             " cannot race: " + *why;
     }
   }
   return std::nullopt;
@@ -423,10 +431,13 @@ std::optional<FitParameterSpec> ParseFitParameter(std::string_view text, std::st
   }
   spec.attribute = ParseCarAttribute(name);
   if (!spec.attribute || !FitRangeOf(spec.attribute->property)) {
-    error = "\"" + Printable(text) +
-            "\" is not a parameter a fit can set; these can: axle.friction, friction.tread "
-            "(each also with front. or rear. before it), shape.aero, each for every car alike "
-            "with all: before it, and lane.offset";
+    std::string message = Printable(text);
+    message.insert(0, 1, '"');
+    message +=
+        "\" is not a parameter a fit can set; these can: axle.friction, friction.tread "
+        "(each also with front. or rear. before it), shape.aero, each for every car alike "
+        "with all: before it, and lane.offset";
+    error = std::move(message);
     return std::nullopt;
   }
   return spec;
@@ -472,8 +483,8 @@ std::optional<std::string> FitSetError(const FitProblem& problem) {
   for (std::size_t v = 0; v < times.size(); ++v) {
     if (!times[v]) {
       const std::size_t car = fitter.Model().Variants()[v].car;
-      return "\"" + Printable(problem.cars[car].Name()) +
-             "\" does not reach the finish as the race file has it, so it cannot be fitted";
+      return QuotedName(problem.cars[car]) +
+             " does not reach the finish as the race file has it, so it cannot be fitted";
     }
   }
   const std::optional<Eigen::MatrixXd> jacobian = fitter.Jacobian(start);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -115,6 +116,46 @@ TEST(FitRaceFile, RacesEachCarToItsFittedTime) {
       EXPECT_EQ(node.results[node.resultCount].time, *result.cars[c].timeS) << c;
     }
   }
+}
+
+// The page draws every run in both charts, and its table holds every
+// parameter, each name as typed.
+TEST(FitPage, DrawsEveryRunAndListsEveryParameter) {
+  std::string text = SampleRace();
+  const std::string name = "Blue Lightning";
+  text.replace(text.find(name), name.size(), "Blue \\<Lightning\\> & Co");
+  const LoadedRace sample = Load(text);
+  ASSERT_TRUE(sample.loaded);
+  const FitProblem problem = NightOf(*sample.race, DefaultFitParameters());
+  const FitResult result = FitTimes(problem, nullptr);
+  MeasuredTimes times;
+  times.leftOut.push_back({30, "a time that is not a number"});
+  std::ostringstream page;
+  WriteFitPage(page, {"Spring Race", "Race.xml", "times.csv", problem, result, times});
+  const std::string html = page.str();
+  if (getenv("FIT_PAGE")) std::ofstream(getenv("FIT_PAGE")) << html;
+  const auto count = [&](const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = html.find(part); at != std::string::npos; at = html.find(part, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("class=\"run\""), 2 * problem.runs.size());
+  EXPECT_EQ(count("<svg"), 2u);
+  // A row a parameter in the table of the values, and a row a run.
+  const std::size_t values = html.find("class=\"fit-parameters\"");
+  const std::size_t runs = html.find("class=\"fit-runs\"");
+  ASSERT_NE(values, std::string::npos);
+  ASSERT_NE(runs, std::string::npos);
+  const auto rowsBetween = [&](std::size_t from, std::size_t to) {
+    std::size_t n = 0;
+    for (std::size_t at = html.find("<tr>", from); at < to; at = html.find("<tr>", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(rowsBetween(values, runs), 1 + result.parameters.size());
+  EXPECT_EQ(rowsBetween(runs, html.size()), 1 + problem.runs.size());
+  EXPECT_NE(html.find("Blue &lt;Lightning&gt; &amp; Co"), std::string::npos);
+  EXPECT_EQ(html.find("Blue <Lightning>"), std::string::npos);
 }
 
 }  // namespace

@@ -89,7 +89,10 @@ std::string TakeFit(const OptionEntry&, std::string_view file, RunPlan& plan) {
 }
 
 std::string TakeFitParam(const OptionEntry&, std::string_view text, RunPlan& plan) {
-  plan.fitParameters.emplace_back(text);
+  std::string error;
+  std::optional<FitParameterSpec> parameter = ParseFitParameter(text, error);
+  if (!parameter) return "--fit-param: " + error;
+  plan.fitParameters.push_back(std::move(*parameter));
   return {};
 }
 
@@ -170,9 +173,10 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .argument = "FILE",
      .argumentMeaning = kFileName,
      .output = true,
-     .modes = Modes(Mode::kRace) | Mode::kVary | Mode::kFit,
+     .modes = Modes(Mode::kRace) | Mode::kVary,
      .refusal = "draws a race or a --vary study; --sensitivity has its table only",
      .refusalRank = 3,
+     .fitRefusal = "draws a race or a --vary study, not yet a fit",
      .help = "write the race page: one HTML file with the standings and\n"
              "charts of speed, gaps, the track and the energy, to view\n"
              "in a browser or print",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/study_axis.h"
+#include "fit/fit.h"
 #include "fit/measured_times.h"
 
 // What a command line runs once its options are read.
@@ -100,7 +101,7 @@ struct RunPlan {
   std::optional<std::string> fitTimes;
   // The parameters a fit fits (--fit-param), in the order given; none: the
   // default set.
-  std::vector<std::string> fitParameters;
+  std::vector<FitParameterSpec> fitParameters;
   // How the times file's rows name their cars (--match), and the timer's
   // no-finish time (--no-finish); none: the defaults of TimesReading.
   std::optional<CarMatch> match;

@@ -102,8 +102,8 @@ TEST(OptionTable, TheRunIsResolvedOnce) {
       {{"race", "--check", "--jobs", "2"}, Mode::kCheck},
       {{"race", "--vary", "weight=3:5:1", "--html", "p.html", "--car", "A"}, Mode::kVary},
       {{"race", "--sensitivity", "--csv", "s.csv"}, Mode::kSensitivity},
-      {{"race", "--fit", "t.csv", "--fit-param", "lane.offset", "--match", "number", "--html",
-        "f.html", "--write-race", "f.xml", "--jobs", "1"},
+      {{"race", "--fit", "t.csv", "--fit-param", "lane.offset", "--match", "number", "--csv",
+        "f.csv", "--write-race", "f.xml", "--jobs", "1"},
        Mode::kFit},
   };
   for (const Case& c : cases) {
@@ -119,7 +119,9 @@ TEST(OptionTable, AFitTakesItsOwnOptionsAndGoesWithNoStudy) {
                     "lane.offset", "--match", "number", "--no-finish", "8.5", "heat.xml"});
   ASSERT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.plan.fitTimes, "t.csv");
-  EXPECT_EQ(parsed.plan.fitParameters, (std::vector<std::string>{"axle.friction", "lane.offset"}));
+  ASSERT_EQ(parsed.plan.fitParameters.size(), 2u);
+  EXPECT_EQ(FitParameterName(parsed.plan.fitParameters[0]), "axle.friction");
+  EXPECT_EQ(FitParameterName(parsed.plan.fitParameters[1]), "lane.offset");
   EXPECT_EQ(parsed.plan.Reading().match, CarMatch::kNumber);
   EXPECT_EQ(parsed.plan.Reading().noFinishS, 8.5);
   EXPECT_EQ(ParseOptions({"race", "--fit", "t.csv"}).plan.Reading().noFinishS, kDefaultNoFinishS);
@@ -140,6 +142,7 @@ TEST(OptionTable, AFitTakesItsOwnOptionsAndGoesWithNoStudy) {
       {{"--car", "A"}, "--car names the car of a study, and --fit fits every car"},
       {{"--fit", "u.csv"}, "--fit is given twice"},
       {{"--match", "id"}, "--match takes name or number, not \"id\""},
+      {{"--fit-param", "weight"}, "--fit-param: \"weight\" is not a parameter a fit can set"},
       {{"--match", "name", "--match", "name"}, "--match is given twice"},
       {{"--no-finish", "0"}, "--no-finish takes a time in seconds above 0"},
       {{"--no-finish", "nan"}, "--no-finish takes a time in seconds above 0"},

@@ -637,9 +637,10 @@ std::string UsageText() {
       "or the user quit at the prompt; 1 an input/output failure, out of memory, or\n"
       "an output that would overwrite the race file or the times file; 2 a usage\n"
       "error, a race file that does not load, a times file with no usable row, a\n"
-      "report file the race file may not name, or a race or study beyond the\n"
-      "program's limits (--write-race: a number no race file holds); 3 --check\n"
-      "found warnings (also under --no-warnings), a car or the track that cannot\n"
-      "race, or a report file that is the race file.\n";
+      "report file the race file may not name, a race or study beyond the\n"
+      "program's limits (--write-race: a number no race file holds), or a set of\n"
+      "--fit parameters that the runs cannot determine;\n"
+      "3 --check found warnings (also under --no-warnings), a car or the track that\n"
+      "cannot race, or a report file that is the race file.\n";
   return text;
 }

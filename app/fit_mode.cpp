@@ -85,6 +85,8 @@ class FitRun {
                around.inputDescriptor) {}
 
   int Run(WorkerPool* pool) {
+    RunOutputs outputs;
+    if (const int status = OpenOutputs(outputs); status != kExitOk) return status;
     if (const int status = ReadTimes(); status != kExitOk) return status;
     if (!race_.TrackReady()) {
       for (const std::string& reason : RaceReasons(race_)) {
@@ -104,8 +106,6 @@ class FitRun {
     if (const std::optional<std::string> error = FitSetError(problem)) {
       return Fail(kExitLoadFailed, times_.Shown() + ": " + *error + "; nothing was fitted");
     }
-    RunOutputs outputs;
-    if (const int status = OpenOutputs(outputs); status != kExitOk) return status;
     const FitResult result = FitTimes(problem, pool);
     if (result.failure) {
       return Fail(kExitFindings, times_.Shown() + ": " + *result.failure + "; nothing was written");
@@ -176,8 +176,8 @@ class FitRun {
     return kExitOk;
   }
 
-  // Makes sure of the fit's outputs and opens them before anything is
-  // fitted: none goes to standard output, where the table goes, and none
+  // Makes sure of the fit's outputs and opens them before the times are
+  // read: none goes to standard output, where the table goes, and none
   // is another, the race file or the times file.
   int OpenOutputs(RunOutputs& outputs) {
     for (const RunPlan::NamedOutput& o : plan_.outputs) {

@@ -27,9 +27,12 @@ void PadLeft(std::string& line, std::string_view text, std::size_t width) {
   if (text.size() < width) line.append(width - text.size(), ' ');
 }
 
+// With its sign, a value that rounds to zero as "+0.00": the lanes' mean
+// residuals are zero up to the last bit when their offsets are fitted.
 std::string Signed(double value, int decimals) {
   const std::string text = FixedStr(value, 0, decimals);
-  return value >= 0 ? "+" + text : text;
+  if (text.front() != '-') return "+" + text;
+  return text.find_first_not_of("-0.") == std::string::npos ? "+" + text.substr(1) : text;
 }
 
 // The decimals that show an error of `error` to kErrorDigits digits.

@@ -180,6 +180,45 @@ TEST(FitTimes, StandardErrorsCoverTheTrueValuesAsOftenAsTheyShould) {
   EXPECT_NEAR(share, kCoverage, 3 * binomialSd) << inside << " of " << checked;
 }
 
+// Runs that state their errors are weighed by them: when each run scatters
+// as its error says, the scatter over the stated errors is 1 (its square
+// averages 1 over many nights, as a chi-squared over its degrees of
+// freedom does), and the standard errors still cover the true values.
+TEST(FitTimes, WeighsRunsByTheirStatedErrors) {
+  const Scene scene;
+  const Truth truth = AxlesAndLanes({0.004, -0.001, -0.003, 0});
+  // Lanes 1 and 2 timed by a good timer, 3 and 4 by a poor one.
+  constexpr double kErrors[kLanes] = {0.004, 0.004, 0.020, 0.020};
+  constexpr std::size_t kSeeds = 200;
+  constexpr double kDegreesOfFreedom = 6;
+  constexpr double kStudentT = 2.446912;  // t(0.975, 6)
+  double squares = 0;
+  std::size_t inside = 0, checked = 0;
+  for (std::size_t seed = 1; seed <= kSeeds; ++seed) {
+    std::mt19937_64 random(seed);
+    FitProblem problem = MakeProblem(scene, truth, 0, random);
+    std::normal_distribution<double> unit(0, 1);
+    for (MeasuredRun& run : problem.runs) {
+      run.errorS = kErrors[*run.lane - 1];
+      run.timeS += *run.errorS * unit(random);
+    }
+    const FitResult result = FitTimes(problem, nullptr);
+    ASSERT_FALSE(result.failure);
+    squares += result.weightedScatter * result.weightedScatter;
+    for (const FittedParameter& parameter : result.parameters) {
+      if (std::abs(parameter.value - TrueValue(truth, parameter, scene)) <=
+          kStudentT * parameter.standardError) {
+        ++inside;
+      }
+      ++checked;
+    }
+  }
+  const double meanSquare = squares / kSeeds;
+  EXPECT_NEAR(meanSquare, 1, 3 * std::sqrt(2 / kDegreesOfFreedom / kSeeds));
+  const double share = static_cast<double>(inside) / static_cast<double>(checked);
+  EXPECT_NEAR(share, 0.95, 3 * std::sqrt(0.95 * 0.05 / static_cast<double>(checked)));
+}
+
 // On one thread or several, the fit is the same to the last bit.
 TEST(FitTimes, GivesTheSameResultOnAnyNumberOfThreads) {
   const Scene scene;

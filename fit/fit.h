@@ -37,10 +37,11 @@ std::optional<FitParameterSpec> ParseFitParameter(std::string_view text, std::st
 std::string FitParameterName(const FitParameterSpec& spec);
 
 // What fits when no --fit-param is given: every car's axle friction (both
-// axles) and the lane offsets. The axles are where cars built alike differ
-// most on a race night and the change a builder makes first; a car raced
-// once in each lane at one weight determines exactly one number of its own,
-// and the lanes determine their offsets from every car at once.
+// axles) and the lane offsets (which the command line leaves out when the
+// runs name fewer than two lanes). The axles are where cars built alike
+// differ most on a race night and the change a builder makes first; a car
+// raced once in each lane at one weight determines exactly one number of
+// its own, and the lanes determine their offsets from every car at once.
 std::vector<FitParameterSpec> DefaultFitParameters();
 
 // The range a fitted car number is kept in, and the range it is plausible

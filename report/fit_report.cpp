@@ -17,6 +17,7 @@ constexpr int kMostDecimals = 9;
 constexpr int kTimeDecimals = 4;     // s, as the report writes times
 constexpr int kMsDecimals = 2;       // ms of residuals and offsets
 constexpr int kScatterDecimals = 2;  // of the scatter in ms and of the correlations
+constexpr double kStartScale = 1e6;  // the race file's values, to the millionth
 
 void Pad(std::string& line, std::string_view text, std::size_t width) {
   AppendRightAligned(line, text, width);
@@ -77,7 +78,9 @@ FitParameterRow FitRowOf(const FitProblem& problem, const FittedParameter& param
   }
   if (parameter.car) row.car = CarNameOf(problem, *parameter.car);
   const int decimals = DecimalsFor(parameter.standardError);
-  row.start = ReadableStr(parameter.start);
+  // A file's value as written there; every car's mean to as many digits as
+  // a race file's values commonly have.
+  row.start = ReadableStr(std::round(parameter.start * kStartScale) / kStartScale);
   row.value = FixedStr(parameter.value, 0, decimals);
   row.standardError = ErrorText(parameter.standardError, decimals);
   return row;
@@ -112,7 +115,7 @@ std::vector<std::string> FitFlagLines(const FitProblem& problem, const FitResult
                       ": the times ask for more than it can give; its standard error means "
                       "little, and another parameter is likely missing or wrong");
     } else if (parameter.implausible) {
-      lines.push_back(label + " = " + ReadableStr(parameter.value) +
+      lines.push_back(label + " = " + FitRowOf(problem, parameter).value +
                       " is outside the plausible range " + PlainRange(*range) + " (" +
                       std::string(range->source) +
                       "): check the race file's other numbers of the car and the track");

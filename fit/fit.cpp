@@ -592,7 +592,10 @@ FitResult FitTimes(const FitProblem& problem, WorkerPool* pool) {
     FitResidual residual;
     residual.predictedS = problem.runs[i].timeS - residuals[i];
     residual.residualS = residuals[i];
-    residual.standardized = residuals[i] * std::sqrt(weights[i]) / result.weightedScatter;
+    // Runs the model meets exactly are no run off, however small the scatter.
+    residual.standardized = result.weightedScatter > 0
+                                ? residuals[i] * std::sqrt(weights[i]) / result.weightedScatter
+                                : 0;
     result.residuals.push_back(residual);
   }
   for (const std::size_t lane : LanesOfRuns(problem.runs)) {

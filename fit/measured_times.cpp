@@ -266,7 +266,10 @@ class RunReader {
   std::variant<MeasuredRun, LeftOutRow> Read(const CsvRow& row) const {
     LeftOutRow out{row.place.line, {}, row.place.column};
     const auto leftOut = [&](const CsvCell* cell, std::string reason) {
-      if (cell != nullptr) out.column = cell->place.column;
+      if (cell != nullptr) {
+        out.line = cell->place.line;
+        out.column = cell->place.column;
+      }
       out.reason = std::move(reason);
       return out;
     };

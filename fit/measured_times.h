@@ -35,11 +35,12 @@ struct MeasuredRun {
   std::optional<double> errorS;     // the run's uncertainty (weight 1/error^2)
 };
 // A row that cannot be used: where it is and why, a phrase such as 'the
-// time "DNF" is not a number'.
+// time "DNF" is not a number'. The place is that of the cell that says why
+// (a row's quoted cell may span lines), or of the row.
 struct LeftOutRow {
   std::size_t line;
   std::string reason;
-  // The column of the cell that says why, from 1.
+  // The column of that place, from 1.
   std::size_t column = 1;
 };
 // Something read otherwise than its writer may have meant (a column that is

@@ -113,6 +113,14 @@ TEST(MeasuredTimes, EachRowThatCannotBeUsedSaysWhyAtItsCell) {
   }
 }
 
+TEST(MeasuredTimes, ARowLeftOutIsPlacedAtItsCellOnTheLineOfThatCell) {
+  const MeasuredTimes times = Good("heat,car,time\n\"a\nb\",Blue Streak,DNF\n1,Blue Streak,3\n");
+  ASSERT_EQ(times.leftOut.size(), 1u);
+  EXPECT_EQ(times.leftOut[0].line, 3u);
+  EXPECT_EQ(times.leftOut[0].column, 16u);
+  EXPECT_EQ(times.runs.at(0).line, 4u);
+}
+
 TEST(MeasuredTimes, TheNoFinishTimeIsTheReadersToChoose) {
   const MeasuredTimes times = Good("car,time\nBlue Streak,5.5\nBlue Streak,6\n",
                                    {.match = CarMatch::kName, .noFinishS = 6});

@@ -55,7 +55,14 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + Printable(text) + "\""; }
+// Put together by appending: g++ 12 warns of a false overlap in a quote
+// plus a text, which the warning-free build takes for an error.
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted += Printable(text);
+  quoted += '"';
+  return quoted;
+}
 
 std::string PlaceText(std::string_view file, const TextPlace& place) {
   return std::string(file) + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) +

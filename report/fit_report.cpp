@@ -31,9 +31,13 @@ void PadLeft(std::string& line, std::string_view text, std::size_t width) {
 // With its sign, a value that rounds to zero as "+0.00": the lanes' mean
 // residuals are zero up to the last bit when their offsets are fitted.
 std::string Signed(double value, int decimals) {
-  const std::string text = FixedStr(value, 0, decimals);
-  if (text.front() != '-') return "+" + text;
-  return text.find_first_not_of("-0.") == std::string::npos ? "+" + text.substr(1) : text;
+  std::string text = FixedStr(value, 0, decimals);
+  const bool zero = text.find_first_not_of("-0.") == std::string::npos;
+  if (text.front() == '-' && !zero) return text;
+  // Signed in place: g++ 12 warns of a false overlap in a sign plus a text.
+  if (text.front() == '-') text.erase(0, 1);
+  text.insert(text.begin(), '+');
+  return text;
 }
 
 // The decimals that show an error of `error` to kErrorDigits digits.

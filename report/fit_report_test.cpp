@@ -66,7 +66,7 @@ TEST(FitFlagLines, FlagEachFaultOnceAndNothingElse) {
          r.parameters[1].value = 0.6;
          r.parameters[1].implausible = true;
        },
-       "axle.friction of \"Red\" = 0.6 is outside the plausible range 0.05 to 0.35 (a third to "
+       "axle.friction of \"Red\" = 0.6000 is outside the plausible range 0.05 to 0.35 (a third to "
        "twice the 0.167 that Mann, Gibbs and Sah"},
       {"indistinct",
        [](FitResult& r) {

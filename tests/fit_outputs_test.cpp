@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -133,7 +132,6 @@ TEST(FitPage, DrawsEveryRunAndListsEveryParameter) {
   std::ostringstream page;
   WriteFitPage(page, {"Spring Race", "Race.xml", "times.csv", problem, result, times});
   const std::string html = page.str();
-  if (getenv("FIT_PAGE")) std::ofstream(getenv("FIT_PAGE")) << html;
   const auto count = [&](const std::string& part) {
     std::size_t n = 0;
     for (std::size_t at = html.find(part); at != std::string::npos; at = html.find(part, at + 1))

@@ -155,29 +155,47 @@ TEST(FitTimes, RecoversTheValuesOfTimesWithoutScatter) {
 // within three binomial standard deviations of the share.
 TEST(FitTimes, StandardErrorsCoverTheTrueValuesAsOftenAsTheyShould) {
   const Scene scene;
-  const Truth truth = AxlesAndLanes({0.004, -0.001, -0.003, 0});
   constexpr double kScatter = 0.010;  // s
   constexpr std::size_t kSeeds = 240;
-  // Three cars in four lanes: 12 runs; three axles and three free offsets.
-  constexpr std::size_t kDegreesOfFreedom = 6;
-  constexpr double kStudentT = 2.446912;  // t(0.975, 6)
   constexpr double kCoverage = 0.95;
-  std::size_t inside = 0, checked = 0;
-  for (std::size_t seed = 1; seed <= kSeeds; ++seed) {
-    std::mt19937_64 random(seed);
-    const FitProblem problem = MakeProblem(scene, truth, kScatter, random);
-    const FitResult result = FitTimes(problem, nullptr);
-    ASSERT_FALSE(result.failure);
-    ASSERT_EQ(result.runCount - result.freeParameters, kDegreesOfFreedom);
-    for (const FittedParameter& parameter : result.parameters) {
-      const double error = std::abs(parameter.value - TrueValue(truth, parameter, scene));
-      inside += error <= kStudentT * parameter.standardError ? 1 : 0;
-      ++checked;
+  struct Case {
+    const char* what;
+    Truth truth;
+    std::size_t degreesOfFreedom;
+    double studentT;  // t(0.975, degrees of freedom)
+  };
+  const Case cases[] = {
+      // Three cars in four lanes: 12 runs; three axles and three free offsets.
+      {"each car's axle and the lanes", AxlesAndLanes({0.004, -0.001, -0.003, 0}), 6, 2.446912},
+      // One axle friction and one drag coefficient for all, which the runs
+      // tell apart only through the cars' different shapes, and the lanes.
+      {"every car's axle and drag coefficient, and the lanes",
+       {{{FitScope::kAllCars, kAxle}, {FitScope::kAllCars, kAero}, kLaneOffsets},
+        {{{kAxle, 0.2}, {kAero, 0.5}}, {{kAxle, 0.2}, {kAero, 0.5}}, {{kAxle, 0.2}, {kAero, 0.5}}},
+        {0.002, 0.001, -0.003, 0},
+        {}},
+       7,
+       2.364624},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t inside = 0, checked = 0;
+    for (std::size_t seed = 1; seed <= kSeeds; ++seed) {
+      std::mt19937_64 random(seed);
+      const FitProblem problem = MakeProblem(scene, c.truth, kScatter, random);
+      const FitResult result = FitTimes(problem, nullptr);
+      ASSERT_FALSE(result.failure);
+      ASSERT_EQ(result.runCount - result.freeParameters, c.degreesOfFreedom);
+      for (const FittedParameter& parameter : result.parameters) {
+        const double error = std::abs(parameter.value - TrueValue(c.truth, parameter, scene));
+        if (error <= c.studentT * parameter.standardError) ++inside;
+        ++checked;
+      }
     }
+    const double share = static_cast<double>(inside) / static_cast<double>(checked);
+    const double binomialSd = std::sqrt(kCoverage * (1 - kCoverage) / static_cast<double>(checked));
+    EXPECT_NEAR(share, kCoverage, 3 * binomialSd) << inside << " of " << checked;
   }
-  const double share = static_cast<double>(inside) / static_cast<double>(checked);
-  const double binomialSd = std::sqrt(kCoverage * (1 - kCoverage) / static_cast<double>(checked));
-  EXPECT_NEAR(share, kCoverage, 3 * binomialSd) << inside << " of " << checked;
 }
 
 // Runs that state their errors are weighed by them: when each run scatters

@@ -494,7 +494,10 @@ std::optional<std::string> FitSetError(const FitProblem& problem) {
 
 std::size_t RunsToTellApart(double sigmaS, double deltaS) {
   const double ratio = kDetectionZ * sigmaS / deltaS;
-  return static_cast<std::size_t>(std::ceil(2 * ratio * ratio));
+  const double runs = std::ceil(2 * ratio * ratio);
+  // An effect too small to ever see is counted at the most.
+  return runs < kMostRunsToTellApart ? static_cast<std::size_t>(runs)
+                                     : static_cast<std::size_t>(kMostRunsToTellApart);
 }
 
 FitResult FitTimes(const FitProblem& problem, WorkerPool* pool) {

@@ -166,8 +166,12 @@ struct FitResult {
 // any number of threads. Check FitSetError first.
 FitResult FitTimes(const FitProblem& problem, WorkerPool* pool);
 
+// Most runs RunsToTellApart counts: far more than any track races.
+inline constexpr double kMostRunsToTellApart = 1e9;
+
 // The runs of each of two cars that tell apart an effect of `deltaS` at a
-// scatter of `sigmaS`: n = 2 (2.80 sigma / delta)^2, rounded up.
+// scatter of `sigmaS`: n = 2 (2.80 sigma / delta)^2, rounded up, at most
+// kMostRunsToTellApart.
 std::size_t RunsToTellApart(double sigmaS, double deltaS);
 
 #endif  // RACE_FIT_FIT_H_

@@ -366,8 +366,9 @@ TEST(ParseFitParameter, ReadsTheNamesOfTheCommandLine) {
 TEST(RunsToTellApart, GrowsWithTheSquareOfScatterOverDifference) {
   EXPECT_EQ(RunsToTellApart(0.0035, 0.005), 8u);
   EXPECT_EQ(RunsToTellApart(0.0035, -0.005), 8u);
-  EXPECT_EQ(RunsToTellApart(0.010, 0.010), 16u);  // 2 * 2.8^2 = 15.68
-  EXPECT_EQ(RunsToTellApart(0.010, 0.005), 63u);  // 62.72
+  EXPECT_EQ(RunsToTellApart(0.010, 0.010), 16u);           // 2 * 2.8^2 = 15.68
+  EXPECT_EQ(RunsToTellApart(0.010, 0.005), 63u);           // 62.72
+  EXPECT_EQ(RunsToTellApart(0.010, 1e-300), 1000000000u);  // never seen
 }
 
 }  // namespace

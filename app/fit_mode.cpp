@@ -118,6 +118,10 @@ class FitRun {
     }
     WriteFitReport(around_.out, problem, result, measured_);
     WriteTo(outputs.Get(OptionId::kCsv), [&](std::ostream& o) { WriteFitCsv(o, problem, result); });
+    WriteTo(outputs.Get(OptionId::kHtml), [&](std::ostream& o) {
+      WriteFitPage(o, {race_.Report().Title(), raceFile_.Shown(), times_.Shown(), problem, result,
+                       measured_});
+    });
     WriteTo(outputs.Get(OptionId::kWriteRace),
             [&](std::ostream& o) { WriteFitRaceFile(o, FrameOf(race_), result); });
     if (const auto problemOfOutput = outputs.PrepareAll()) {

@@ -173,10 +173,9 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .argument = "FILE",
      .argumentMeaning = kFileName,
      .output = true,
-     .modes = Modes(Mode::kRace) | Mode::kVary,
+     .modes = Modes(Mode::kRace) | Mode::kVary | Mode::kFit,
      .refusal = "draws a race or a --vary study; --sensitivity has its table only",
      .refusalRank = 3,
-     .fitRefusal = "draws a race or a --vary study, not yet a fit",
      .help = "write the race page: one HTML file with the standings and\n"
              "charts of speed, gaps, the track and the energy, to view\n"
              "in a browser or print",

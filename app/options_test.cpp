@@ -102,8 +102,8 @@ TEST(OptionTable, TheRunIsResolvedOnce) {
       {{"race", "--check", "--jobs", "2"}, Mode::kCheck},
       {{"race", "--vary", "weight=3:5:1", "--html", "p.html", "--car", "A"}, Mode::kVary},
       {{"race", "--sensitivity", "--csv", "s.csv"}, Mode::kSensitivity},
-      {{"race", "--fit", "t.csv", "--fit-param", "lane.offset", "--match", "number", "--csv",
-        "f.csv", "--write-race", "f.xml", "--jobs", "1"},
+      {{"race", "--fit", "t.csv", "--fit-param", "lane.offset", "--match", "number", "--html",
+        "f.html", "--write-race", "f.xml", "--jobs", "1"},
        Mode::kFit},
   };
   for (const Case& c : cases) {

@@ -112,8 +112,9 @@ TEST(FitTimes, ATimesFileThatCannotBeUsedWritesNothing) {
     Scratch s;
     if (!c.times.empty()) WriteFile(s / "times.csv", c.times);
     WriteFile(s / "fit.csv", "old\n");
-    const scratch::Outcome o = s.Run("\"$RACE\" --fit times.csv " + c.options +
-                                     " --csv fit.csv --write-race fitted.xml " + kRace);
+    const scratch::Outcome o =
+        s.Run("\"$RACE\" --fit times.csv " + c.options +
+              " --csv fit.csv --html fit.html --write-race fitted.xml " + kRace);
     EXPECT_EQ(o.status, c.status) << o.err;
     EXPECT_EQ(o.err.find(c.message), o.err.rfind("race: ", o.err.size() - 2)) << o.err;
     EXPECT_EQ(o.out, "");
@@ -124,7 +125,7 @@ TEST(FitTimes, ATimesFileThatCannotBeUsedWritesNothing) {
   }
 }
 
-TEST(FitTimes, NoOutputGoesOverTheTimesFile) {
+TEST(FitTimes, TheFilesAreWrittenWhenTheFitIsDoneAndNeverOverTheTimesFile) {
   Scratch s;
   const std::string times = ReadFile(kDir + "night_times.csv");
   WriteFile(s / "times.csv", times);
@@ -139,6 +140,17 @@ TEST(FitTimes, NoOutputGoesOverTheTimesFile) {
       << linked.err;
   EXPECT_EQ(ReadFile(s / "times.csv"), times);
   EXPECT_EQ(s.Names(), (std::vector<std::string>{"link.csv", "times.csv"}));
+  WriteFile(s / "fit.csv", "old\n");
+  const scratch::Outcome fitted = s.Run(
+      "\"$RACE\" --fit times.csv --csv fit.csv --html fit.html "
+      "--write-race fitted.xml " +
+      kRace + " >table.txt");
+  EXPECT_EQ(fitted.status, 0) << fitted.err;
+  EXPECT_EQ(s.Names(), (std::vector<std::string>{"fit.csv", "fit.html", "fitted.xml", "link.csv",
+                                                 "table.txt", "times.csv"}));
+  EXPECT_EQ(ReadFile(s / "fit.csv").rfind("car,lane,parameter,value,standard_error", 0), 0u);
+  EXPECT_NE(ReadFile(s / "fit.html").find("</html>"), std::string::npos);
+  EXPECT_NE(ReadFile(s / "fitted.xml").find("101 Blue Lightning"), std::string::npos);
 }
 
 }  // namespace

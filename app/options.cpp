@@ -268,7 +268,8 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .help = "fit P, given again for several: a car attribute of each\n"
              "car (axle.friction), one value for all cars\n"
              "(all:axle.friction), or a time offset for each lane\n"
-             "(lane.offset)",
+             "(lane.offset); default: axle.friction, and lane.offset\n"
+             "when the runs name two lanes or more",
      .take = TakeFitParam},
     {.id = OptionId::kMatch,
      .name = "match",

@@ -69,6 +69,22 @@ std::string PlaceText(std::string_view file, const TextPlace& place) {
          ": ";
 }
 
+// A name without the blanks around it, which a quoted name keeps.
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// What a first row of one cell with semicolons in it most likely is: a
+// spreadsheet's CSV in a locale that parts cells with semicolons.
+std::string SemicolonHint(const CsvRow& header) {
+  if (header.cells.size() != 1 || header.cells.front().text.find(';') == std::string::npos) {
+    return {};
+  }
+  return " (its cells seem to be parted by semicolons; a times file's are parted by commas)";
+}
+
 // Where each column the form reads is in the rows.
 struct Layout {
   TimesFormat format = TimesFormat::kPlain;
@@ -94,7 +110,7 @@ std::variant<Layout, std::string> ReadLayout(const CsvRow& header, std::string_v
   Layout layout;
   layout.width = header.cells.size();
   std::vector<std::string> names;
-  for (const CsvCell& cell : header.cells) names.push_back(Lower(cell.text));
+  for (const CsvCell& cell : header.cells) names.push_back(Lower(Trimmed(cell.text)));
   const bool isExport = std::find(names.begin(), names.end(), kExportTime) != names.end();
   layout.format = isExport ? TimesFormat::kRaceManager : TimesFormat::kPlain;
   const std::string_view carColumn = !isExport                          ? "car"
@@ -136,7 +152,7 @@ std::variant<Layout, std::string> ReadLayout(const CsvRow& header, std::string_v
                                       : "a times file (car,time with optional heat, lane, "
                                         "weight_oz and error_s)";
     return PlaceText(file, header.place) + "the first row names no column " + std::string(what) +
-           ", which " + form + " has; it names " + HeaderNames(header);
+           ", which " + form + " has; it names " + HeaderNames(header) + SemicolonHint(header);
   };
   if (!layout.Of(Column::kCar)) {
     return missing(!isExport                          ? "car"

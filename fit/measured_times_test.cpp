@@ -35,11 +35,12 @@ std::string Error(const std::string& text, TimesReading reading = {}) {
 }
 
 TEST(MeasuredTimes, PlainFormKeepsEveryColumnAndTheLineOfEachRun) {
-  // A byte-order mark, CR LF line ends, capitals in the first row, a blank
-  // line, and a quoted name with a comma and a line end in it.
+  // A byte-order mark, CR LF line ends, capitals and a quoted name with
+  // blanks in the first row, a blank line, and a quoted name with a comma
+  // and a line end in it.
   const MeasuredTimes times = Good(
       "\xEF\xBB\xBF"
-      "Car,Time,HEAT,lane,weight_oz,error_s\r\n"
+      "Car,\" Time \",HEAT,lane,weight_oz,error_s\r\n"
       "Blue Streak,2.8125,1,1,5.0,0.002\r\n"
       "\r\n"
       "\"Red, Hot\",  2.9 ,\"h\n2\",4,,\r\n"
@@ -235,6 +236,9 @@ TEST(MeasuredTimes, AFileThatCannotBeUsedIsAnErrorWithItsPlace) {
        "t.csv:1:1: the first row names no column car, which a times file (car,time with "
        "optional heat, lane, weight_oz and error_s) has; it names \"name\" and \"seconds\""},
       {"car,heat\nBlue Streak,3\n", "t.csv:1:1: the first row names no column time"},
+      {"car;time\nBlue Streak;3\n",
+       "it names \"car;time\" (its cells seem to be parted by semicolons; a times file's are "
+       "parted by commas)"},
       {"CarNumber,FinishTime\n1,3\n",
        "t.csv:1:1: the first row names no column CarName, which "
        "a race-management program's results export has"},

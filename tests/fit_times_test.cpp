@@ -48,6 +48,9 @@ TEST(FitTimes, BothFormsGiveTheSameFitWithTheRowsLeftOutAndWhy) {
   const std::vector<Case> cases = {
       {"--fit night_times.csv", plain},
       {"--no-warnings --fit night_times.csv", {}},
+      // The same fit on one thread and on several.
+      {"--jobs 1 --fit night_times.csv", plain},
+      {"--jobs 4 --fit night_times.csv", plain},
       {"--fit night_export.csv",
        {exportOut + "11:26: warning: the row is left out: the car \"Yellow Jacket\" is not in the "
                     "race file, whose cars are \"101 Blue Lightning\", \"102 Red, Hot\" and \"103 "

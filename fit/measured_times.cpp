@@ -221,7 +221,7 @@ class CarFinder {
     if (found.size() > 1) {
       return std::to_string(found.size()) + " cars of the race file are named " + Quoted(text);
     }
-    return "the car " + Quoted(text) + " is not in the race file, whose cars are " + CarList();
+    return "the car " + Quoted(text) + " is not in the race file" + TheCars(", whose cars are ");
   }
 
   std::variant<std::size_t, std::string> ByNumber(std::string_view text) const {
@@ -236,7 +236,7 @@ class CarFinder {
              std::string(key);
     }
     return "no car of the race file has a name beginning with the number " + std::string(key) +
-           "; its cars are " + CarList();
+           TheCars("; its cars are ");
   }
 
   template <typename Test>
@@ -248,9 +248,14 @@ class CarFinder {
     return found;
   }
 
-  // The race's cars in a sentence, the first kCarNamesListed of them.
+  // The race's cars in a sentence after `lead`, the first kCarNamesListed
+  // of them; that it has none.
+  std::string TheCars(std::string_view lead) const {
+    if (names_.empty()) return ", which has no cars";
+    return std::string(lead) + CarList();
+  }
+
   std::string CarList() const {
-    if (names_.empty()) return "none";
     std::vector<std::string> shown;
     for (std::size_t i = 0; i < names_.size() && i < kCarNamesListed; ++i) {
       shown.push_back(Quoted(names_[i]));

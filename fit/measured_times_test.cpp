@@ -200,6 +200,13 @@ TEST(MeasuredTimes, TwoCarsOfOneNameAreNotGuessedBetween) {
   EXPECT_THAT(numbered.message, HasSubstr("2 cars of the race file have names beginning with 5"));
 }
 
+TEST(MeasuredTimes, ARaceWithoutCarsIsSaidToHaveNone) {
+  std::istringstream in("car,time\nBlue Streak,3\n");
+  const auto error = std::get<TimesError>(ReadMeasuredTimes(in, "t.csv", {}, {}));
+  EXPECT_THAT(error.message, HasSubstr("the car \"Blue Streak\" is not in the race file, which "
+                                       "has no cars"));
+}
+
 TEST(MeasuredTimes, TheListOfCarsInAMessageIsCut) {
   std::vector<std::string> cars;
   for (int i = 0; i < 20; ++i) cars.push_back("car " + std::to_string(i));

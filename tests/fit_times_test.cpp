@@ -93,7 +93,11 @@ TEST(FitTimes, ATimesFileThatCannotBeUsedWritesNothing) {
     std::string options;
     int status;
     std::string message;
+    // The race file's text, when not the race night's.
+    std::string race = {};
   };
+  std::string uphill = ReadFile(kRace);
+  uphill.replace(uphill.find("drop=\"14.2\""), 11, "drop=\"80\"");
   const std::vector<Case> cases = {
       {"\n", "", 2, "race: times.csv: the file is empty"},
       {"car,seconds\n101 Blue Lightning,3\n", "", 2,
@@ -109,21 +113,25 @@ TEST(FitTimes, ATimesFileThatCannotBeUsedWritesNothing) {
       {"car,time\n101 Blue Lightning,3.0\n", "--check", 2,
        "race: --check races nothing, and --fit races"},
       {"", "", 1, "race: cannot open the times file times.csv: No such file or directory"},
+      {"car,time\n101 Blue Lightning,3.0\n101 Blue Lightning,3.1\n", "", 3,
+       "race: uphill.xml: the track cannot be raced on", uphill},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.times + c.options);
     Scratch s;
     if (!c.times.empty()) WriteFile(s / "times.csv", c.times);
     WriteFile(s / "fit.csv", "old\n");
-    const scratch::Outcome o =
-        s.Run("\"$RACE\" --fit times.csv " + c.options +
-              " --csv fit.csv --html fit.html --write-race fitted.xml " + kRace);
+    if (!c.race.empty()) WriteFile(s / "uphill.xml", c.race);
+    const scratch::Outcome o = s.Run("\"$RACE\" --fit times.csv " + c.options +
+                                     " --csv fit.csv --html fit.html --write-race fitted.xml " +
+                                     (c.race.empty() ? kRace : std::string("uphill.xml")));
     EXPECT_EQ(o.status, c.status) << o.err;
     EXPECT_EQ(o.err.find(c.message), o.err.rfind("race: ", o.err.size() - 2)) << o.err;
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(ReadFile(s / "fit.csv"), "old\n");
     std::vector<std::string> names = {"fit.csv"};
     if (!c.times.empty()) names.push_back("times.csv");
+    if (!c.race.empty()) names.push_back("uphill.xml");
     EXPECT_EQ(s.Names(), names);
   }
 }

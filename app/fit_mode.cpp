@@ -94,6 +94,21 @@ class FitRun {
       }
       return kExitFindings;
     }
+    const FitProblem problem = ProblemOf();
+    if (const std::optional<std::string> error = FitSetError(problem)) {
+      return Fail(kExitLoadFailed, times_.Shown() + ": " + *error + "; nothing was fitted");
+    }
+    const FitResult result = FitTimes(problem, pool);
+    if (result.failure) {
+      return Fail(kExitFindings, times_.Shown() + ": " + *result.failure + "; nothing was written");
+    }
+    return WriteAll(problem, result, outputs);
+  }
+
+ private:
+  // The race's cars on its prepared track, the runs read and the
+  // parameters to fit.
+  FitProblem ProblemOf() const {
     FitProblem problem;
     problem.track = race_.GetTrack();
     for (std::size_t lane = 1; lane <= race_.Lanes().Count(); ++lane) {
@@ -103,13 +118,12 @@ class FitRun {
     problem.probes = &race_.Report().Probes();
     problem.runs = measured_.runs;
     problem.parameters = ParametersFor(plan_, measured_.runs);
-    if (const std::optional<std::string> error = FitSetError(problem)) {
-      return Fail(kExitLoadFailed, times_.Shown() + ": " + *error + "; nothing was fitted");
-    }
-    const FitResult result = FitTimes(problem, pool);
-    if (result.failure) {
-      return Fail(kExitFindings, times_.Shown() + ": " + *result.failure + "; nothing was written");
-    }
+    return problem;
+  }
+
+  // The table, then every file, all complete before the first replaces an
+  // old one.
+  int WriteAll(const FitProblem& problem, const FitResult& result, RunOutputs& outputs) {
     if (outputs.Has(OptionId::kWriteRace)) {
       if (const auto problemOfFile = RaceFileProblem(FrameOf(race_), FitRaceCars(result))) {
         return Fail(kExitLoadFailed, OptionFlag(OptionId::kWriteRace) + ": " + *problemOfFile +
@@ -133,7 +147,6 @@ class FitRun {
     return kExitOk;
   }
 
- private:
   int Fail(int status, const std::string& line) {
     around_.err << "race: " << line << '\n';
     return status;

@@ -179,7 +179,12 @@ class FitRun {
       return Fail(kExitLoadFailed, error->message + "; nothing was fitted");
     }
     measured_ = std::get<MeasuredTimes>(std::move(read));
-    if (plan_.noWarnings) return kExitOk;
+    if (!plan_.noWarnings) TellWarnings();
+    return kExitOk;
+  }
+
+  // The columns not read, then the rows left out, each with its place.
+  void TellWarnings() {
     for (const TimesWarning& warning : measured_.warnings) {
       around_.err << WarningLine(times_.Shown(),
                                  {{0, warning.line, warning.column}, warning.message})
@@ -190,7 +195,6 @@ class FitRun {
                                  {{0, row.line, row.column}, "the row is left out: " + row.reason})
                   << '\n';
     }
-    return kExitOk;
   }
 
   // Makes sure of the fit's outputs and opens them before the times are

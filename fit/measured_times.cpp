@@ -102,6 +102,24 @@ std::string HeaderNames(const CsvRow& header) {
   return WordList(views, "and");
 }
 
+// What a column of the first row is read as: none for one that is not
+// read; `known` for one of the form's columns.
+struct ColumnMeaning {
+  std::optional<Column> column;
+  bool known = false;
+};
+
+ColumnMeaning MeaningOf(std::string_view name, bool isExport, std::string_view carColumn) {
+  if (name == carColumn) return {Column::kCar, true};
+  // The export's other car column, which this match does not read.
+  if (isExport && (name == kExportCarName || name == kExportCarNumber)) return {std::nullopt, true};
+  for (const ColumnName& c : isExport ? std::span<const ColumnName>(kExportColumns)
+                                      : std::span<const ColumnName>(kPlainColumns)) {
+    if (c.name == name && c.column != Column::kCar) return {c.column, true};
+  }
+  return {};
+}
+
 // The form and the place of its columns from the first row; the error when
 // it names neither form's columns, or one twice.
 std::variant<Layout, std::string> ReadLayout(const CsvRow& header, std::string_view file,
@@ -117,30 +135,17 @@ std::variant<Layout, std::string> ReadLayout(const CsvRow& header, std::string_v
                                      : reading.match == CarMatch::kName ? kExportCarName
                                                                         : kExportCarNumber;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    std::optional<Column> column;
-    bool known = false;
-    if (names[i] == carColumn) {
-      column = Column::kCar;
-      known = true;
-    } else if (isExport && (names[i] == kExportCarName || names[i] == kExportCarNumber)) {
-      known = true;
-    }
-    for (const ColumnName& c : isExport ? std::span<const ColumnName>(kExportColumns)
-                                        : std::span<const ColumnName>(kPlainColumns)) {
-      if (c.name == names[i] && c.column != Column::kCar) {
-        column = c.column;
-        known = true;
-      }
-    }
     const CsvCell& cell = header.cells[i];
-    for (std::size_t j = 0; j < i; ++j) {
-      if (names[j] == names[i] && !names[i].empty()) {
-        return PlaceText(file, cell.place) + "the column " + Quoted(cell.text) +
-               " is named twice, also in column " + std::to_string(j + 1) + " of the first row";
-      }
+    const auto before =
+        std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]);
+    if (!names[i].empty() && before != names.begin() + static_cast<std::ptrdiff_t>(i)) {
+      return PlaceText(file, cell.place) + "the column " + Quoted(cell.text) +
+             " is named twice, also in column " + std::to_string(before - names.begin() + 1) +
+             " of the first row";
     }
-    if (column) layout.at[static_cast<std::size_t>(*column)] = i;
-    if (!known && !isExport) {
+    const ColumnMeaning meaning = MeaningOf(names[i], isExport, carColumn);
+    if (meaning.column) layout.at[static_cast<std::size_t>(*meaning.column)] = i;
+    if (!meaning.known && !isExport) {
       warnings.push_back({cell.place.line, cell.place.column,
                           "the column " + Quoted(cell.text) +
                               " is not read: a times file's columns are car, time, heat, lane, "

@@ -149,6 +149,11 @@ TEST(FitTimes, TheFilesAreWrittenWhenTheFitIsDoneAndNeverOverTheTimesFile) {
   EXPECT_EQ(linked.status, 1);
   EXPECT_NE(linked.err.find("is the times file times.csv; nothing was written"), std::string::npos)
       << linked.err;
+  const scratch::Outcome console = s.Run("\"$RACE\" --fit times.csv --html - " + kRace);
+  EXPECT_EQ(console.status, 2);
+  EXPECT_EQ(console.err,
+            "race: --html - writes to standard output, where the fit's table goes; give --html a "
+            "file name\n");
   EXPECT_EQ(ReadFile(s / "times.csv"), times);
   EXPECT_EQ(s.Names(), (std::vector<std::string>{"link.csv", "times.csv"}));
   WriteFile(s / "fit.csv", "old\n");

@@ -108,7 +108,7 @@ struct EnergyKind {
   std::string_view cssClass;
   std::array<double EnergyBalance::*, 2> parts;  // the second none for a kind of one part
 };
-constexpr std::array<EnergyKind, 7> kEnergyKinds{{
+constexpr std::array<EnergyKind, 8> kEnergyKinds{{
     {"kept as speed", "e1", {&EnergyBalance::kinetic, nullptr}},
     {"in the wheels", "e2", {&EnergyBalance::wheel, nullptr}},
     {"lost to air", "e3", {&EnergyBalance::aero, nullptr}},
@@ -116,6 +116,7 @@ constexpr std::array<EnergyKind, 7> kEnergyKinds{{
     {"to the treads", "e5", {&EnergyBalance::treadFront, &EnergyBalance::treadRear}},
     {"at the corner", "e6", {&EnergyBalance::corner, nullptr}},
     {"still as height", "e7", {&EnergyBalance::potential, nullptr}},
+    {"to rubbing", "e8", {&EnergyBalance::rubFront, &EnergyBalance::rubRear}},
 }};
 // A share below this (per cent) is not drawn and keeps its kind out of the
 // legend when no car has more.
@@ -127,6 +128,8 @@ constexpr std::string_view kEnergyStyle =
     ".e1{fill:#0072B2}.e2{fill:#56B4E9}.e3{fill:#009E73}.e4{fill:#D55E00}"
     ".e5{fill:#E69F00}.e6{fill:#CC79A7}.e7{fill:#999}"
     ".chart .v1,.chart .v3,.chart .v4{fill:#fff}";
+// The rub's colour, written only on the page of a race that has some.
+constexpr std::string_view kRubStyle = ".e8{fill:#882255}.chart .v8{fill:#fff}";
 
 // ---- Small helpers ------------------------------------------------------
 
@@ -827,7 +830,7 @@ void AppendEnergyChart(std::string& out, const PageModel& model) {
   out += "</g></svg>";
 }
 
-std::string ChartStyle() {
+std::string ChartStyle(EnergyShares shares) {
   return std::string(kChartBaseStyle) +
          std::string(
              ".band-ramp{fill:#f1f1f1}.band-transition{fill:#e7e7e7}.band-flat{fill:none}"
@@ -842,5 +845,6 @@ std::string ChartStyle() {
          ".bracket{stroke:#777;stroke-width:.8;fill:none}"
          ".finish-flag{stroke:#333;stroke-width:1.4}"
          ".probe-dot{fill:#fff;stroke:#333;stroke-width:1.2}" +
-         std::string(kEnergyStyle) + ".bar-label{font-size:10px}.chart .bar-value{font-size:9.5px}";
+         std::string(kEnergyStyle) + (shares.rub ? std::string(kRubStyle) : std::string()) +
+         ".bar-label{font-size:10px}.chart .bar-value{font-size:9.5px}";
 }

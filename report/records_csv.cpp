@@ -126,7 +126,7 @@ void AppendFields(CsvRow& row, const ProbeResult& r, EnergyShares shares) {
 
 void WriteRecordsCsv(std::ostream& out, const Track& track, const LaneList& lanes,
                      const ProbeList& probes, const IdealTimes& idealTimes) {
-  const EnergyShares shares = SharesOf(track);
+  const EnergyShares shares = SharesOf(track, lanes);
   const std::vector<std::vector<Placing>> placings = PlacingsOf(lanes, probes);
   const std::size_t finish = probes.Count();  // the finish probe's number
   std::string text;

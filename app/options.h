@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/study_axis.h"
+#include "fit/fit.h"
+#include "fit/measured_times.h"
 
 // What a command line runs once its options are read.
 enum class Mode : unsigned {
@@ -22,6 +24,8 @@ enum class Mode : unsigned {
   // The race loaded, set on the track and traced, and nothing raced
   // (--check).
   kCheck = 1u << 3,
+  // The race's cars and track fitted to measured finish times (--fit).
+  kFit = 1u << 4,
 };
 
 // The runs an option applies to.
@@ -38,7 +42,7 @@ class Modes {
 };
 
 inline constexpr Modes kStudyModes = Modes(Mode::kVary) | Mode::kSensitivity;
-inline constexpr Modes kEveryMode = Modes(Mode::kRace) | kStudyModes | Mode::kCheck;
+inline constexpr Modes kEveryMode = Modes(Mode::kRace) | kStudyModes | Mode::kCheck | Mode::kFit;
 
 // Every option of the command line, in the order of the option table.
 enum class OptionId : unsigned {
@@ -54,6 +58,10 @@ enum class OptionId : unsigned {
   kSensitivity,
   kCar,
   kWriteRace,
+  kFit,
+  kFitParam,
+  kMatch,
+  kNoFinish,
   kHelp,
   kVersion,
   kCount,
@@ -89,6 +97,15 @@ struct RunPlan {
   std::optional<std::size_t> jobs;
   // The car a study is about (--car); every car when none.
   std::optional<std::string> car;
+  // The file of measured times a fit reads (--fit); "-" is standard input.
+  std::optional<std::string> fitTimes;
+  // The parameters a fit fits (--fit-param), in the order given; none: the
+  // default set.
+  std::vector<FitParameterSpec> fitParameters;
+  // How the times file's rows name their cars (--match), and the timer's
+  // no-finish time (--no-finish); none: the defaults of TimesReading.
+  std::optional<CarMatch> match;
+  std::optional<double> noFinishS;
   // The race file as named on the command line; "-" is standard input.
   // None when no file was named: "Race.xml", with the prompt when it cannot
   // be opened.
@@ -97,6 +114,13 @@ struct RunPlan {
   std::bitset<kOptionCount> given;
 
   bool Study() const { return kStudyModes.Has(mode); }
+  // How a fit reads its times file.
+  TimesReading Reading() const {
+    TimesReading reading;
+    if (match) reading.match = *match;
+    if (noFinishS) reading.noFinishS = *noFinishS;
+    return reading;
+  }
   bool Gives(OptionId option) const { return given.test(static_cast<std::size_t>(option)); }
 };
 
@@ -106,6 +130,8 @@ enum class HelpGroup {
   kRun,
   // Under the heading of the design studies.
   kStudy,
+  // Under the heading of the fit to measured times.
+  kFit,
   // Help and version, last.
   kProgram,
 };
@@ -143,6 +169,9 @@ struct OptionEntry {
   // Which refusal is told first when several options do not apply: the
   // lowest.
   int refusalRank = 0;
+  // Why it does not go with --fit, after its name, when `refusal` does not
+  // say it.
+  std::string_view fitRefusal = {};
   HelpGroup group = HelpGroup::kRun;
   // The help's lines, without their indentation.
   std::string_view help = {};

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/findings.h"
+#include "app/fit_mode.h"
 #include "app/load_diagnosis.h"
 #include "app/options.h"
 #include "app/outputs.h"
@@ -248,6 +249,11 @@ class Program {
       case Mode::kVary:
       case Mode::kSensitivity:
         return StudyRace(race, file, plan, studied);
+      case Mode::kFit:
+        return RunFit(race, file, plan,
+                      {in_, out_, err_, settings_.opener, settings_.inputDescriptor,
+                       settings_.outputDescriptor},
+                      pool_.get());
       case Mode::kRace:
         break;
     }
@@ -298,6 +304,10 @@ class Program {
         return SensitivityLaneCount(studied.size());
       case Mode::kVary:
         return StudyLaneCount(studied.size(), plan.vary);
+      case Mode::kFit:
+        // The variants a fit races at once are known only once the times
+        // are read: as many threads as --jobs says or there are cores.
+        return kMaxJobs;
       case Mode::kRace:
       case Mode::kCheck:
         break;

@@ -3,18 +3,22 @@
 every measured point, the measured time with its error and what the model
 predicts, uncalibrated and calibrated.
 
-    validation/validate.py RACE_PROGRAM [--write-race FILE] [--assumptions]
+    validation/validate.py RACE_PROGRAM [--write-race FILE | --assumptions | --check README]
 
 The measurements (mann2012.tsv beside this script) are from Mann, Gibbs and
 Sah, Mechanical Sciences 3, 73-84 (2012), doi:10.5194/ms-3-73-2012 (CC-BY):
 one car on one aluminium track, its mass and then its centre of mass changed
 one at a time. The race file is made here from the paper's stated geometry
 and the assumptions below; --write-race writes it (validation/mann2012.xml
-is that file, and a test keeps it so).
+is that file). --check fails when the README's copy of the table, between
+its markers, or that file differs from what this script makes now.
 """
 
 import argparse
+import contextlib
 import csv
+import difflib
+import io
 import math
 import os
 import subprocess
@@ -157,37 +161,227 @@ def race_xml(points, assumed=ASSUMED, stated=STATED):
     return head + cars + '  <report title="Measured races"></report>\n</race>\n'
 
 
-def finish_times(program, xml):
+
+# The calibration: the weight-independent rub and the two axles' frictions,
+# one value each for all the cars, fitted on both series together.
+FIT_PARAMETERS = ["all:axle.rub", "all:front.axle.friction", "all:rear.axle.friction"]
+# Where each fitted number may plausibly lie, and why.
+PLAUSIBLE = {
+    "all:axle.rub": (0, 0.1, "oz", "no published measurement; up to the axle friction's own "
+                     "pull on a car of this weight"),
+    "all:front.axle.friction": (0.05, 0.35, "", "the measured 0.167 (spin-down, no graphite); "
+                                "about 0.1 graphited and polished"),
+    "all:rear.axle.friction": (0.05, 0.35, "", "as the front"),
+}
+
+
+def run(program, args):
+    subprocess.run([program, "--no-warnings"] + args, check=True, stdout=subprocess.DEVNULL)
+
+
+def finish_times(program, race_file, folder):
     """Each car's finish time (s), by name, from the program's CSV."""
-    with tempfile.TemporaryDirectory() as folder:
-        race_file = os.path.join(folder, "race.xml")
-        csv_file = os.path.join(folder, "records.csv")
-        with open(race_file, "w") as f:
-            f.write(xml)
-        subprocess.run([program, "--no-warnings", "--csv", csv_file, race_file], check=True,
-                       stdout=subprocess.DEVNULL)
-        with open(csv_file, newline="") as f:
-            records = list(csv.DictReader(f))
+    csv_file = os.path.join(folder, "records.csv")
+    run(program, ["--csv", csv_file, race_file])
+    with open(csv_file, newline="") as f:
+        records = list(csv.DictReader(f))
     times = {}
     for r in records:
-        times[r["car"]] = float(r["time_s"])  # the last record is the finish
+        times[r["car"]] = float(r["time_s"])  # the last record of a car is its finish
     return times
+
+
+def write_times(path, points):
+    """A times file of the points, each weighted by its error bar plus the
+    error of reading it off the figure."""
+    with open(path, "w") as f:
+        f.write("car,time,error_s\n")
+        for p in points:
+            f.write("%s,%.3f,%.4f\n" % (car_name(p), p["time"], p["error"] + READING_ERROR_S))
+
+
+def fit(program, race_file, points, folder):
+    """The fit on these points: the fitted values with their standard
+    errors, and every car's finish time as fitted."""
+    times_file = os.path.join(folder, "times.csv")
+    fit_csv = os.path.join(folder, "fit.csv")
+    fitted_race = os.path.join(folder, "fitted.xml")
+    write_times(times_file, points)
+    args = ["--fit", times_file, "--csv", fit_csv, "--write-race", fitted_race]
+    for parameter in FIT_PARAMETERS:
+        args += ["--fit-param", parameter]
+    run(program, args + [race_file])
+    # The first table of the fit's CSV, up to its empty line: the values.
+    with open(fit_csv, newline="") as f:
+        lines = f.read().splitlines()
+    table = lines[:lines.index("")]
+    values = {r["parameter"]: (float(r["value"]), float(r["standard_error"]))
+              for r in csv.DictReader(table)}
+    return values, finish_times(program, fitted_race, folder)
+
+
+def series_ends(points, series):
+    """The first and the last point of a series."""
+    of_series = [p for p in points if p["series"] == series]
+    return of_series[0], of_series[-1]
+
+
+def effect(times, points, series):
+    """A series' total effect: the time at its last point less the first's."""
+    first, last = series_ends(points, series)
+    return times[car_name(last)] - times[car_name(first)]
+
+
+def predictions(program, xml, points):
+    with tempfile.TemporaryDirectory() as folder:
+        race_file = os.path.join(folder, "race.xml")
+        with open(race_file, "w") as f:
+            f.write(xml)
+        plain = finish_times(program, race_file, folder)
+        values, fitted = fit(program, race_file, points, folder)
+        left_out = {}
+        for p in points:
+            others = [q for q in points if q is not p]
+            left_out[car_name(p)] = fit(program, race_file, others, folder)[1][car_name(p)]
+    return plain, values, fitted, left_out
+
+
+def errors(times, points):
+    """The root mean square of the residuals (ms) and the mean of each
+    residual's size over its error bar."""
+    residuals = [p["time"] - times[car_name(p)] for p in points]
+    rms = math.sqrt(sum(r * r for r in residuals) / len(residuals))
+    scaled = sum(abs(r) / p["error"] for r, p in zip(residuals, points)) / len(points)
+    return "%.1f, %.1f" % (rms * 1000, scaled)
+
+
+def ms(seconds):
+    return "%+.0f" % (seconds * 1000)
+
+
+def print_table(program):
+    points = read_measured()
+    plain, values, fitted, left_out = predictions(program, race_xml(points), points)
+    print("| series | value | measured (s) | uncalibrated (s) | calibrated, in sample (s) "
+          "| calibrated, left out (s) |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for p in points:
+        name = car_name(p)
+        print("| %s | %g %s | %.3f ± %.3f | %.3f | %.3f | %.3f |"
+              % (p["series"], p["value"], p["unit"], p["time"], p["error"], plain[name],
+                 fitted[name], left_out[name]))
+    print()
+    print("| effect, first point to last | measured (ms) | uncalibrated (ms) "
+          "| calibrated, in sample (ms) | calibrated, left out (ms) |")
+    print("|---|---:|---:|---:|---:|")
+    for series in ("mass", "cg_behind_nose"):
+        first, last = series_ends(points, series)
+        measured = last["time"] - first["time"]
+        error = math.hypot(first["error"], last["error"])
+        print("| %s %g → %g %s | %s ± %.0f | %s | %s | %s |"
+              % (series, first["value"], last["value"], first["unit"], ms(measured),
+                 error * 1000, ms(effect(plain, points, series)),
+                 ms(effect(fitted, points, series)), ms(effect(left_out, points, series))))
+    print()
+    print("| error of the calibrated model | in sample | left out |")
+    print("|---|---:|---:|")
+    for series in ("mass", "cg_behind_nose"):
+        of_series = [p for p in points if p["series"] == series]
+        print("| %s: root mean square (ms), mean of residual / error bar | %s | %s |"
+              % (series, errors(fitted, of_series), errors(left_out, of_series)))
+    print()
+    print("| fitted on both series | value | standard error | plausible | plausible range |")
+    print("|---|---:|---:|---|---|")
+    for parameter in FIT_PARAMETERS:
+        value, error = values[parameter]
+        low, high, unit, why = PLAUSIBLE[parameter]
+        plausible = "yes" if low <= value <= high else "no"
+        print("| %s | %s | %.3f | %s | %g to %g%s: %s |"
+              % (parameter, ("%.3f " % value + unit).strip(), error, plausible, low, high,
+                 (" " + unit) if unit else "", why))
+
+
+def print_assumptions(program):
+    """How the uncalibrated and the calibrated effects move when each
+    assumption changes."""
+    points = read_measured()
+    variants = [("as assumed", {})]
+    variants += [("nose %g in" % v, {"nose_in": v}) for v in (1.0, 2.0)]
+    variants += [("wheelbase %g in" % v, {"base_in": v}) for v in (4.0, 4.75)]
+    variants += [("tread 0.005", {"tread": 0.005}), ("step 0.1 in", {"step_in": 0.1}),
+                 ("straight ramp meeting the flat", {"track_kind": "Straight"})]
+    print("| assumption | mean uncalibrated time (s) | uncalibrated mass, CM effect (ms) "
+          "| calibrated mass, CM effect (ms) | fitted rub (oz), front, rear friction |")
+    print("|---|---:|---:|---:|---:|")
+    for label, change in variants:
+        assumed = dict(ASSUMED, **change)
+        with tempfile.TemporaryDirectory() as folder:
+            race_file = os.path.join(folder, "race.xml")
+            with open(race_file, "w") as f:
+                f.write(race_xml(points, assumed))
+            plain = finish_times(program, race_file, folder)
+            values, fitted = fit(program, race_file, points, folder)
+        mean = sum(plain.values()) / len(plain)
+        print("| %s | %.3f | %s, %s | %s, %s | %s |"
+              % (label, mean, ms(effect(plain, points, "mass")),
+                 ms(effect(plain, points, "cg_behind_nose")), ms(effect(fitted, points, "mass")),
+                 ms(effect(fitted, points, "cg_behind_nose")),
+                 ", ".join("%.3f" % values[p][0] for p in FIT_PARAMETERS)))
+
+
+TABLE_BEGINS = "<!-- validation table: validation/validate.py prints it -->"
+TABLE_ENDS = "<!-- end of the validation table -->"
+
+
+def differences(expected, actual, name):
+    """The lines where `actual` differs from `expected`, as a diff."""
+    return "".join(difflib.unified_diff(actual.splitlines(True), expected.splitlines(True),
+                                        name, "what validate.py makes"))
+
+
+def check(program, readme):
+    """0 when the README's table and the committed race file are what this
+    script makes now; otherwise says where they differ."""
+    made = io.StringIO()
+    with contextlib.redirect_stdout(made):
+        print_table(program)
+    with open(readme) as f:
+        text = f.read()
+    if TABLE_BEGINS not in text or TABLE_ENDS not in text:
+        print("%s: no validation table between its markers" % readme)
+        return 1
+    shown = text.split(TABLE_BEGINS, 1)[1].split(TABLE_ENDS, 1)[0].strip("\n") + "\n"
+    failed = 0
+    if shown != made.getvalue():
+        print(differences(made.getvalue(), shown, readme))
+        failed = 1
+    race_file = os.path.join(HERE, "mann2012.xml")
+    with open(race_file) as f:
+        committed = f.read()
+    if committed != race_xml(read_measured()):
+        print(differences(race_xml(read_measured()), committed, race_file))
+        failed = 1
+    return failed
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program", help="the race program")
     parser.add_argument("--write-race", metavar="FILE", help="write the rebuilt race file")
+    parser.add_argument("--assumptions", action="store_true",
+                        help="print how the results move with each assumption")
+    parser.add_argument("--check", metavar="README",
+                        help="fail when the README's table or the race file is out of date")
     args = parser.parse_args()
-    points = read_measured()
-    xml = race_xml(points)
+    if args.check:
+        return check(args.program, args.check)
     if args.write_race:
         with open(args.write_race, "w") as f:
-            f.write(xml)
-        return 0
-    times = finish_times(args.program, xml)
-    for p in points:
-        print(p["series"], p["value"], p["time"], p["error"], "%.4f" % times[car_name(p)])
+            f.write(race_xml(read_measured()))
+    elif args.assumptions:
+        print_assumptions(args.program)
+    else:
+        print_table(args.program)
     return 0
 
 

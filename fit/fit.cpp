@@ -426,11 +426,14 @@ std::optional<FitParameterSpec> ParseFitParameter(std::string_view text, std::st
   }
   spec.attribute = ParseCarAttribute(name);
   if (!spec.attribute || !FitRangeOf(spec.attribute->property)) {
-    error = "\"" + Printable(text) +
-            "\" is not a parameter a fit can set; these can: axle.friction, axle.rub, "
-            "friction.tread (each also with front. or rear. before it), shape.aero, each for "
-            "every car alike "
-            "with all: before it, and lane.offset";
+    // Appended rather than added to a literal, which g++ 12 at -O2 takes
+    // for an overlapping copy (-Wrestrict).
+    error = std::string(1, '"');
+    error += Printable(text);
+    error +=
+        "\" is not a parameter a fit can set; these can: axle.friction, axle.rub, "
+        "friction.tread (each also with front. or rear. before it), shape.aero, each for every "
+        "car alike with all: before it, and lane.offset";
     return std::nullopt;
   }
   return spec;

@@ -55,7 +55,14 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + Printable(text) + "\""; }
+// Appended to a string of its own rather than added to a literal, which
+// g++ 12 at -O2 takes for an overlapping copy (-Wrestrict).
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted += Printable(text);
+  quoted += '"';
+  return quoted;
+}
 
 std::string PlaceText(std::string_view file, const TextPlace& place) {
   return std::string(file) + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) +

@@ -167,10 +167,10 @@ def race_xml(points, assumed=ASSUMED, stated=STATED):
 FIT_PARAMETERS = ["all:axle.rub", "all:front.axle.friction", "all:rear.axle.friction"]
 # Where each fitted number may plausibly lie, and why.
 PLAUSIBLE = {
-    "all:axle.rub": (0, 0.1, "oz", "no published measurement; up to the axle friction's own "
-                     "pull on a car of this weight"),
-    "all:front.axle.friction": (0.05, 0.35, "", "the measured 0.167 (spin-down, no graphite); "
-                                "about 0.1 graphited and polished"),
+    "all:axle.rub": (0, 0.1, "oz", "no published measurement; up to about the axle "
+                     "friction's own pull on a car of this weight"),
+    "all:front.axle.friction": (0.05, 0.35, "", "a third to twice the measured 0.167 "
+                                "(spin-down, no graphite); graphite lowers it"),
     "all:rear.axle.friction": (0.05, 0.35, "", "as the front"),
 }
 

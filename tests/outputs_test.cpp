@@ -238,6 +238,7 @@ TEST(DataFiles, ARubIsAShareOfItsOwnInEveryOutputOfARaceThatHasOne) {
     const Outcome o = s.Run("$RACE --csv r.csv --trace t.csv --html p.html race.xml");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out.find("Rub(f & r)") != std::string::npos, c.shown);
+    EXPECT_EQ(o.out.find("Axle rub (oz)      : 0.050\n") != std::string::npos, c.shown);
     EXPECT_EQ(ReadFile(s / "r.csv").find("share_rub_front_pct") != std::string::npos, c.shown);
     EXPECT_EQ(ReadFile(s / "t.csv").find("rub_rear_ozin") != std::string::npos, c.shown);
     EXPECT_EQ(ReadFile(s / "p.html").find("to rubbing") != std::string::npos, c.shown);

@@ -10,7 +10,7 @@ Sah, Mechanical Sciences 3, 73-84 (2012), doi:10.5194/ms-3-73-2012 (CC-BY):
 one car on one aluminium track, its mass and then its centre of mass changed
 one at a time. The race file is made here from the paper's stated geometry
 and the assumptions below; --write-race writes it (validation/mann2012.xml
-is that file). --check fails when the README's copy of the table, between
+is that file). --check fails when the README's copies of the two tables, between
 its markers, or that file differs from what this script makes now.
 """
 
@@ -331,6 +331,23 @@ def print_assumptions(program):
 
 TABLE_BEGINS = "<!-- validation table: validation/validate.py prints it -->"
 TABLE_ENDS = "<!-- end of the validation table -->"
+ASSUMPTIONS_BEGIN = "<!-- assumptions table: validation/validate.py --assumptions prints it -->"
+ASSUMPTIONS_END = "<!-- end of the assumptions table -->"
+
+
+def printed(function, program):
+    """What `function(program)` prints."""
+    made = io.StringIO()
+    with contextlib.redirect_stdout(made):
+        function(program)
+    return made.getvalue()
+
+
+def between(text, begin, end):
+    """The lines between the two markers; none when they are missing."""
+    if begin not in text or end not in text:
+        return None
+    return text.split(begin, 1)[1].split(end, 1)[0].strip("\n") + "\n"
 
 
 def differences(expected, actual, name):
@@ -342,19 +359,20 @@ def differences(expected, actual, name):
 def check(program, readme):
     """0 when the README's table and the committed race file are what this
     script makes now; otherwise says where they differ."""
-    made = io.StringIO()
-    with contextlib.redirect_stdout(made):
-        print_table(program)
     with open(readme) as f:
         text = f.read()
-    if TABLE_BEGINS not in text or TABLE_ENDS not in text:
-        print("%s: no validation table between its markers" % readme)
-        return 1
-    shown = text.split(TABLE_BEGINS, 1)[1].split(TABLE_ENDS, 1)[0].strip("\n") + "\n"
     failed = 0
-    if shown != made.getvalue():
-        print(differences(made.getvalue(), shown, readme))
-        failed = 1
+    for begin, end, function in ((TABLE_BEGINS, TABLE_ENDS, print_table),
+                                 (ASSUMPTIONS_BEGIN, ASSUMPTIONS_END, print_assumptions)):
+        shown = between(text, begin, end)
+        if shown is None:
+            print("%s: no table between %s and %s" % (readme, begin, end))
+            failed = 1
+            continue
+        made = printed(function, program)
+        if shown != made:
+            print(differences(made, shown, readme))
+            failed = 1
     race_file = os.path.join(HERE, "mann2012.xml")
     with open(race_file) as f:
         committed = f.read()

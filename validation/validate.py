@@ -11,7 +11,7 @@ one car on one aluminium track, its mass and then its centre of mass changed
 one at a time. The race file is made here from the paper's stated geometry
 and the assumptions below; --write-race writes it (validation/mann2012.xml
 is that file). --check fails when the README's copies of the two tables, between
-its markers, or that file differs from what this script makes now.
+their markers, or that file differs from what this script makes now.
 """
 
 import argparse

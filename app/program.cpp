@@ -653,7 +653,7 @@ class Program {
   // kept. None when neither is wanted.
   static LaneTrace RunWatcher(const Race& race, Output* trace, std::vector<LaneCurve>* curves) {
     if (trace == nullptr && curves == nullptr) return {};
-    const EnergyShares shares = SharesOf(*race.GetTrack());
+    const EnergyShares shares = SharesOf(*race.GetTrack(), race.Lanes());
     if (trace != nullptr) {
       std::string header;
       AppendTraceHeader(header, shares);

@@ -20,13 +20,16 @@ constexpr std::string_view kLaneOffset = "lane.offset";
 
 // The properties a fit moves: the losses that no builder can measure.
 constexpr CarProperty kFittable[] = {CarProperty::kAxleFriction, CarProperty::kTread,
-                                     CarProperty::kAero};
+                                     CarProperty::kAero, CarProperty::kAxleRub};
 
 constexpr std::string_view kAxleSource =
     "a third to twice the 0.167 that Mann, Gibbs and Sah (Mechanical Sciences 3, 73-84, 2012) "
     "measured by spin-down on an axle without graphite";
 constexpr std::string_view kTreadSource =
     "a tenth to three times the 0.01 of the stock wheel kits; no published measurement is at hand";
+constexpr std::string_view kRubSource =
+    "up to the pull of the axle friction itself on a 5 oz car (0.1 oz an axle); no published "
+    "measurement is at hand";
 constexpr std::string_view kAeroSource =
     "a streamlined body to above the drag coefficient of 1.1 that Mann, Gibbs and Sah "
     "(Mechanical Sciences 3, 73-84, 2012) give for their car";
@@ -431,13 +434,14 @@ std::optional<FitParameterSpec> ParseFitParameter(std::string_view text, std::st
   }
   spec.attribute = ParseCarAttribute(name);
   if (!spec.attribute || !FitRangeOf(spec.attribute->property)) {
-    std::string message = Printable(text);
-    message.insert(0, 1, '"');
-    message +=
-        "\" is not a parameter a fit can set; these can: axle.friction, friction.tread "
-        "(each also with front. or rear. before it), shape.aero, each for every car alike "
-        "with all: before it, and lane.offset";
-    error = std::move(message);
+    // Appended rather than added to a literal, which g++ 12 at -O2 takes
+    // for an overlapping copy (-Wrestrict).
+    error = std::string(1, '"');
+    error += Printable(text);
+    error +=
+        "\" is not a parameter a fit can set; these can: axle.friction, axle.rub, "
+        "friction.tread (each also with front. or rear. before it), shape.aero, each for every "
+        "car alike with all: before it, and lane.offset";
     return std::nullopt;
   }
   return spec;
@@ -463,6 +467,8 @@ std::optional<FitAttributeRange> FitRangeOf(CarProperty property) {
       return FitAttributeRange{0, kMaxFitAxleFriction, 0.05, 0.35, kAxleSource};
     case CarProperty::kTread:
       return FitAttributeRange{0, kMaxFitTreadFriction, 0.001, 0.03, kTreadSource};
+    case CarProperty::kAxleRub:
+      return FitAttributeRange{0, kMaxFitAxleRub, 0, 0.1, kRubSource};
     default:
       return FitAttributeRange{0, kMaxFitDragCoefficient, 0.2, 1.5, kAeroSource};
   }

@@ -56,9 +56,11 @@ struct FitAttributeRange {
 // The range of a property that can be fitted; none for one that cannot.
 std::optional<FitAttributeRange> FitRangeOf(CarProperty property);
 
-// Bounds of the fitted numbers (coefficients, no unit).
+// Bounds of the fitted numbers (coefficients, no unit, but for the rub).
 inline constexpr double kMaxFitAxleFriction = 1.0;
 inline constexpr double kMaxFitTreadFriction = 0.1;
+// oz on an axle: half the pull of gravity on a 5 oz car on a steep ramp.
+inline constexpr double kMaxFitAxleRub = 1.0;
 inline constexpr double kMaxFitDragCoefficient = 3.0;
 
 struct FitProblem {

@@ -183,7 +183,7 @@ void AppendLaneRows(std::string& text, std::size_t lane, const LaneNode& node,
 
 void WriteRecordsCsv(std::ostream& out, const Track& track, const LaneList& lanes,
                      const ProbeList& probes, const IdealTimes& idealTimes, WorkerPool* pool) {
-  const RecordRows from{SharesOf(track), PlacingsOf(lanes, probes), probes.Count(), probes,
+  const RecordRows from{SharesOf(track, lanes), PlacingsOf(lanes, probes), probes.Count(), probes,
                         idealTimes};
   OutputBuffer buffer(out);
   AppendHeader(buffer.Text(), from.shares);

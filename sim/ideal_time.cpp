@@ -10,8 +10,8 @@
 
 Car IdealCar(const Car& car) {
   Car ideal = car;
-  for (const CarProperty p : {CarProperty::kAxleFriction, CarProperty::kTread, CarProperty::kAero,
-                              CarProperty::kWheelMoment}) {
+  for (const CarProperty p : {CarProperty::kAxleFriction, CarProperty::kAxleRub,
+                              CarProperty::kTread, CarProperty::kAero, CarProperty::kWheelMoment}) {
     ideal.Set({p, Pairs::kBoth}, 0);
   }
   return ideal;

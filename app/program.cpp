@@ -327,7 +327,7 @@ class Program {
                             const std::vector<std::size_t>& studied) {
     switch (plan.mode) {
       case Mode::kSensitivity:
-        return SensitivityLaneCount(studied.size());
+        return SensitivityLaneCount(studied.size(), RaceHasRub(race));
       case Mode::kVary:
         return StudyLaneCount(studied.size(), plan.vary);
       case Mode::kFit:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <span>
 
 #include "app/findings.h"
 #include "base/piece_flow.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr std::size_t kChangeCount = kDesignChangeCount;
 // A central difference races the car with the change made and made the
 // other way.
 constexpr std::size_t kSidesPerChange = 2;
@@ -239,8 +239,15 @@ std::size_t StudyLaneCount(std::size_t cars, const std::vector<StudyAxis>& axes)
   return lanes >= static_cast<double>(kMaxLanes) ? kMaxLanes + 1 : static_cast<std::size_t>(lanes);
 }
 
-std::size_t SensitivityLaneCount(std::size_t cars) {
-  return cars * (1 + kChangeCount * kSidesPerChange);
+bool RaceHasRub(const Race& race) {
+  for (std::size_t lane = 1; lane <= race.Lanes().Count(); ++lane) {
+    if (HasRub(CarAt(race, lane))) return true;
+  }
+  return false;
+}
+
+std::size_t SensitivityLaneCount(std::size_t cars, bool rub) {
+  return cars * (1 + DesignChanges(rub).size() * kSidesPerChange);
 }
 
 StudyTable RunStudy(const Race& race, const std::vector<std::size_t>& lanes,
@@ -297,6 +304,8 @@ std::vector<Car> StudyCars(const Race& race, const std::vector<std::size_t>& lan
 SensitivityTable RunSensitivity(const Race& race, const std::vector<std::size_t>& lanes,
                                 const LaneProgress& progress, WorkerPool* pool) {
   SensitivityTable table;
+  const std::span<const DesignChange> designChanges = DesignChanges(RaceHasRub(race));
+  const std::size_t changeCount = designChanges.size();
   table.cars.resize(lanes.size());
   const auto laneOfCar = [&](std::size_t k) { return lanes[k]; };
   ForEachInBatches(race, lanes.size(), pool, {}, laneOfCar, [&](std::size_t k) {
@@ -307,17 +316,17 @@ SensitivityTable RunSensitivity(const Race& race, const std::vector<std::size_t>
     const Outcome outcome = RaceCar(race, car);
     entry.notRaced = outcome.notRaced;
     entry.time = outcome.time;
-    if (entry.time) entry.rows.resize(kChangeCount);
+    if (entry.time) entry.rows.resize(changeCount);
   });
   // Every change of every car that raced, side by side.
-  const auto laneOfChange = [&](std::size_t piece) { return lanes[piece / kChangeCount]; };
-  const std::size_t changes = lanes.size() * kChangeCount;
+  const auto laneOfChange = [&](std::size_t piece) { return lanes[piece / changeCount]; };
+  const std::size_t changes = lanes.size() * changeCount;
   ForEachInBatches(race, changes, pool, progress, laneOfChange, [&](std::size_t piece) {
-    SensitivityCar& entry = table.cars[piece / kChangeCount];
+    SensitivityCar& entry = table.cars[piece / changeCount];
     if (!entry.time) return;
     const Car& car = CarAt(race, entry.lane);
-    entry.rows[piece % kChangeCount] =
-        RowOfChange(race, car, *entry.time, DesignChanges()[piece % kChangeCount]);
+    entry.rows[piece % changeCount] =
+        RowOfChange(race, car, *entry.time, designChanges[piece % changeCount]);
   });
   for (SensitivityCar& entry : table.cars) {
     // The biggest gain (the most negative effect) first; changes that

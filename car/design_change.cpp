@@ -14,13 +14,22 @@ constexpr DesignChange kChanges[] = {
     {"aero -0.05", CarProperty::kAero, -0.05, false},
     {"wheel moment -10 %", CarProperty::kWheelMoment, -0.10, true},
     {"cross-section -10 %", CarProperty::kCross, -0.10, true},
+    {"rub -10 % (both axles)", CarProperty::kAxleRub, -0.10, true},
 };
 
-static_assert(std::size(kChanges) == kDesignChangeCount);
+static_assert(std::size(kChanges) == kDesignChangeCountWithRub);
 
 }  // namespace
 
-std::span<const DesignChange> DesignChanges() { return kChanges; }
+std::span<const DesignChange> DesignChanges(bool rub) {
+  return std::span<const DesignChange>(kChanges).first(rub ? kDesignChangeCountWithRub
+                                                           : kDesignChangeCount);
+}
+
+bool HasRub(const Car& car) {
+  return car.Get({CarProperty::kAxleRub, Pairs::kFront}) != 0 ||
+         car.Get({CarProperty::kAxleRub, Pairs::kRear}) != 0;
+}
 
 Car ChangedCar(const Car& car, const DesignChange& change, double sign) {
   Car changed = car;

@@ -622,12 +622,14 @@ FitResult FitTimes(const FitProblem& problem, WorkerPool* pool) {
 
   std::vector<Car> cars;
   for (std::size_t c = 0; c < problem.cars.size(); ++c) cars.push_back(fitter.Model().CarAt(c, x));
+  // As the sensitivity of the fitted race file would weigh them.
+  const bool rub = std::any_of(cars.begin(), cars.end(), HasRub);
   const std::vector<std::optional<double>> carTimes = fitter.Model().RaceCars(cars);
   for (std::size_t c = 0; c < cars.size(); ++c) {
     FittedCar fitted{cars[c], 0, carTimes[c], {}};
     for (const MeasuredRun& run : problem.runs) fitted.runs += run.car == c ? 1 : 0;
     if (fitted.runs > 0 && fitted.timeS) {
-      for (const DesignChange& change : DesignChanges()) {
+      for (const DesignChange& change : DesignChanges(rub)) {
         fitted.changes.push_back(
             WorthOf(fitter.Model(), cars[c], *fitted.timeS, change, result.scatterS));
       }

@@ -52,6 +52,7 @@ ElementReader::Cut CarLoader::Take(ElementReader& reader) {
   // Cutting a car checks none of its tags, so the reader's own warnings
   // stand as they were before the car.
   slot.warningsBefore = reader.Warnings().size();
+  cutEnd_ = slot.piece.start + slot.piece.bytes.size();
   window_.Open(car + 1);
   // The threads go on after a car read in place stopped them.
   if (threadsAsked_ && !running_) StartThreads();
@@ -61,7 +62,11 @@ ElementReader::Cut CarLoader::Take(ElementReader& reader) {
 
 void CarLoader::AskForThreads() {
   threadsAsked_ = true;
-  if (threads_) pool_ = threads_();
+  if (threads_) {
+    const double samples =
+        track_ != nullptr && step_ > 0 ? PathSamples(track_->TrackLength(), step_) : 0;
+    pool_ = threads_(LoadSoFar{window_.Opened(), cutEnd_, samples});
+  }
   if (pool_ == nullptr || pool_->Jobs() == 1) return;
   // The window grows to the threads' from the reading thread's own; no car
   // has been read yet.

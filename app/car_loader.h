@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -18,9 +19,17 @@
 
 class WorkerPool;
 
+// What the loader has read when it asks for threads: how many threads the
+// whole file is worth is guessed from it.
+struct LoadSoFar {
+  std::size_t cars = 0;      // cut so far
+  std::uint64_t bytes = 0;   // of the file, up to the end of the last of them
+  double samplesPerCar = 0;  // of each car's path, at the race's step
+};
+
 // The threads to load cars on, asked for once a race has enough cars to
 // share; none loads them on the calling thread.
-using LoadThreads = std::function<WorkerPool*()>;
+using LoadThreads = std::function<WorkerPool*(const LoadSoFar&)>;
 
 // Loads a race file's cars on several threads while the reader goes on
 // through the file. The reader cuts each car's bytes out of the file as it
@@ -98,6 +107,7 @@ class CarLoader {
   LoadThreads threads_;
   WorkerPool* pool_ = nullptr;
   bool threadsAsked_ = false;
+  std::uint64_t cutEnd_ = 0;  // the file's bytes up to the end of the last car cut
   // The cars cut (opened) by the reading thread, read by any thread, and
   // put into the lanes (taken) in order by the reading thread.
   OrderedWindow<PendingCar> window_;

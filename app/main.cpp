@@ -27,6 +27,13 @@ int main(int argc, char** argv) {
   // the top of a thread's heap came free, it cost a race of 10,000 cars on 8
   // threads about 9 ms at its end, and never lowered its peak.
   mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+  // Setting the trim threshold fixes the map threshold too, at its first
+  // 128 KiB: every lane path above it (a step of 0.01 in makes 36,000
+  // samples) would be mapped and unmapped again, a fault on every page of
+  // it. Blocks up to the largest the C library keeps in its heaps stay
+  // there, to be used again by the next lane.
+  constexpr int kLargestHeapBlock = 32 << 20;  // bytes
+  mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv, argv + argc);
   ProgramSettings settings;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/study_axis.h"
+#include "fit/fit.h"
+#include "fit/measured_times.h"
 #include "optimize/optimize.h"
 
 // What a command line runs once its options are read.
@@ -23,8 +25,10 @@ enum class Mode : unsigned {
   // The race loaded, set on the track and traced, and nothing raced
   // (--check).
   kCheck = 1u << 3,
+  // The race's cars and track fitted to measured finish times (--fit).
+  kFit = 1u << 4,
   // The search for the fastest car that keeps a club's rules (--optimize).
-  kOptimize = 1u << 4,
+  kOptimize = 1u << 5,
 };
 
 // The runs an option applies to.
@@ -42,7 +46,7 @@ class Modes {
 
 inline constexpr Modes kStudyModes = Modes(Mode::kVary) | Mode::kSensitivity;
 inline constexpr Modes kEveryMode =
-    Modes(Mode::kRace) | kStudyModes | Mode::kCheck | Mode::kOptimize;
+    Modes(Mode::kRace) | kStudyModes | Mode::kCheck | Mode::kFit | Mode::kOptimize;
 
 // Every option of the command line, in the order of the option table.
 enum class OptionId : unsigned {
@@ -59,6 +63,10 @@ enum class OptionId : unsigned {
   kSensitivity,
   kCar,
   kWriteRace,
+  kFit,
+  kFitParam,
+  kMatch,
+  kNoFinish,
   kOptimize,
   kRules,
   kHelp,
@@ -99,10 +107,20 @@ struct RunPlan {
   std::vector<SearchedAttribute> optimize;
   // The rules file of --optimize (--rules).
   std::optional<std::string> rules;
-  // Threads to race on (--jobs); none: one for each of the machine's cores.
+  // Most threads to race on (--jobs); none: one for each of the machine's
+  // cores.
   std::optional<std::size_t> jobs;
   // The car a study is about (--car); every car when none.
   std::optional<std::string> car;
+  // The file of measured times a fit reads (--fit); "-" is standard input.
+  std::optional<std::string> fitTimes;
+  // The parameters a fit fits (--fit-param), in the order given; none: the
+  // default set.
+  std::vector<FitParameterSpec> fitParameters;
+  // How the times file's rows name their cars (--match), and the timer's
+  // no-finish time (--no-finish); none: the defaults of TimesReading.
+  std::optional<CarMatch> match;
+  std::optional<double> noFinishS;
   // The race file as named on the command line; "-" is standard input.
   // None when no file was named: "Race.xml", with the prompt when it cannot
   // be opened.
@@ -111,6 +129,13 @@ struct RunPlan {
   std::bitset<kOptionCount> given;
 
   bool Study() const { return kStudyModes.Has(mode); }
+  // How a fit reads its times file.
+  TimesReading Reading() const {
+    TimesReading reading;
+    if (match) reading.match = *match;
+    if (noFinishS) reading.noFinishS = *noFinishS;
+    return reading;
+  }
   bool Gives(OptionId option) const { return given.test(static_cast<std::size_t>(option)); }
 };
 
@@ -120,6 +145,8 @@ enum class HelpGroup {
   kRun,
   // Under the heading of the design studies.
   kStudy,
+  // Under the heading of the fit to measured times.
+  kFit,
   // Help and version, last.
   kProgram,
 };
@@ -157,6 +184,9 @@ struct OptionEntry {
   // Which refusal is told first when several options do not apply: the
   // lowest.
   int refusalRank = 0;
+  // Why it does not go with --fit, after its name, when `refusal` does not
+  // say it.
+  std::string_view fitRefusal = {};
   HelpGroup group = HelpGroup::kRun;
   // The help's lines, without their indentation.
   std::string_view help = {};

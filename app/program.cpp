@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -17,6 +18,7 @@
 #include <variant>
 
 #include "app/findings.h"
+#include "app/fit_mode.h"
 #include "app/load_diagnosis.h"
 #include "app/options.h"
 #include "app/outputs.h"
@@ -26,6 +28,7 @@
 #include "app/study.h"
 #include "base/limits.h"
 #include "base/text.h"
+#include "base/thread_fit.h"
 #include "base/worker_pool.h"
 #include "optimize/optimize.h"
 #include "optimize/rules.h"
@@ -247,10 +250,11 @@ class Program {
         !S_ISREG(status.st_mode)) {
       return {};
     }
-    const std::size_t jobs = JobsFor(plan, kMaxLanes);
-    if (jobs == 1) return {};
-    return [this, jobs]() {
-      if (!pool_) pool_ = std::make_unique<WorkerPool>(jobs);
+    const std::size_t most = std::min(JobsFor(plan, kMaxLanes), IdleCoresAtStart(plan));
+    if (most == 1) return {};
+    const auto fileBytes = static_cast<std::uint64_t>(status.st_size);
+    return [this, &plan, most, fileBytes](const LoadSoFar& soFar) {
+      if (!pool_) pool_ = MakePool(LoadJobs(plan, most, soFar, fileBytes));
       return pool_.get();
     };
   }
@@ -267,7 +271,7 @@ class Program {
         return status;
       }
     }
-    StartThreads(plan, Pieces(race, plan, studied));
+    StartThreads(plan, Pieces(race, plan, studied), Work(race, plan, studied));
     const bool warned = TellWarnings(race, std::move(loaded.reader), file, plan);
     switch (plan.mode) {
       case Mode::kCheck:
@@ -277,6 +281,11 @@ class Program {
         return StudyRace(race, file, plan, studied);
       case Mode::kOptimize:
         return OptimizeRace(race, file, plan);
+      case Mode::kFit:
+        return RunFit(race, file, plan,
+                      {in_, out_, err_, settings_.opener, settings_.inputDescriptor,
+                       settings_.outputDescriptor},
+                      pool_.get());
       case Mode::kRace:
         break;
     }
@@ -324,12 +333,16 @@ class Program {
                             const std::vector<std::size_t>& studied) {
     switch (plan.mode) {
       case Mode::kSensitivity:
-        return SensitivityLaneCount(studied.size());
+        return SensitivityLaneCount(studied.size(), RaceHasRub(race));
       case Mode::kVary:
         return StudyLaneCount(studied.size(), plan.vary);
       case Mode::kOptimize:
         // The search races one car after another, on this thread.
         return 1;
+      case Mode::kFit:
+        // The variants a fit races at once are known only once the times
+        // are read: as many threads as --jobs says or there are cores.
+        return kMaxJobs;
       case Mode::kRace:
       case Mode::kCheck:
         break;
@@ -337,15 +350,68 @@ class Program {
     return race.Lanes().Count();
   }
 
+  // The work of a lane whose path has `samples`, in samples of the path,
+  // which the time of a lane grows with: every row of the trace costs about
+  // as much again as tracing its sample ten times.
+  static double LaneWork(const RunPlan& plan, double samples) {
+    constexpr double kTraceRowInSamples = 10;
+    return samples * (plan.Gives(OptionId::kTrace) ? 1 + kTraceRowInSamples : 1);
+  }
+
+  // The work of the run's lanes.
+  static double Work(const Race& race, const RunPlan& plan,
+                     const std::vector<std::size_t>& studied) {
+    return static_cast<double>(Pieces(race, plan, studied)) * LaneWork(plan, race.SamplesPerLane());
+  }
+
+  // The threads to read the cars of a file of `fileBytes` on, and to run
+  // them after: the cars are counted before all are read, as many as the
+  // bytes of the first few make in the whole file.
+  std::size_t LoadJobs(const RunPlan& plan, std::size_t most, const LoadSoFar& soFar,
+                       std::uint64_t fileBytes) const {
+    if (!settings_.threads.fitToWork) return most;
+    // Reading a car costs about as much as tracing 60 samples of its path.
+    constexpr double kCarReadInSamples = 60;
+    const double bytesPerCar = static_cast<double>(std::max<std::uint64_t>(soFar.bytes, 1)) /
+                               static_cast<double>(std::max<std::size_t>(soFar.cars, 1));
+    const double cars =
+        std::min(static_cast<double>(fileBytes) / bytesPerCar, static_cast<double>(kMaxLanes));
+    const double work = cars * (LaneWork(plan, soFar.samplesPerCar) + kCarReadInSamples);
+    return FitJobs(most, static_cast<std::size_t>(cars), work, *idleCores_);
+  }
+
   // The threads that loaded the cars go on with the run, when there are as
   // many as it takes.
-  void StartThreads(const RunPlan& plan, std::size_t pieces) {
-    if (const std::size_t jobs = JobsFor(plan, pieces); !pool_ || pool_->Jobs() != jobs) {
+  void StartThreads(const RunPlan& plan, std::size_t pieces, double work) {
+    std::size_t jobs = JobsFor(plan, pieces);
+    const bool fit = settings_.threads.fitToWork;
+    if (fit) jobs = FitJobs(jobs, pieces, work, IdleCoresAtStart(plan));
+    // Threads started to read the cars, which the guess of the file's cars
+    // found worth it, go on with the run rather than start again.
+    const bool kept = pool_ && (fit ? pool_->Jobs() >= jobs : pool_->Jobs() == jobs);
+    if (!kept) {
       // The old threads end first: where the system starts only so many,
       // the new pool can have them.
       pool_.reset();
-      pool_ = std::make_unique<WorkerPool>(jobs);
+      // A run on one thread starts none.
+      if (jobs > 1) pool_ = MakePool(jobs);
     }
+  }
+
+  std::unique_ptr<WorkerPool> MakePool(std::size_t jobs) const {
+    return std::make_unique<WorkerPool>(jobs, settings_.threads.start);
+  }
+
+  // The processors nothing else ran on when the program began to choose its
+  // threads: asked once, before any thread of its own could count.
+  std::size_t IdleCoresAtStart(const RunPlan& plan) {
+    if (!idleCores_) {
+      const bool alone = plan.jobs == std::size_t{1} || !settings_.threads.fitToWork;
+      idleCores_ = alone                         ? kMaxJobs
+                   : settings_.threads.idleCores ? settings_.threads.idleCores()
+                                                 : IdleCores();
+    }
+    return *idleCores_;
   }
 
   // Tells the warnings before the run, so that they are read first; the
@@ -376,6 +442,8 @@ class Program {
     // lane has run, not from all its rows.
     std::vector<LaneCurve> curves;
     const bool page = outputs.files.Has(OptionId::kHtml);
+    // The records and the page tell each car's ideal time.
+    if (page || outputs.files.Has(OptionId::kCsv)) race.WantIdealTimes();
     RunWithProgress(
         race, false,
         RunWatcher(race, outputs.files.Get(OptionId::kTrace), page ? &curves : nullptr));
@@ -679,13 +747,15 @@ class Program {
   }
 
   // What becomes of the rows of every car's run as the lanes run: they go
-  // to `trace` lane after lane, a block at a time (the first block of a lane
-  // made before its turn, beside the other lanes), and when `curves` is
+  // to `trace` lane after lane, a block at a time. A lane whose rows fit
+  // one block makes them all beside the other lanes and leaves them for its
+  // turn, taking the next lane at once; a longer one makes its first block
+  // so, and waits for its turn to write it and the rest. When `curves` is
   // given each lane's curve is kept there, by lane number - 1. No row is
   // kept. None when neither is wanted.
   static LaneTrace RunWatcher(const Race& race, Output* trace, std::vector<LaneCurve>* curves) {
     if (trace == nullptr && curves == nullptr) return {};
-    const EnergyShares shares = SharesOf(*race.GetTrack());
+    const EnergyShares shares = SharesOf(*race.GetTrack(), race.Lanes());
     if (trace != nullptr) {
       std::string header;
       AppendTraceHeader(header, shares);
@@ -697,21 +767,20 @@ class Program {
     // The trace's rows are written in lane order; curves may be made in any.
     watcher.inLaneOrder = trace != nullptr;
     watcher.bytesAhead = trace != nullptr ? kTraceBlockBytes + kLongestTraceRow : 0;
-    watcher.take = [&race, trace, curves, shares, spacing](std::size_t lane,
-                                                           const TraceRowSource& rows,
-                                                           const std::function<bool()>& awaitTurn) {
+    watcher.take = [&race, trace, curves, shares, spacing](
+                       std::size_t lane, const TraceRowSource& rows, const LaneTurn& turn) {
       std::optional<CurveBuilder> curve;
       if (curves != nullptr) curve.emplace(spacing);
       const std::string car = race.Lanes().NodeAt(lane)->run->GetCar()->Name();
       std::string text;
-      bool turn = false;  // the lane's turn has come: its text goes out
+      bool myTurn = false;  // the lane's turn has come: its text goes out
       bool givenUp = false;
       const auto write = [&] {
-        if (!turn && !givenUp) {
-          turn = awaitTurn();
-          givenUp = !turn;
+        if (!myTurn && !givenUp) {
+          myTurn = turn.await();
+          givenUp = !myTurn;
         }
-        if (turn) trace->Write(text);
+        if (myTurn) trace->Write(text);
         text.clear();
       };
       rows([&](const TraceRow& row) {
@@ -720,8 +789,13 @@ class Program {
         AppendTraceRow(text, lane, car, row, shares);
         if (text.size() >= kTraceBlockBytes) write();
       });
-      if (trace != nullptr) write();
       if (curve) (*curves)[lane - 1] = curve->Finish();
+      if (trace == nullptr) return;
+      if (myTurn || givenUp) {
+        write();
+      } else {
+        turn.leave([trace, all = std::move(text)] { trace->Write(all); });
+      }
     };
     return watcher;
   }
@@ -737,7 +811,8 @@ class Program {
     if (csv != nullptr) {
       OutputStreamBuf buffer(*csv);
       std::ostream stream(&buffer);
-      WriteRecordsCsv(stream, *race.GetTrack(), race.Lanes(), race.Report().Probes(), ideal);
+      WriteRecordsCsv(stream, *race.GetTrack(), race.Lanes(), race.Report().Probes(), ideal,
+                      pool_.get());
       stream.flush();
     }
     if (page != nullptr) {
@@ -847,10 +922,14 @@ class Program {
   std::ostream& out_;
   std::ostream& err_;
   const ProgramSettings& settings_;
-  // The threads the race runs on, once the race has loaded.
+  // The threads the race runs on, once the race has loaded; none when it
+  // runs on this thread alone.
   std::unique_ptr<WorkerPool> pool_;
   // The controlling terminal, once the prompt has needed it.
   std::unique_ptr<std::ofstream> terminal_;
+  // The processors no other thread of the machine was ready for, read once
+  // before any thread of ours runs.
+  std::optional<std::size_t> idleCores_;
 };
 
 }  // namespace

@@ -1,12 +1,15 @@
 #ifndef RACE_APP_PROGRAM_H_
 #define RACE_APP_PROGRAM_H_
 
+#include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/exit_status.h"
+#include "base/worker_pool.h"
 #include "output/output_file.h"
 
 class Race;
@@ -23,6 +26,21 @@ struct ProgramLeftovers {
   ProgramLeftovers& operator=(const ProgramLeftovers&) = delete;
 
   std::unique_ptr<Race> race;
+};
+
+// How the program chooses and starts its threads.
+struct ThreadSettings {
+  // The threads fit the work: a race or study too small to gain from them
+  // runs on the calling thread alone, a larger one on as many as its work
+  // pays for and the machine has idle processors, never more than --jobs
+  // says. Off, the run takes the threads --jobs says (or one for each core),
+  // up to its pieces, however small it is.
+  bool fitToWork = true;
+  // The processors nothing else is running on, this thread's included;
+  // none: the machine's.
+  std::function<std::size_t()> idleCores;
+  // Starts each thread of the pool.
+  ThreadStarter start = StartThread;
 };
 
 // What the program's surroundings are, beyond its three streams.
@@ -55,6 +73,7 @@ struct ProgramSettings {
   // Where a race that was run and reported goes when the program is done
   // with it; none frees it before RunProgram returns.
   ProgramLeftovers* leftovers = nullptr;
+  ThreadSettings threads;
 };
 
 // The whole program: reads the command line, finds the race file (asking on

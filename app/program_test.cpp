@@ -4,7 +4,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "output/output_file.h"
 
 namespace {
 
@@ -107,4 +113,69 @@ TEST_F(ProgramTest, AReportFileThatCannotBeCreatedStopsTheRace) {
   EXPECT_EQ(o.err,
             "race: cannot create the report file no-such-directory/report.txt: No such file or "
             "directory\n");
+}
+
+TEST(ProgramThreads, FitTheWorkTheJobsAndTheIdleProcessors) {
+  const auto raceOf = [](int cars) {
+    std::string race = "<race step=\"1\"><track><ramp /></track>";
+    for (int i = 0; i < cars; ++i) race += "<car><wheel kit=\"AWANA\"></wheel></car>";
+    return race + "</race>";
+  };
+  struct Case {
+    int cars;
+    std::vector<std::string> options;
+    std::size_t idleCores;
+    std::size_t started;  // threads besides the caller's
+    bool named = false;   // a file read on threads, not standard input
+  };
+  // 150 default cars are 150 paths of some 360 samples at a step of 1 in:
+  // work for five threads.
+  for (const Case& c : {
+           Case{4, {"--jobs", "12"}, 8, 0},                        // a race too small to share
+           Case{4, {"--jobs", "1"}, 8, 0},                         // one asked for
+           Case{150, {"--jobs", "12"}, 8, 4},                      // five paid for
+           Case{150, {"--jobs", "12"}, 2, 1},                      // a busy machine
+           Case{150, {"--jobs", "3"}, 8, 2},                       // never more than asked
+           Case{150, {"--jobs", "12", "--trace", "t.csv"}, 8, 7},  // the trace's rows
+           // Read on six threads (the reading counts too), which race the
+           // cars after rather than five started again.
+           Case{150, {"--jobs", "12"}, 8, 5, true},
+           Case{1, {"--jobs", "12", "--vary", "weight=4:5:0.25"}, 8, 0},  // a small study
+           Case{1, {"--jobs", "12", "--vary", "weight=4:5:0.01"}, 8, 2},  // 102 lanes
+       }) {
+    std::size_t started = 0;
+    std::string trace, traceAlone;
+    const auto intoText = [](std::string& text) {
+      return [&text](const std::string&, std::string&) -> std::unique_ptr<Output> {
+        return std::make_unique<StringOutput>(text);
+      };
+    };
+    ProgramSettings settings;
+    settings.opener = intoText(trace);
+    settings.threads.idleCores = [&c] { return c.idleCores; };
+    settings.threads.start = [&started](std::function<void()> serve) {
+      ++started;
+      return StartThread(std::move(serve));
+    };
+    std::vector<std::string> args = {"race"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const std::string file = ::testing::TempDir() + "program_test_threads.xml";
+    std::ofstream(file) << raceOf(c.cars);
+    args.push_back(c.named ? file : "-");
+    std::istringstream in(raceOf(c.cars));
+    std::ostringstream out, err;
+    ASSERT_EQ(RunProgram(args, in, out, err, settings), 0) << err.str();
+    EXPECT_EQ(started, c.started) << c.cars << " cars, " << c.options[1] << " jobs, " << c.idleCores
+                                  << " idle";
+    // The same output as on one job.
+    args[2] = "1";
+    ProgramSettings single;
+    single.opener = intoText(traceAlone);
+    std::istringstream again(raceOf(c.cars));
+    std::ostringstream alone, ignored;
+    RunProgram(args, again, alone, ignored, single);
+    EXPECT_EQ(out.str(), alone.str()) << c.cars << " cars";
+    EXPECT_EQ(trace, traceAlone) << c.cars << " cars";
+    std::remove(file.c_str());
+  }
 }

@@ -2,6 +2,7 @@
 #define RACE_BASE_MESSAGE_LOG_H_
 
 #include <optional>
+#include <ranges>
 #include <string>
 
 #include "base/string_list.h"
@@ -18,6 +19,10 @@ class MessageLog {
   std::size_t Count() const { return messages_.Count(); }
   // Message n, from 1 for the newest; none beyond the count.
   std::optional<std::string> Item(std::size_t n) const { return messages_.Item(n); }
+  // Every message in one walk, newest first as the accident report tells
+  // them, or oldest first as they happened.
+  const StringList& NewestFirst() const { return messages_; }
+  auto OldestFirst() const { return std::ranges::subrange(messages_.rbegin(), messages_.rend()); }
   void Release() { messages_.Clear(); }
 
  private:

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 TEST(MessageLog, NewestMessageComesFirst) {
   MessageLog log;
   EXPECT_FALSE(log.HasMessages());
@@ -15,4 +18,16 @@ TEST(MessageLog, NewestMessageComesFirst) {
   EXPECT_FALSE(log.Next());
   log.Release();
   EXPECT_FALSE(log.HasMessages());
+}
+
+TEST(MessageLog, WalksGiveEveryMessageInEitherOrder) {
+  MessageLog log;
+  for (const char* message : {"A", "B", "C"}) log.Add(message);
+  EXPECT_EQ(std::vector<std::string>(log.NewestFirst().begin(), log.NewestFirst().end()),
+            (std::vector<std::string>{"C", "B", "A"}));
+  const auto oldest = log.OldestFirst();
+  EXPECT_EQ(std::vector<std::string>(oldest.begin(), oldest.end()),
+            (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(log.Item(1), "C");
+  EXPECT_EQ(log.Item(3), "A");
 }

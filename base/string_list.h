@@ -2,16 +2,27 @@
 #define RACE_BASE_STRING_LIST_H_
 
 #include <cstddef>
-#include <list>
+#include <deque>
 #include <optional>
 #include <string>
 
 // An ordered list of texts with a read cursor. Entries are numbered from 1.
+// Any entry is reached at once, from either end: a walk over the list by
+// number costs as much as one over its entries, however long it grows.
 class StringList {
  public:
+  using const_iterator = std::deque<std::string>::const_iterator;
+  using const_reverse_iterator = std::deque<std::string>::const_reverse_iterator;
+
   void Append(std::string text);
   void Prepend(std::string text);
   std::size_t Count() const { return entries_.size(); }
+
+  // The entries from the first to the last, and back.
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  const_reverse_iterator rbegin() const { return entries_.rbegin(); }
+  const_reverse_iterator rend() const { return entries_.rend(); }
 
   // Puts the cursor on the first entry when there is one; true iff the list
   // is not empty. An empty list leaves the cursor where it was.
@@ -31,8 +42,13 @@ class StringList {
   void Clear();
 
  private:
-  std::list<std::string> entries_;
-  std::list<std::string>::iterator cursor_ = entries_.end();
+  // A cursor that has passed the last entry stays past it, whatever is
+  // added after: it is cleared rather than left on the end.
+  void ClearCursorAtEnd();
+
+  std::deque<std::string> entries_;
+  // The index of the entry under the cursor, while the cursor is set.
+  std::size_t cursor_ = 0;
   bool cursorSet_ = false;
 };
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 StringList ListOf(std::initializer_list<const char*> texts) {
@@ -63,4 +66,18 @@ TEST(StringList, DeleteFirstRemovesAPrefixOrNothing) {
   list.DeleteFirst(1);
   EXPECT_EQ(list.Count(), 0u);
   EXPECT_FALSE(list.Reset());
+}
+
+TEST(StringList, CursorKeepsItsEntryWhileEntriesAreAddedAtEitherEnd) {
+  StringList list = ListOf({"b", "c"});
+  list.Reset();
+  list.Next();  // cursor on "c"
+  list.Prepend("a");
+  EXPECT_EQ(list.Next(), "c");
+  list.Append("d");  // after the cursor has passed the last entry
+  EXPECT_FALSE(list.Next());
+  EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()),
+            (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(std::vector<std::string>(list.rbegin(), list.rend()),
+            (std::vector<std::string>{"d", "c", "b", "a"}));
 }

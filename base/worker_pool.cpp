@@ -7,8 +7,10 @@ namespace {
 
 // How long a thread stays awake for the next job or the end of this one:
 // much longer than handing out a job takes, much shorter than the work of
-// a lane.
-constexpr std::chrono::microseconds kSpinTime{200};
+// a lane. A thread awake on a busy machine takes the processor of the one
+// it waits for; a run takes no more threads than the machine has idle
+// processors.
+constexpr std::chrono::microseconds kSpinTime{50};
 
 // Tells the processor that this is a wait loop, so that it gives the
 // other thread of its core the time and saves power.
@@ -22,8 +24,9 @@ void Relax() {
 
 }  // namespace
 
-WorkerPool::WorkerPool(std::size_t jobs)
-    : WorkerPool(jobs, [](std::function<void()> serve) { return std::thread(std::move(serve)); }) {}
+std::thread StartThread(std::function<void()> serve) { return std::thread(std::move(serve)); }
+
+WorkerPool::WorkerPool(std::size_t jobs) : WorkerPool(jobs, StartThread) {}
 
 WorkerPool::WorkerPool(std::size_t jobs, const ThreadStarter& start) {
   const std::size_t helpers = std::clamp<std::size_t>(jobs, 1, kMaxJobs) - 1;

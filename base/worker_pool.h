@@ -94,6 +94,9 @@ class WorkerPool {
   std::vector<std::thread> threads_;
 };
 
+// Starts a thread with std::thread.
+std::thread StartThread(std::function<void()> serve);
+
 // A number of pieces of `size` from `count` items, the last one shorter.
 inline std::size_t PiecesOf(std::size_t count, std::size_t size) {
   return (count + size - 1) / size;

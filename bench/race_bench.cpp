@@ -1,7 +1,7 @@
 // Kernels of a race, timed with Google Benchmark: one closed-form path
 // piece, tracing one lane, running one lane, writing one lane's results, a
 // whole default lane traced, run and reported, the report's number format,
-// and the loading of a large race file.
+// the loading of a large race file, and a fit of a race night.
 //
 // The lane is the default car (AWANA wheels) on the default catenary track
 // with a step of 1 inch and 10 position probes spread evenly over the track,
@@ -25,6 +25,8 @@
 #include "base/message_log.h"
 #include "base/text.h"
 #include "car/car_attribute.h"
+#include "fit/fit.h"
+#include "fit/fit_model.h"
 #include "lane/lane_run.h"
 #include "optimize/optimize.h"
 #include "racefile/element_reader.h"
@@ -312,6 +314,105 @@ void BM_LoadLargeRace(benchmark::State& state) {
                                                         benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LoadLargeRace)->Arg(0)->Arg(400)->Unit(benchmark::kMillisecond);
+
+// A race of `cars` default cars with a step of 0: no car can be set on the
+// track, so every lane fails and the race ends in an accident report with a
+// message for each.
+std::string FailingRace(std::size_t cars) {
+  std::string text = "<race step=\"0\">";
+  text += kDefaultTrack;
+  for (std::size_t i = 0; i < cars; ++i) text += kDefaultCar;
+  return text + "</race>";
+}
+
+// Running a race whose every lane fails and writing its accident report:
+// the time per lane stays the same from a thousand lanes to a hundred
+// thousand (the fitted complexity is N).
+void BM_AccidentReportOfFailingLanes(benchmark::State& state) {
+  const auto cars = static_cast<std::size_t>(state.range(0));
+  const std::string text = FailingRace(cars);
+  std::ostringstream report;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::istringstream in(text);
+    ElementReader reader(in);
+    Race race;
+    Require(race.Load(reader) && race.Lanes().Count() == cars, "the failing race does not load");
+    report.str({});
+    state.ResumeTiming();
+    race.Run();
+    race.WriteAccidentReport(report);
+    benchmark::DoNotOptimize(report.tellp());
+  }
+  Require(!report.str().empty(), "the failing race wrote no accident report");
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_AccidentReportOfFailingLanes)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A race night fitted: 12 cars of different weights and balance, each run
+// once in each of 4 lanes, their times made by the program from other axle
+// frictions plus lane offsets and 5 ms of seeded scatter; each car's axle
+// friction and the lanes' offsets fitted, on one thread.
+constexpr std::size_t kFitCars = 12;
+constexpr std::size_t kFitLanes = 4;
+
+FitProblem RaceNight(const Track& track, const ProbeList& probes) {
+  FitProblem problem;
+  problem.track = &track;
+  problem.step = kStep;
+  problem.probes = &probes;
+  problem.parameters = DefaultFitParameters();
+  std::mt19937_64 random(12);
+  std::normal_distribution<double> scatter(0, 0.005);
+  const double offsets[kFitLanes] = {0.004, -0.001, -0.002, -0.001};
+  for (std::size_t c = 0; c < kFitCars; ++c) {
+    const double share = static_cast<double>(c) / static_cast<double>(kFitCars);
+    const std::string text =
+        "<car name=\"Car " + std::to_string(c + 1) + "\" weight=\"" +
+        ShortestStr(4.5 + 0.5 * share) + "\"><body CMx=\"" + ShortestStr(0.8 + share) +
+        "\"></body><axle friction=\"0.3\" /><wheel kit=\"AWANA\"></wheel></car>";
+    std::istringstream in(text);
+    ElementReader reader(in);
+    Car car;
+    Require(car.Load(reader), "a car of the race night does not load");
+    problem.cars.push_back(car);
+    car.Set(CarAttribute{CarProperty::kAxleFriction}, 0.1 + 0.15 * share);
+    const std::optional<double> time = FinishTime(track, car, kStep, probes);
+    Require(time.has_value(), "a car of the race night does not finish");
+    for (std::size_t lane = 1; lane <= kFitLanes; ++lane) {
+      MeasuredRun run;
+      run.line = problem.runs.size() + 2;
+      run.car = c;
+      run.lane = lane;
+      run.timeS = *time + offsets[lane - 1] + scatter(random);
+      problem.runs.push_back(run);
+    }
+  }
+  return problem;
+}
+
+void BM_FitRaceNight(benchmark::State& state) {
+  const std::unique_ptr<CatenaryTrack> track = DefaultTrack();
+  const ProbeList probes = DefaultProbes();
+  const FitProblem problem = RaceNight(*track, probes);
+  Require(!FitSetError(problem), "the race night cannot be fitted");
+  FitResult result;
+  for (auto _ : state) {
+    result = FitTimes(problem, nullptr);
+    benchmark::DoNotOptimize(result.scatterS);
+  }
+  Require(!result.failure && result.converged, "the race night's fit does not converge");
+  state.counters["evaluations"] = static_cast<double>(result.evaluations);
+}
+BENCHMARK(BM_FitRaceNight)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

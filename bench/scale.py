@@ -11,7 +11,10 @@ in it. Then the cost of the data files (--csv, --trace) beside the report,
 a study of 1000 variants against a race of 1000 cars, and the race page
 (--html) of growing races, with the page's size, and races of 1000 to
 100,000 cars on 1 to all cores (--jobs), beside an earlier build when
---baseline names one. Last, the races of tests/memory, whose lanes hold
+--baseline names one; small races at the default thread count against one
+job, on the machine as it is and busy with a loop on every processor; and
+the corners (an accident report of 100,000 lanes, a fine step, its trace)
+beside the baseline. Last, the races of tests/memory, whose lanes hold
 large paths, on 1 to all cores: their peak memory against one job's.
 
 For every race the program runs --repeat times with the report going to
@@ -24,7 +27,8 @@ time per car.
 Uses only Python's standard library.
 
     bench/scale.py [--race build-bench/race] [--repeat 3] [--quick]
-                   [--baseline OLD_RACE [--baseline-takes-jobs]] [--only jobs|memory]
+                   [--baseline OLD_RACE [--baseline-takes-jobs]]
+                   [--only jobs|memory|fit|corners|floor]
 """
 
 import argparse
@@ -39,6 +43,7 @@ BASE_PROBES = 10
 BASE_STEP = 1
 TRACK_LENGTH = 360  # the default track's length (in)
 TIME = "/usr/bin/time"  # GNU time, for the peak memory
+FIT_ROUNDS = 30  # the fewest interleaved runs of the default against one job
 
 # A line of comment text; comments are written in whole lines of it.
 COMMENT_LINE = "Design notes for the next heat: axle polish, weight placement." + "." * 16
@@ -236,6 +241,122 @@ def jobs_series(args, work, sizes):
     per_car_series(args, work, sizes)
 
 
+def spin_load(count):
+    """Starts `count` processes that keep a processor busy each, the load of
+    a busy machine; the caller stops them."""
+    return [subprocess.Popen([sys.executable, "-c", "while True: pass"],
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+            for _ in range(count)]
+
+
+def stop_load(spinners):
+    for spinner in spinners:
+        spinner.kill()
+    for spinner in spinners:
+        spinner.wait()
+
+
+def quartiles(values):
+    """The median and the first and third quartiles of `values`."""
+    ordered = sorted(values)
+    at = lambda share: ordered[round(share * (len(ordered) - 1))]
+    return at(0.5), at(0.25), at(0.75)
+
+
+def fit_series(args, work, sample):
+    """Small races at the default thread count against --jobs 1, on the
+    machine as it is and with a busy loop on every processor besides: the
+    default is to cost no more than one job, however small the race and
+    however busy the machine. Every program and option runs once a round;
+    the table gives medians of the rounds and their quartiles."""
+    cores = os.cpu_count() or 1
+    rounds = max(args.repeat, FIT_ROUNDS)
+    print("\nThe default against one job (%d probes, step %s; %d cores; medians of %d "
+          "interleaved runs, quartiles in brackets)\n" % (BASE_PROBES, BASE_STEP, cores, rounds))
+    print("| race | machine | program | jobs | time ms | quartiles ms | x --jobs 1 |")
+    print("|---|---|---|---|---:|---|---:|")
+    races = [("sample (4 cars)", sample)]
+    for cars in (10, 100, 1000):
+        path = os.path.join(work, "fit%d.xml" % cars)
+        write_race(path, cars, BASE_PROBES, BASE_STEP)
+        races.append(("%d cars" % cars, path))
+    programs = [("this", args.race)] + ([("baseline", args.baseline)] if args.baseline else [])
+    for machine, load in (("as it is", 0), ("busy", cores)):
+        spinners = spin_load(load)
+        try:
+            for name, path in races:
+                runs = [(label, race, ("--jobs", "1")) for label, race in programs[:1]]
+                runs += [(label, race, ()) for label, race in programs]
+                times = [[] for _ in runs]
+                for _ in range(rounds):
+                    for i, (_, race, options) in enumerate(runs):
+                        times[i].append(run_once(race, path, work, options)[0])
+                one = quartiles(times[0])[0]
+                for (label, _, options), ts in zip(runs, times):
+                    median, low, high = quartiles(ts)
+                    print("| %s | %s | %s | %s | %.2f | %.2f-%.2f | %.2f |" % (
+                        name, machine, label, "1" if options else "default", median * 1e3,
+                        low * 1e3, high * 1e3, median / one))
+                    sys.stdout.flush()
+        finally:
+            stop_load(spinners)
+
+
+def write_failing_race(path, cars):
+    """A race whose every lane fails: a step of 0 sets no car on the track,
+    and the accident report has a line for each."""
+    with open(path, "w") as f:
+        f.write('<race step="0" track="Catenary">\n  <track><ramp /><flat /></track>\n')
+        for i in range(cars):
+            f.write(car_element(i))
+        f.write("</race>\n")
+
+
+def corner_series(args, work):
+    """Races at the program's corners, against --baseline when given: an
+    accident report of 100,000 failed lanes, whose cost is to grow with the
+    lanes; a fine step, whose every lane holds a path of hundreds of KiB;
+    and the trace of such paths. Medians of --repeat interleaved runs (at
+    least 5), quartiles in brackets, and the largest peak memory."""
+    rounds = max(args.repeat, 5)
+    print("\nCorners (medians of %d interleaved runs, quartiles in brackets)\n" % rounds)
+    print("| race | program | time s | quartiles s | x baseline | peak MB |")
+    print("|---|---|---:|---|---:|---:|")
+    accident = os.path.join(work, "accident.xml")
+    write_failing_race(accident, 100000)
+    fine = os.path.join(work, "fine.xml")
+    write_race(fine, BASE_CARS, BASE_PROBES, 0.01)
+    traced = os.path.join(work, "traced.xml")
+    write_race(traced, 100, BASE_PROBES, 0.1)
+    trace = os.path.join(work, "trace.csv")
+    races = (("accident report of 100000 lanes", accident, ()),
+             ("%d cars at step 0.01" % BASE_CARS, fine, ()),
+             ("%d cars at step 0.01, --jobs 1" % BASE_CARS, fine, ("--jobs", "1")),
+             ("--trace of 100 cars at step 0.1", traced, ("--trace", trace)))
+    programs = [("this", args.race)] + ([("baseline", args.baseline)] if args.baseline else [])
+    for name, path, options in races:
+        times = [[] for _ in programs]
+        peaks = [0 for _ in programs]
+        for _ in range(rounds):
+            for i, (label, race) in enumerate(programs):
+                # The baseline may not know --jobs; its rows then run on its
+                # own threads.
+                extra = options if label == "this" or args.baseline_takes_jobs or \
+                    "--jobs" not in options else ()
+                seconds, kib = run_once(race, path, work, extra)
+                times[i].append(seconds)
+                peaks[i] = max(peaks[i], kib)
+        base = quartiles(times[-1])[0] if args.baseline else None
+        for (label, _), ts, kib in zip(programs, times, peaks):
+            median, low, high = quartiles(ts)
+            print("| %s | %s | %.3f | %.3f-%.3f | %s | %.1f |" % (
+                name, label, median, low, high, "%.2f" % (median / base) if base else "",
+                kib / 1024))
+            sys.stdout.flush()
+    for path in (accident, fine, traced):
+        os.remove(path)
+
+
 def memory_series(args, work, races):
     """Races whose lanes hold large paths (a fine step, a long catenary) on
     one thread and on several: the peak memory stays about that of one
@@ -285,6 +406,50 @@ def per_car_series(args, work, sizes):
         os.remove(path)
 
 
+def floor_series(args, work):
+    """The rows of the single-thread floor and the trace's threads: the
+    10,000-car race on one job, --trace of 1000 cars on 1 and 8 threads and
+    1000 cars at a step of 0.01, each beside --baseline when given. Every
+    program and option takes its turn once a round; the table gives the
+    median of the rounds, their spread, and the ratio to the baseline's
+    median (and to one thread, for the trace)."""
+    print("\nOne job and the trace's threads (%d rounds, medians)\n" % args.repeat)
+    print("| race | program | jobs | median s | fastest-slowest s | peak MB | x baseline | x one job |")
+    print("|---|---|---:|---:|---|---:|---:|---:|")
+    trace = os.path.join(work, "trace.csv")
+    races = (("10000 cars", 10000, BASE_STEP, (), ("1",)),
+             ("1000 cars, --trace", BASE_CARS, BASE_STEP, ("--trace", trace), ("1", "8")),
+             ("1000 cars, step 0.01", BASE_CARS, 0.01, (), ("1",)))
+    path = os.path.join(work, "race.xml")
+    for name, cars, step, extra, jobs in races:
+        write_race(path, cars, BASE_PROBES, step)
+        runs = []
+        for j in jobs:
+            if args.baseline:
+                runs.append(("baseline", args.baseline, j))
+            runs.append(("this", args.race, j))
+        times = [[] for _ in runs]
+        for _ in range(args.repeat):
+            for i, (_, race, j) in enumerate(runs):
+                times[i].append(run_once(race, path, work, ("--jobs", j) + extra))
+        medians = {}
+        for (program, _, j), ts in zip(runs, times):
+            seconds = sorted(t[0] for t in ts)
+            medians[(program, j)] = seconds[len(seconds) // 2]
+        for (program, _, j), ts in zip(runs, times):
+            median = medians[(program, j)]
+            base = medians.get(("baseline", j))
+            one = medians.get((program, "1"))
+            print("| %s | %s | %s | %.3f | %.3f-%.3f | %.1f | %s | %s |" % (
+                name, program, j, median, min(t[0] for t in ts), max(t[0] for t in ts),
+                max(t[1] for t in ts) / 1024, "%.2f" % (base / median) if base else "",
+                "%.2f" % (one / median) if j != "1" else ""))
+            sys.stdout.flush()
+    os.remove(path)
+    if os.path.exists(trace):
+        os.remove(trace)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -294,7 +459,8 @@ def main():
     parser.add_argument("--baseline", help="an earlier build of the program, to compare with")
     parser.add_argument("--baseline-takes-jobs", action="store_true",
                         help="the baseline knows --jobs: run it with --jobs 1")
-    parser.add_argument("--only", choices=("jobs", "memory"), help="run only this series")
+    parser.add_argument("--only", choices=("jobs", "memory", "fit", "corners", "floor"),
+                        help="run only this series")
     parser.add_argument("--quick", action="store_true",
                         help="leave out the largest race of each series")
     args = parser.parse_args()
@@ -311,6 +477,15 @@ def main():
             return
         if args.only == "memory":
             memory_series(args, work, memory_races)
+            return
+        if args.only == "fit":
+            fit_series(args, work, os.path.join(here, "..", "Race.xml"))
+            return
+        if args.only == "corners":
+            corner_series(args, work)
+            return
+        if args.only == "floor":
+            floor_series(args, work)
             return
         series(args, work, "Cars (%d probes, step %s)" % (BASE_PROBES, BASE_STEP), "cars",
                [(n, n, BASE_PROBES, BASE_STEP, {}) for n in (10, 100, 1000, 10000)][:last])
@@ -330,6 +505,9 @@ def main():
         study_series(args, work)
         page_series(args, work, (100, 1000, 10000)[:last])
         jobs_series(args, work, (1000, 10000, 100000)[:last])
+        fit_series(args, work, os.path.join(here, "..", "Race.xml"))
+        corner_series(args, work)
+        floor_series(args, work)
         memory_series(args, work, memory_races)
 
 

@@ -131,6 +131,9 @@ DiskOutcome RunInFolder(const fs::path& folder, const std::vector<std::string>& 
     const bool option = std::find(named.begin(), named.end(), name) != named.end();
     return OpenOutputFile(option ? name : report, error);
   };
+  // Every race, however small, on the threads --jobs asks for: the runs on
+  // one and on many are to give the same files.
+  settings.threads.fitToWork = false;
   std::istringstream console;
   std::ostringstream out;
   std::ostringstream err;

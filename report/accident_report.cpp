@@ -2,8 +2,8 @@
 
 void AppendAccidentReport(std::string& out, const MessageLog& log) {
   out += "Race Accident Report\n";
-  for (std::size_t n = 1; n <= log.Count(); ++n) {
-    out += *log.Item(n);
+  for (const std::string& message : log.NewestFirst()) {
+    out += message;
     out += '\n';
   }
 }

@@ -442,13 +442,14 @@ TEST(OutOfMemory, FewerThreadsThanAskedRaceAsAllWould) {
   GTEST_SKIP() << "the sanitizers reserve address space of their own";
 #else
   Scratch s;
-  // Two hundred threads' stacks do not fit an address space of 400 MB: the
-  // race goes on with the threads the system starts.
+  // Threads of 100 MB stacks do not fit an address space of 400 MB beyond
+  // the first few: the race goes on with the threads the system starts.
   std::string cars;
   for (int i = 0; i < 300; ++i) cars += kCar;
   WriteFile(s / "race.xml", "<race>" + kTrack + cars + "</race>");
   const Outcome alone = s.Run("$RACE --jobs 1 --csv one.csv race.xml");
-  const Outcome crowded = s.Run("ulimit -v 400000 && $RACE --jobs 200 --csv many.csv race.xml");
+  const Outcome crowded =
+      s.Run("ulimit -v 400000 -s 100000 && $RACE --jobs 200 --csv many.csv race.xml");
   EXPECT_EQ(crowded.status, 0) << crowded.err;
   EXPECT_EQ(crowded.err, "");
   EXPECT_EQ(crowded.out, alone.out);

@@ -55,9 +55,7 @@ inline bool LoadTrack(Track& track, const std::string& text) {
 
 // The messages of a log, newest first.
 inline std::vector<std::string> MessagesOf(const MessageLog& log) {
-  std::vector<std::string> messages;
-  for (std::size_t n = 1; n <= log.Count(); ++n) messages.push_back(*log.Item(n));
-  return messages;
+  return {log.NewestFirst().begin(), log.NewestFirst().end()};
 }
 
 // A track of the kind read from `text` and prepared; a failure fails the test.

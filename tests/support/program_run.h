@@ -39,6 +39,9 @@ inline Outcome RunOnFile(const std::string& file, const std::vector<std::string>
     text.clear();  // created or overwritten
     return std::make_unique<StringOutput>(text);
   };
+  // The small races of the tests run on the threads --jobs asks for, so
+  // that every output is made on several threads too.
+  settings.threads.fitToWork = false;
   std::vector<std::string> args = {"race"};
   args.insert(args.end(), options.begin(), options.end());
   args.push_back(file);

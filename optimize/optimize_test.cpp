@@ -29,30 +29,44 @@ struct Fixture {
 };
 
 TEST(OptimizeTest, AWeightIndependentLossMakesTheWeightLimitBest) {
-  // Air drag does not grow with the weight, while the pull down the ramp
+  // A loss that does not grow with the weight, while the pull down the ramp
   // does: the heaviest car the rules allow is the fastest.
+  struct Case {
+    const char* loss;
+    const char* car;
+  };
+  const Case cases[] = {
+      {"a rub alone",
+       "<car><body><shape aero=\"0\" /></body><axle friction=\"0\" rub=\"0.02\" />"
+       "<wheel kit=\"AWANA\" moment=\"0\"><friction tread=\"0\" /></wheel></car>"},
+      {"air drag, with the axle's and tread's", fixtures::kDefaultCar},
+  };
   Fixture f;
-  const auto car = fixtures::LoadedCar(fixtures::kDefaultCar);
-  Car lighter = *car;
-  lighter.Set(Attribute("weight"), 4.5);
-  ASSERT_LT(f.Time(*car), f.Time(lighter)) << "heavier is faster with air drag";
-  Rules rules;
-  rules.weightMostOz = 5.5;
-  const auto result = Optimize(f.Problem(*car, {{Attribute("weight"), 3, 8}}, rules));
-  ASSERT_TRUE(result);
-  EXPECT_NEAR(result->values[0], 5.5, kSearchTolerance * (5.5 - 3));
-  EXPECT_LE(result->values[0], 5.5);
-  ASSERT_EQ(result->binding.size(), 1u);
-  EXPECT_EQ(result->binding[0].rule, "weight at most 5.5 oz");
-  // An ounce more allowed gains what the heavier car gains.
-  const std::vector<RelaxationGain> gains =
-      RelaxationGains(f.Problem(*car, {{Attribute("weight"), 3, 8}}, rules), *result);
-  ASSERT_EQ(gains.size(), 1u);
-  EXPECT_EQ(gains[0].change, "1 oz more allowed");
-  Car heavier = *car;
-  heavier.Set(Attribute("weight"), 6.5);
-  ASSERT_TRUE(gains[0].gainS);
-  EXPECT_NEAR(*gains[0].gainS, result->bestTime - f.Time(heavier), 1e-5);
+  constexpr double kMostOz = 5.5;
+  constexpr double kFromOz = 3;
+  for (const Case& c : cases) {
+    const auto car = fixtures::LoadedCar(c.car);
+    Car lighter = *car;
+    lighter.Set(Attribute("weight"), 4.5);
+    ASSERT_LT(f.Time(*car), f.Time(lighter)) << c.loss << ": heavier is faster";
+    Rules rules;
+    rules.weightMostOz = kMostOz;
+    const OptimizeProblem problem = f.Problem(*car, {{Attribute("weight"), kFromOz, 8}}, rules);
+    const auto result = Optimize(problem);
+    ASSERT_TRUE(result) << c.loss;
+    EXPECT_NEAR(result->values[0], kMostOz, kSearchTolerance * (kMostOz - kFromOz)) << c.loss;
+    EXPECT_LE(result->values[0], kMostOz) << c.loss;
+    ASSERT_EQ(result->binding.size(), 1u) << c.loss;
+    EXPECT_EQ(result->binding[0].rule, "weight at most 5.5 oz");
+    // An ounce more allowed gains what the heavier car gains.
+    const std::vector<RelaxationGain> gains = RelaxationGains(problem, *result);
+    ASSERT_EQ(gains.size(), 1u) << c.loss;
+    EXPECT_EQ(gains[0].change, "1 oz more allowed");
+    Car heavier = *car;
+    heavier.Set(Attribute("weight"), kMostOz + 1);
+    ASSERT_TRUE(gains[0].gainS) << c.loss;
+    EXPECT_NEAR(*gains[0].gainS, result->bestTime - f.Time(heavier), 1e-5) << c.loss;
+  }
 }
 
 TEST(OptimizeTest, TheCentreOfMassGoesBackToTheLeastFrontShare) {

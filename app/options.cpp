@@ -217,7 +217,7 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .argument = "FILE",
      .argumentMeaning = kFileName,
      .output = true,
-     .modes = Modes(Mode::kRace) | kStudyModes | Mode::kFit,
+     .modes = Modes(Mode::kRace) | kStudyModes | Mode::kFit | Mode::kOptimize,
      .help = "write every record of the report as CSV, one row each,\n"
              "with the car's ideal time and efficiency at the finish",
      .take = TakeOutput},

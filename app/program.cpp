@@ -711,12 +711,15 @@ class Program {
     if (const auto problem = outputs.Open(settings_.opener, out_)) {
       return Fail(problem->status, problem->line);
     }
+    std::vector<OptimizeTableInput> tables;
     for (std::size_t i = 0; i < problems.size(); ++i) {
+      tables.push_back({problems[i].car.Name(), plan.rules, &problems[i],
+                        RangesOf(problems[i]).ranges, &results[i],
+                        RelaxationGains(problems[i], results[i])});
       if (i > 0) out_ << '\n';
-      WriteOptimizeTable(
-          out_, {problems[i].car.Name(), plan.rules, &problems[i], RangesOf(problems[i]).ranges,
-                 &results[i], RelaxationGains(problems[i], results[i])});
+      WriteOptimizeTable(out_, tables.back());
     }
+    WriteTo(outputs.Get(OptionId::kCsv), [&](std::ostream& o) { WriteOptimizeCsv(o, tables); });
     WriteTo(outputs.Get(OptionId::kWriteRace),
             [&](std::ostream& o) { WriteRaceFile(o, StudyRaceFrame(race), best); });
     if (const auto problem = outputs.PrepareAll()) return Fail(problem->status, problem->line);

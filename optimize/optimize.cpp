@@ -78,6 +78,8 @@ struct Search {
   const std::vector<SearchRange>& ranges;
   std::optional<OptimizeResult> best;
   std::size_t evaluations = 0;
+  std::size_t start = 0;
+  std::vector<SearchStep> path;
 
   std::vector<double> Values(const std::vector<double>& u) const {
     std::vector<double> values(u.size());
@@ -99,10 +101,11 @@ struct Search {
     Car car = CarOf(values);
     const std::optional<double> time =
         SoloFinishTime(*problem.track, car, problem.step, *problem.probes);
-    if (!time) return kNoFinishPenaltyS;
     const std::vector<RuleMargin> margins = RuleMargins(problem.rules, car);
     const bool legal = std::all_of(margins.begin(), margins.end(),
                                    [](const RuleMargin& m) { return m.excess <= 0; });
+    path.push_back({start, values, time, legal});
+    if (!time) return kNoFinishPenaltyS;
     if (legal && (!best || *time < best->bestTime)) {
       if (!best) best.emplace();
       best->best = std::move(car);
@@ -207,7 +210,7 @@ SearchRanges RangesOf(const OptimizeProblem& problem) {
 std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem) {
   const SearchRanges ranges = RangesOf(problem);
   if (ranges.error) return std::nullopt;
-  Search search{problem, ranges.ranges, std::nullopt};
+  Search search{problem, ranges.ranges, std::nullopt, 0, 0, {}};
   const std::size_t n = problem.attributes.size();
   std::vector<std::vector<double>> starts;
   std::vector<double> file(n);
@@ -226,7 +229,10 @@ std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem) {
       start[i] = (s == 0 || i % 2 == 0) ? kStartShares[s] : 1 - kStartShares[s];
     starts.push_back(start);
   }
-  for (const std::vector<double>& start : starts) LocalSearch(search, start);
+  for (std::size_t s = 0; s < starts.size(); ++s) {
+    search.start = s;
+    LocalSearch(search, starts[s]);
+  }
 
   std::optional<double> fileTime =
       SoloFinishTime(*problem.track, problem.car, problem.step, *problem.probes);
@@ -249,6 +255,7 @@ std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem) {
   result.fileTime = fileTime;
   result.fileLegal = fileLegal;
   result.evaluations = search.evaluations;
+  result.path = std::move(search.path);
   for (const RuleMargin& margin : RuleMargins(problem.rules, result.best))
     if (margin.excess / margin.scale > -kBindingShare) result.binding.push_back(margin);
   result.bestSpeed =

@@ -47,6 +47,14 @@ struct SearchRanges {
 };
 SearchRanges RangesOf(const OptimizeProblem& problem);
 
+// One car the search raced, in the order raced.
+struct SearchStep {
+  std::size_t start = 0;  // the local search it belongs to, from 0
+  std::vector<double> values;
+  std::optional<double> timeS;  // none: it did not finish
+  bool legal = false;           // it keeps every rule
+};
+
 struct OptimizeResult {
   Car best;
   std::vector<double> values;      // the searched attributes' values of the best car
@@ -56,7 +64,8 @@ struct OptimizeResult {
   double bestSpeed = 0;  // in/s at the finish
   // The rules the best car keeps with no room to spare.
   std::vector<RuleMargin> binding;
-  std::size_t evaluations = 0;  // cars raced
+  std::size_t evaluations = 0;   // cars raced
+  std::vector<SearchStep> path;  // every car raced, in order
 };
 
 // The fastest car within the ranges that keeps every rule: a bounded,

@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "car/car_attribute.h"
+#include "output/csv.h"
 
 namespace {
 
@@ -124,4 +125,32 @@ void WriteOptimizeTable(std::ostream& out, const OptimizeTableInput& input) {
 
 std::string NoLegalCarLine(const std::string& carName) {
   return "no car within the ranges keeps every rule and finishes: " + carName;
+}
+
+void WriteOptimizeCsv(std::ostream& out, const std::vector<OptimizeTableInput>& inputs) {
+  std::string text;
+  CsvRow header(text);
+  header.Texts({"car", "search", "step"});
+  // The attributes are the same for every car.
+  if (!inputs.empty()) {
+    for (const SearchedAttribute& searched : inputs.front().problem->attributes) {
+      std::string name = CarAttributeName(searched.attribute);
+      const std::string_view unit = CarAttributeUnit(searched.attribute.property);
+      if (!unit.empty()) name += "_" + std::string(unit);
+      header.Text(name);
+    }
+  }
+  header.Texts({"time_s", "legal"});
+  header.End();
+  for (const OptimizeTableInput& input : inputs) {
+    std::size_t step = 0;
+    for (const SearchStep& s : input.result->path) {
+      CsvRow row(text);
+      row.Text(input.carName).Count(s.start + 1).Count(++step);
+      for (const double value : s.values) row.Number(value);
+      row.Number(s.timeS).Text(s.legal ? "yes" : "no");
+      row.End();
+    }
+  }
+  out << text;
 }

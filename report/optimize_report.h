@@ -24,6 +24,11 @@ struct OptimizeTableInput {
 // centre of mass went.
 void WriteOptimizeTable(std::ostream& out, const OptimizeTableInput& input);
 
+// The path of the searches as CSV (--csv), a row for every car raced:
+// the car, the local search and the step within the searches, each
+// attribute's value, the finish time and whether the car keeps the rules.
+void WriteOptimizeCsv(std::ostream& out, const std::vector<OptimizeTableInput>& inputs);
+
 // The line said when no car within the ranges keeps the rules and
 // finishes.
 std::string NoLegalCarLine(const std::string& carName);

@@ -116,9 +116,24 @@ TEST(OptimizeRun, TheBestCarsFileRacesToThePrintedTime) {
   SearchFolder s;
   const Outcome o = s.scratch.Run(
       "$RACE --optimize weight --optimize body.CMx --rules club.xml --car Blue "
-      "--write-race best.xml race.xml");
+      "--write-race best.xml --csv path.csv race.xml");
   ASSERT_EQ(o.status, 0) << o.err;
   const std::string printed = PrintedBestTime(o.out);
+  // The best car is the fastest legal car of the search's path.
+  std::istringstream path(ReadFile(s.scratch / "path.csv"));
+  std::string row;
+  std::getline(path, row);
+  EXPECT_EQ(row, "car,search,step,weight_oz,body.CMx_in,time_s,legal\r");
+  double fastestLegal = 1e9;
+  while (std::getline(path, row)) {
+    if (!row.ends_with(",yes\r")) continue;
+    const std::size_t end = row.rfind(',');
+    const std::size_t begin = row.rfind(',', end - 1) + 1;
+    fastestLegal = std::min(fastestLegal, std::stod(row.substr(begin, end - begin)));
+  }
+  char fastest[32];
+  std::snprintf(fastest, sizeof fastest, "%.4f", fastestLegal);
+  EXPECT_EQ(printed, fastest);
   ASSERT_FALSE(printed.empty()) << o.out;
   const Outcome raced = s.scratch.Run("$RACE --csv best.csv best.xml");
   ASSERT_EQ(raced.status, 0) << raced.err;

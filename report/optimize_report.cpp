@@ -27,7 +27,11 @@ constexpr double kBindingGainS = 5e-6;
 std::string Label(const CarAttribute& attribute) {
   const std::string_view unit = CarAttributeUnit(attribute.property);
   std::string label = CarAttributeName(attribute);
-  if (!unit.empty()) label += " (" + std::string(unit) + ")";
+  if (!unit.empty()) {
+    label += " (";
+    label += unit;
+    label += ')';
+  }
   return label;
 }
 
@@ -60,9 +64,13 @@ void AppendBalancePoint(std::string& out, const OptimizeProblem& problem, const 
                                  });
   if (!moves) return;
   const BodyProfile body = best.GetBodyProfile();
-  out += "Balance point of the best car: " + Fixed(body.CMx, 2) + " in ahead of the rear axle, " +
-         Fixed(body.nose + body.base - body.CMx, 2) + " in behind the nose;\n" +
-         Fixed(100 * FrontShare(best), 1) + " % of the weight on the front axle.\n";
+  out += "Balance point of the best car: ";
+  out += Fixed(body.CMx, 2);
+  out += " in ahead of the rear axle, ";
+  out += Fixed(body.nose + body.base - body.CMx, 2);
+  out += " in behind the nose;\n";
+  out += Fixed(100 * FrontShare(best), 1);
+  out += " % of the weight on the front axle.\n";
 }
 
 }  // namespace
@@ -73,8 +81,11 @@ void WriteOptimizeTable(std::ostream& out, const OptimizeTableInput& input) {
   std::string text = "The fastest car";
   text += input.rulesFile ? " that keeps the rules of " + *input.rulesFile : " within the ranges";
   text += ": " + input.carName + "\n";
-  text += "Each attribute found to " + ShortestStr(kSearchTolerance) + " of its range; " +
-          IntToStr(static_cast<long long>(result.evaluations)) + " cars raced.\n\n";
+  text += "Each attribute found to ";
+  text += ShortestStr(kSearchTolerance);
+  text += " of its range; ";
+  text += IntToStr(static_cast<long long>(result.evaluations));
+  text += " cars raced.\n\n";
   AppendRow(text, "Attribute", "File's car", "Best car", "Range searched");
   for (std::size_t i = 0; i < problem.attributes.size(); ++i) {
     const CarAttribute& attribute = problem.attributes[i].attribute;
@@ -90,8 +101,11 @@ void WriteOptimizeTable(std::ostream& out, const OptimizeTableInput& input) {
   if (result.fileTime) {
     const double gainS = *result.fileTime - result.bestTime;
     const double carLengths = gainS * result.bestSpeed / result.best.Box().length;
-    text += "Gain at the finish: " + Fixed(gainS * kMillisecondsPerSecond, kGainDecimals) +
-            " ms, " + Fixed(carLengths, kLengthDecimals) + " car lengths.\n";
+    text += "Gain at the finish: ";
+    text += Fixed(gainS * kMillisecondsPerSecond, kGainDecimals);
+    text += " ms, ";
+    text += Fixed(carLengths, kLengthDecimals);
+    text += " car lengths.\n";
   }
   if (!result.fileLegal) {
     text += "The file's car breaks the rules:";
@@ -136,7 +150,10 @@ void WriteOptimizeCsv(std::ostream& out, const std::vector<OptimizeTableInput>& 
     for (const SearchedAttribute& searched : inputs.front().problem->attributes) {
       std::string name = CarAttributeName(searched.attribute);
       const std::string_view unit = CarAttributeUnit(searched.attribute.property);
-      if (!unit.empty()) name += "_" + std::string(unit);
+      if (!unit.empty()) {
+        name += '_';
+        name += unit;
+      }
       header.Text(name);
     }
   }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <memory>
@@ -669,6 +670,12 @@ class Program {
                                          " - writes to standard output, where the search's "
                                          "table goes; give " +
                                          option + " a file name");
+      }
+      // The rules file is read, never written over.
+      std::error_code unknown;
+      if (plan.rules && std::filesystem::equivalent(o.file, *plan.rules, unknown)) {
+        return Fail(kExitLoadFailed, OptionFlag(o.option) + " " + o.file +
+                                         " is the rules file; give another file name");
       }
       outputs.Add(o.option, o.file);
     }

@@ -66,6 +66,8 @@ TEST(OptimizeRun, ErrorsSayWhyExitTwoAndWriteNothing) {
        "race: --optimize: \"wieght\" is no attribute of a car (did you mean \"weight\"?); see "
        "race --help\n"},
       {"", "--rules club.xml", "race: --rules sets the rules of --optimize, which is not given"},
+      {"<weight most=\"5\" />", "--optimize weight --rules club.xml --csv ./club.xml",
+       "race: --csv ./club.xml is the rules file; give another file name\n"},
       {"", "--optimize weight=3:5 --vary weight=3:5:1",
        "race: --optimize is a run of its own; give it without --vary"},
   };

@@ -377,14 +377,14 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .name = "rules",
      .argument = "FILE",
      .argumentMeaning = kFileName,
-     .modes = Mode::kOptimize,
-     .refusal = "sets the rules of --optimize, which is not given",
+     .modes = Modes(Mode::kOptimize) | Mode::kVary,
+     .refusal = "sets the rules of --optimize or --vary, neither of which is given",
      // Told before the outputs: a file of rules says what the run was meant to be.
      .refusalRank = 0,
      .group = HelpGroup::kStudy,
-     .help = "the club's rules that --optimize keeps: limits of the\n"
-             "weight, size, wheelbase and front share (see\n"
-             "rules/example_rules.xml)",
+     .help = "the club's rules that --optimize keeps and --vary marks\n"
+             "its variants by: limits of the weight, size, wheelbase\n"
+             "and front share (see rules/example_rules.xml)",
      .take = TakeRules},
     {.id = OptionId::kHelp,
      .name = "help",

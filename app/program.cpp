@@ -555,6 +555,8 @@ class Program {
   // report, and the files its options name.
   int StudyRace(Race& race, const RaceSource& file, const RunPlan& plan,
                 const std::vector<std::size_t>& lanes) {
+    Rules rules;
+    if (const int status = ReadRulesFile(plan, rules); status != kExitOk) return status;
     RunOutputs outputs;
     if (const int status = OpenStudyOutputs(race, file, plan, lanes, outputs); status != kExitOk) {
       return status;
@@ -566,7 +568,7 @@ class Program {
       PrintReasons(race, file);
       return kExitOk;
     }
-    RunAndWriteStudy(race, file, plan, lanes, outputs);
+    RunAndWriteStudy(race, file, plan, lanes, outputs, rules);
     if (const auto problem = outputs.PrepareAll()) return Fail(problem->status, problem->line);
     if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);
     return kExitOk;
@@ -610,7 +612,8 @@ class Program {
   // Runs the study, showing the lane it is at on a terminal, and writes its
   // table and the files its options name.
   void RunAndWriteStudy(Race& race, const RaceSource& file, const RunPlan& plan,
-                        const std::vector<std::size_t>& lanes, RunOutputs& outputs) {
+                        const std::vector<std::size_t>& lanes, RunOutputs& outputs,
+                        const Rules& rules) {
     std::optional<ProgressLine> progress;
     const LaneProgress show = ShowProgress(progress);
     if (plan.mode == Mode::kSensitivity) {
@@ -619,8 +622,9 @@ class Program {
       WriteSensitivityTable(out_, table);
       WriteTo(outputs.Get(OptionId::kCsv), [&](std::ostream& o) { WriteSensitivityCsv(o, table); });
     } else {
-      const StudyTable table = RunStudy(race, lanes, plan.vary, show, pool_.get());
+      StudyTable table = RunStudy(race, lanes, plan.vary, show, pool_.get());
       progress.reset();
+      if (plan.rules) MarkBrokenRules(race, plan.vary, rules, table);
       WriteStudyTable(out_, table);
       WriteTo(outputs.Get(OptionId::kCsv), [&](std::ostream& o) { WriteStudyCsv(o, table); });
       WriteTo(outputs.Get(OptionId::kHtml), [&](std::ostream& o) {
@@ -632,7 +636,20 @@ class Program {
     }
   }
 
-  // Reads the rules file of --optimize; none without --rules. A file that
+  // Notes in each row of a study the rules its variant breaks.
+  static void MarkBrokenRules(const Race& race, const std::vector<StudyAxis>& axes,
+                              const Rules& rules, StudyTable& table) {
+    for (StudyRow& row : table.rows) {
+      Car car = *race.Lanes().NodeAt(row.lane)->run->GetCar();
+      for (std::size_t a = 0; a < axes.size(); ++a) car.Set(axes[a].attribute, row.values[a]);
+      for (const RuleMargin& margin : RuleMargins(rules, car)) {
+        if (margin.excess > 0) row.notes.push_back("breaks the rule " + margin.rule);
+      }
+    }
+  }
+
+  // Reads the rules file of --optimize or a --vary study; none without
+  // --rules. A file that
   // cannot be used stops the run before anything is written.
   int ReadRulesFile(const RunPlan& plan, Rules& rules) {
     if (!plan.rules) return kExitOk;

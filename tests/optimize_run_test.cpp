@@ -65,7 +65,8 @@ TEST(OptimizeRun, ErrorsSayWhyExitTwoAndWriteNothing) {
       {"", "--optimize wieght=3:5",
        "race: --optimize: \"wieght\" is no attribute of a car (did you mean \"weight\"?); see "
        "race --help\n"},
-      {"", "--rules club.xml", "race: --rules sets the rules of --optimize, which is not given"},
+      {"", "--rules club.xml",
+       "race: --rules sets the rules of --optimize or --vary, neither of which is given"},
       {"<weight most=\"5\" />", "--optimize weight --rules club.xml --csv ./club.xml",
        "race: --csv ./club.xml is the rules file; give another file name\n"},
       {"", "--optimize weight=3:5 --vary weight=3:5:1",
@@ -158,6 +159,24 @@ TEST(OptimizeRun, TheSameAnswerOnOneThreadAndOnEight) {
   ASSERT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(one.out, eight.out);
   EXPECT_EQ(ReadFile(s.scratch / "one.xml"), ReadFile(s.scratch / "eight.xml"));
+}
+
+TEST(OptimizeRun, AStudyMarksTheVariantsThatBreakARule) {
+  SearchFolder s;
+  const Outcome o =
+      s.scratch.Run("$RACE --vary weight=4.5:5.5:0.5 --rules club.xml --car Blue race.xml");
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::istringstream lines(o.out);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("Blue ")) rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), 4u) << o.out;
+  // The file's car, 4.5 and 5 oz keep the rules; 5.5 oz does not.
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].find("breaks the rule"), std::string::npos) << rows[i];
+  }
+  EXPECT_TRUE(rows.back().ends_with("breaks the rule weight at most 5 oz")) << rows.back();
 }
 
 }  // namespace

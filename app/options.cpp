@@ -377,14 +377,15 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .name = "rules",
      .argument = "FILE",
      .argumentMeaning = kFileName,
-     .modes = Modes(Mode::kOptimize) | Mode::kVary,
-     .refusal = "sets the rules of --optimize or --vary, neither of which is given",
+     .modes = Modes(Mode::kOptimize) | kStudyModes,
+     .refusal = "sets the rules of --optimize or a study, neither of which is given",
      // Told before the outputs: a file of rules says what the run was meant to be.
      .refusalRank = 0,
      .group = HelpGroup::kStudy,
-     .help = "the club's rules that --optimize keeps and --vary marks\n"
-             "its variants by: limits of the weight, size, wheelbase\n"
-             "and front share (see rules/example_rules.xml)",
+     .help = "the club's rules that --optimize keeps, --vary marks its\n"
+             "variants by and --sensitivity leaves out the changes by:\n"
+             "limits of the weight, size, wheelbase and front share\n"
+             "(see rules/example_rules.xml)",
      .take = TakeRules},
     {.id = OptionId::kHelp,
      .name = "help",

@@ -31,6 +31,7 @@
 #include "base/text.h"
 #include "base/thread_fit.h"
 #include "base/worker_pool.h"
+#include "car/design_change.h"
 #include "optimize/optimize.h"
 #include "optimize/rules.h"
 #include "output/output_path.h"
@@ -617,8 +618,9 @@ class Program {
     std::optional<ProgressLine> progress;
     const LaneProgress show = ShowProgress(progress);
     if (plan.mode == Mode::kSensitivity) {
-      const SensitivityTable table = RunSensitivity(race, lanes, show, pool_.get());
+      SensitivityTable table = RunSensitivity(race, lanes, show, pool_.get());
       progress.reset();
+      if (plan.rules) MarkChangesNotAllowed(race, rules, table);
       WriteSensitivityTable(out_, table);
       WriteTo(outputs.Get(OptionId::kCsv), [&](std::ostream& o) { WriteSensitivityCsv(o, table); });
     } else {
@@ -633,6 +635,26 @@ class Program {
       WriteTo(outputs.Get(OptionId::kWriteRace), [&](std::ostream& o) {
         WriteRaceFile(o, StudyRaceFrame(race), StudyCars(race, lanes, plan.vary));
       });
+    }
+  }
+
+  // Marks each change of the sensitivity that would make the car break a
+  // rule it keeps, and puts those after the changes allowed.
+  static void MarkChangesNotAllowed(const Race& race, const Rules& rules, SensitivityTable& table) {
+    for (SensitivityCar& entry : table.cars) {
+      const Car& car = *race.Lanes().NodeAt(entry.lane)->run->GetCar();
+      const std::vector<RuleMargin> before = RuleMargins(rules, car);
+      for (SensitivityRow& row : entry.rows) {
+        for (const DesignChange& change : DesignChanges(true)) {
+          if (row.change != change.label) continue;
+          const std::vector<RuleMargin> after = RuleMargins(rules, ChangedCar(car, change, 1));
+          for (std::size_t r = 0; r < after.size() && !row.notAllowed; ++r) {
+            if (after[r].excess > 0 && before[r].excess <= 0) row.notAllowed = after[r].rule;
+          }
+        }
+      }
+      std::stable_partition(entry.rows.begin(), entry.rows.end(),
+                            [](const SensitivityRow& row) { return !row.notAllowed; });
     }
   }
 

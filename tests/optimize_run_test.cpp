@@ -66,7 +66,7 @@ TEST(OptimizeRun, ErrorsSayWhyExitTwoAndWriteNothing) {
        "race: --optimize: \"wieght\" is no attribute of a car (did you mean \"weight\"?); see "
        "race --help\n"},
       {"", "--rules club.xml",
-       "race: --rules sets the rules of --optimize or --vary, neither of which is given"},
+       "race: --rules sets the rules of --optimize or a study, neither of which is given"},
       {"<weight most=\"5\" />", "--optimize weight --rules club.xml --csv ./club.xml",
        "race: --csv ./club.xml is the rules file; give another file name\n"},
       {"", "--optimize weight=3:5 --vary weight=3:5:1",
@@ -177,6 +177,32 @@ TEST(OptimizeRun, AStudyMarksTheVariantsThatBreakARule) {
     EXPECT_EQ(rows[i].find("breaks the rule"), std::string::npos) << rows[i];
   }
   EXPECT_TRUE(rows.back().ends_with("breaks the rule weight at most 5 oz")) << rows.back();
+}
+
+TEST(OptimizeRun, TheSensitivityLeavesOutTheChangesTheRulesForbid) {
+  // Blue weighs 4.5 oz: a tenth more is allowed under 5 oz, not under 4.5.
+  struct Case {
+    const char* rules;
+    bool allowed;
+  };
+  for (const Case c :
+       {Case{"<weight most=\"5\" />", true}, Case{"<weight most=\"4.5\" />", false}}) {
+    SearchFolder s(c.rules);
+    const Outcome o = s.scratch.Run("$RACE --sensitivity --rules club.xml --car Blue race.xml");
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::istringstream lines(o.out);
+    std::string weight;
+    std::string last;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("weight +0.1 oz") != std::string::npos) weight = line;
+      if (!line.empty()) last = line;
+    }
+    const bool forbidden =
+        weight.ends_with("not allowed by the rules: weight at most 4.5 oz") && weight == last;
+    EXPECT_EQ(forbidden, !c.allowed) << o.out;
+    // A ranked change has its place before it.
+    EXPECT_EQ(weight.find('.') < weight.find("weight"), c.allowed) << weight;
+  }
 }
 
 }  // namespace

@@ -2,10 +2,18 @@
 #define RACE_BASE_MESSAGE_LOG_H_
 
 #include <optional>
-#include <ranges>
 #include <string>
 
 #include "base/string_list.h"
+
+// The messages of a log from the oldest: a pair of reverse iterators, kept
+// plain so that every compiler the project builds with takes it as a range.
+struct OldestFirstWalk {
+  StringList::const_reverse_iterator first;
+  StringList::const_reverse_iterator last;
+  StringList::const_reverse_iterator begin() const { return first; }
+  StringList::const_reverse_iterator end() const { return last; }
+};
 
 // The problems met while preparing and running a race. Nothing is printed
 // where a problem happens; the race that owns the log prints it as the
@@ -22,7 +30,7 @@ class MessageLog {
   // Every message in one walk, newest first as the accident report tells
   // them, or oldest first as they happened.
   const StringList& NewestFirst() const { return messages_; }
-  auto OldestFirst() const { return std::ranges::subrange(messages_.rbegin(), messages_.rend()); }
+  OldestFirstWalk OldestFirst() const { return {messages_.rbegin(), messages_.rend()}; }
   void Release() { messages_.Clear(); }
 
  private:

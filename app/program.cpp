@@ -740,8 +740,8 @@ class Program {
     for (const OptimizeProblem& problem : problems) {
       std::optional<OptimizeResult> result = Optimize(problem);
       if (!result) {
-        return Fail(kExitLoadFailed, file.Shown() + ": " + NoLegalCarLine(problem.car.Name()) +
-                                         "; nothing was written");
+        return Fail(kExitLoadFailed,
+                    file.Shown() + ": " + NoLegalCarLine(problem) + "; nothing was written");
       }
       result->best.SetName(problem.car.Name());
       results.push_back(std::move(*result));

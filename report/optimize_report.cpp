@@ -137,8 +137,17 @@ void WriteOptimizeTable(std::ostream& out, const OptimizeTableInput& input) {
   out << text;
 }
 
-std::string NoLegalCarLine(const std::string& carName) {
-  return "no car within the ranges keeps every rule and finishes: " + carName;
+std::string NoLegalCarLine(const OptimizeProblem& problem) {
+  std::string line = "no car within the ranges keeps every rule and finishes: ";
+  line += problem.car.Name();
+  std::string broken;
+  for (const RuleMargin& margin : RuleMargins(problem.rules, problem.car)) {
+    if (margin.excess <= 0) continue;
+    broken += broken.empty() ? " (the file's car breaks: " : "; ";
+    broken += margin.rule;
+  }
+  if (!broken.empty()) line += broken + ")";
+  return line;
 }
 
 void WriteOptimizeCsv(std::ostream& out, const std::vector<OptimizeTableInput>& inputs) {

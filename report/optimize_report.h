@@ -30,7 +30,7 @@ void WriteOptimizeTable(std::ostream& out, const OptimizeTableInput& input);
 void WriteOptimizeCsv(std::ostream& out, const std::vector<OptimizeTableInput>& inputs);
 
 // The line said when no car within the ranges keeps the rules and
-// finishes.
-std::string NoLegalCarLine(const std::string& carName);
+// finishes, with the rules the file's car breaks.
+std::string NoLegalCarLine(const OptimizeProblem& problem);
 
 #endif  // RACE_REPORT_OPTIMIZE_REPORT_H_

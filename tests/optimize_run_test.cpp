@@ -52,8 +52,8 @@ TEST(OptimizeRun, ErrorsSayWhyExitTwoAndWriteNothing) {
        "race: club.xml:1:1: no car keeps the rule \"wheelbase\": least 5 is above most 4\n"},
       // Neither car is 6 in long, and the search does not move the length.
       {"<length most=\"6\" />", "--optimize weight=3:6 --rules club.xml",
-       "race: race.xml: no car within the ranges keeps every rule and finishes: Blue; nothing "
-       "was written\n"},
+       "race: race.xml: no car within the ranges keeps every rule and finishes: Blue (the "
+       "file's car breaks: length at most 6 in); nothing was written\n"},
       {"<weight most=\"3\" />", "--optimize weight=4:6 --rules club.xml",
        "race: --optimize weight: the rules allow no value in the range (car Blue)\n"},
       {"", "--optimize shape.aero",

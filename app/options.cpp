@@ -163,9 +163,13 @@ std::string TakeOptimize(const OptionEntry&, std::string_view text, RunPlan& pla
     searched.to = to;
   }
   for (const SearchedAttribute& other : plan.optimize) {
-    if (other.attribute.property == attribute->property &&
-        other.attribute.pairs == attribute->pairs) {
-      return "--optimize " + std::string(name) + " is given twice";
+    const CarAttribute& a = other.attribute;
+    if (a.property != attribute->property) continue;
+    if (a.pairs == attribute->pairs) return "--optimize " + std::string(name) + " is given twice";
+    // A pair's number is searched once: alone, or with both pairs.
+    if (a.pairs == Pairs::kBoth || attribute->pairs == Pairs::kBoth) {
+      return "--optimize " + std::string(name) + " changes what --optimize " + CarAttributeName(a) +
+             " changes";
     }
   }
   plan.optimize.push_back(searched);

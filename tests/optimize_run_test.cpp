@@ -65,6 +65,9 @@ TEST(OptimizeRun, ErrorsSayWhyExitTwoAndWriteNothing) {
       {"", "--optimize wieght=3:5",
        "race: --optimize: \"wieght\" is no attribute of a car (did you mean \"weight\"?); see "
        "race --help\n"},
+      {"", "--optimize geo.radius=0.5:2 --optimize front.geo.radius=0.5:2",
+       "race: --optimize front.geo.radius changes what --optimize geo.radius changes; see race "
+       "--help\n"},
       {"", "--rules club.xml",
        "race: --rules sets the rules of --optimize or a study, neither of which is given"},
       {"<weight most=\"5\" />", "--optimize weight --rules club.xml --csv ./club.xml",

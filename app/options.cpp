@@ -12,6 +12,8 @@
 #include "base/nearest_name.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
+#include "car/car_attribute.h"
+#include "racefile/attribute_lookup.h"
 
 namespace {
 
@@ -131,6 +133,55 @@ std::string TakeNoFinish(const OptionEntry&, std::string_view text, RunPlan& pla
   return {};
 }
 
+// "ATTRIBUTE" or "ATTRIBUTE=FROM:TO".
+std::string TakeOptimize(const OptionEntry&, std::string_view text, RunPlan& plan) {
+  const std::size_t equals = text.find('=');
+  const std::string_view name = text.substr(0, equals);
+  const std::optional<CarAttribute> attribute = ParseCarAttribute(name);
+  if (!attribute) {
+    std::string message = "--optimize: \"" + Printable(name) + "\" is no attribute of a car";
+    const std::vector<std::string> names = CarAttributeNames();
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    if (const auto near = NearestName(name, views)) {
+      message += " (did you mean \"" + std::string(*near) + "\"?)";
+    }
+    return message;
+  }
+  SearchedAttribute searched{*attribute, std::nullopt, std::nullopt};
+  if (equals != std::string_view::npos) {
+    const std::string_view range = text.substr(equals + 1);
+    const std::size_t colon = range.find(':');
+    const std::optional<double> from =
+        colon == std::string_view::npos ? std::nullopt : ParseReal(range.substr(0, colon));
+    const std::optional<double> to =
+        colon == std::string_view::npos ? std::nullopt : ParseReal(range.substr(colon + 1));
+    if (!from || !to || *from >= *to) {
+      return "--optimize " + std::string(name) + ": the range is FROM:TO, two numbers, the " +
+             "first the smaller, not \"" + Printable(range) + "\"";
+    }
+    searched.from = from;
+    searched.to = to;
+  }
+  for (const SearchedAttribute& other : plan.optimize) {
+    const CarAttribute& a = other.attribute;
+    if (a.property != attribute->property) continue;
+    if (a.pairs == attribute->pairs) return "--optimize " + std::string(name) + " is given twice";
+    // A pair's number is searched once: alone, or with both pairs.
+    if (a.pairs == Pairs::kBoth || attribute->pairs == Pairs::kBoth) {
+      return "--optimize " + std::string(name) + " changes what --optimize " + CarAttributeName(a) +
+             " changes";
+    }
+  }
+  plan.optimize.push_back(searched);
+  return {};
+}
+
+std::string TakeRules(const OptionEntry&, std::string_view file, RunPlan& plan) {
+  if (plan.rules) return "--rules is given twice";
+  plan.rules = std::string(file);
+  return {};
+}
+
 constexpr const char* kFileName = "a file name";
 
 // Every option, in the order of the help. The line of help goes in the
@@ -170,7 +221,7 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .argument = "FILE",
      .argumentMeaning = kFileName,
      .output = true,
-     .modes = Modes(Mode::kRace) | kStudyModes | Mode::kFit,
+     .modes = Modes(Mode::kRace) | kStudyModes | Mode::kFit | Mode::kOptimize,
      .help = "write every record of the report as CSV, one row each,\n"
              "with the car's ideal time and efficiency at the finish",
      .take = TakeOutput},
@@ -241,8 +292,8 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .name = "car",
      .argument = "NAME",
      .argumentMeaning = "a car's name",
-     .modes = kStudyModes,
-     .refusal = "names the car of a study; give --vary or --sensitivity",
+     .modes = kStudyModes | Mode::kOptimize,
+     .refusal = "names the car of a study; give --vary, --sensitivity or --optimize",
      .refusalRank = 5,
      .fitRefusal = "names the car of a study, and --fit fits every car the times file names",
      .group = HelpGroup::kStudy,
@@ -253,9 +304,9 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .argument = "FILE",
      .argumentMeaning = kFileName,
      .output = true,
-     .modes = Modes(Mode::kVary) | Mode::kFit,
-     .refusal = "writes the variants of --vary or the fitted cars of --fit, neither of which "
-                "is given",
+     .modes = Modes(Mode::kVary) | Mode::kFit | Mode::kOptimize,
+     .refusal = "writes the variants of --vary, the fitted cars of --fit or the best cars of "
+                "--optimize, none of which is given",
      .refusalRank = 4,
      .group = HelpGroup::kStudy,
      .help = "also write the variants of --vary as a race file\n"
@@ -316,6 +367,30 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
                  "--html FILE a page of the measured against the fitted\n"
                  "times, --write-race FILE the race file of the fitted cars",
      .take = TakeNoFinish},
+    {.id = OptionId::kOptimize,
+     .name = "optimize",
+     .argument = "ATTRIBUTE[=FROM:TO]",
+     .argumentMeaning = "ATTRIBUTE[=FROM:TO]",
+     .modes = Mode::kOptimize,
+     .group = HelpGroup::kStudy,
+     .help = "search ATTRIBUTE (one of --vary's; repeat for more) for\n"
+             "the fastest car that keeps the rules, within FROM:TO or\n"
+             "the rules' limits; each found to a thousandth of its range",
+     .take = TakeOptimize},
+    {.id = OptionId::kRules,
+     .name = "rules",
+     .argument = "FILE",
+     .argumentMeaning = kFileName,
+     .modes = Modes(Mode::kOptimize) | kStudyModes,
+     .refusal = "sets the rules of --optimize or a study, neither of which is given",
+     // Told before the outputs: a file of rules says what the run was meant to be.
+     .refusalRank = 0,
+     .group = HelpGroup::kStudy,
+     .help = "the club's rules that --optimize keeps, --vary marks its\n"
+             "variants by and --sensitivity leaves out the changes by:\n"
+             "limits of the weight, size, wheelbase and front share\n"
+             "(see rules/example_rules.xml)",
+     .take = TakeRules},
     {.id = OptionId::kHelp,
      .name = "help",
      .letter = 'h',
@@ -481,6 +556,14 @@ std::string ResolveMode(RunPlan& plan) {
   const bool sensitivity = plan.Gives(OptionId::kSensitivity);
   const bool check = plan.Gives(OptionId::kCheck);
   const bool fit = plan.Gives(OptionId::kFit);
+  const bool optimize = plan.Gives(OptionId::kOptimize);
+  if (optimize && (vary || sensitivity || check || fit)) {
+    return OptionFlag(OptionId::kOptimize) + " is a run of its own; give it without " +
+           OptionFlag(vary          ? OptionId::kVary
+                      : sensitivity ? OptionId::kSensitivity
+                      : fit         ? OptionId::kFit
+                                    : OptionId::kCheck);
+  }
   if (fit && (vary || sensitivity)) {
     return OptionFlag(OptionId::kFit) + " and " +
            OptionFlag(vary ? OptionId::kVary : OptionId::kSensitivity) +
@@ -495,7 +578,8 @@ std::string ResolveMode(RunPlan& plan) {
   if ((vary || sensitivity) && check) {
     return OptionFlag(OptionId::kCheck) + " races nothing, and a study races";
   }
-  plan.mode = fit           ? Mode::kFit
+  plan.mode = optimize      ? Mode::kOptimize
+              : fit         ? Mode::kFit
               : vary        ? Mode::kVary
               : sensitivity ? Mode::kSensitivity
               : check       ? Mode::kCheck

@@ -12,6 +12,7 @@
 #include "app/study_axis.h"
 #include "fit/fit.h"
 #include "fit/measured_times.h"
+#include "optimize/optimize.h"
 
 // What a command line runs once its options are read.
 enum class Mode : unsigned {
@@ -26,6 +27,8 @@ enum class Mode : unsigned {
   kCheck = 1u << 3,
   // The race's cars and track fitted to measured finish times (--fit).
   kFit = 1u << 4,
+  // The search for the fastest car that keeps a club's rules (--optimize).
+  kOptimize = 1u << 5,
 };
 
 // The runs an option applies to.
@@ -42,7 +45,8 @@ class Modes {
 };
 
 inline constexpr Modes kStudyModes = Modes(Mode::kVary) | Mode::kSensitivity;
-inline constexpr Modes kEveryMode = Modes(Mode::kRace) | kStudyModes | Mode::kCheck | Mode::kFit;
+inline constexpr Modes kEveryMode =
+    Modes(Mode::kRace) | kStudyModes | Mode::kCheck | Mode::kFit | Mode::kOptimize;
 
 // Every option of the command line, in the order of the option table.
 enum class OptionId : unsigned {
@@ -63,6 +67,8 @@ enum class OptionId : unsigned {
   kFitParam,
   kMatch,
   kNoFinish,
+  kOptimize,
+  kRules,
   kHelp,
   kVersion,
   kCount,
@@ -97,6 +103,10 @@ struct RunPlan {
   std::vector<NamedOutput> outputs;
   // The attributes a --vary study varies, in the order given.
   std::vector<StudyAxis> vary;
+  // The attributes --optimize searches, in the order given.
+  std::vector<SearchedAttribute> optimize;
+  // The rules file of --optimize (--rules).
+  std::optional<std::string> rules;
   // Most threads to race on (--jobs); none: one for each of the machine's
   // cores.
   std::optional<std::size_t> jobs;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <thread>
+#include <variant>
 
 #include "app/findings.h"
 #include "app/fit_mode.h"
@@ -29,10 +31,14 @@
 #include "base/text.h"
 #include "base/thread_fit.h"
 #include "base/worker_pool.h"
+#include "car/design_change.h"
+#include "optimize/optimize.h"
+#include "optimize/rules.h"
 #include "output/output_path.h"
 #include "racefile/element_reader.h"
 #include "report/example_race.h"
 #include "report/lane_curve.h"
+#include "report/optimize_report.h"
 #include "report/race_file.h"
 #include "report/race_page.h"
 #include "report/records_csv.h"
@@ -275,6 +281,8 @@ class Program {
       case Mode::kVary:
       case Mode::kSensitivity:
         return StudyRace(race, file, plan, studied);
+      case Mode::kOptimize:
+        return OptimizeRace(race, file, plan);
       case Mode::kFit:
         return RunFit(race, file, plan,
                       {in_, out_, err_, settings_.opener, settings_.inputDescriptor,
@@ -330,6 +338,9 @@ class Program {
         return SensitivityLaneCount(studied.size(), RaceHasRub(race));
       case Mode::kVary:
         return StudyLaneCount(studied.size(), plan.vary);
+      case Mode::kOptimize:
+        // The search races one car after another, on this thread.
+        return 1;
       case Mode::kFit:
         // The variants a fit races at once are known only once the times
         // are read: as many threads as --jobs says or there are cores.
@@ -545,6 +556,8 @@ class Program {
   // report, and the files its options name.
   int StudyRace(Race& race, const RaceSource& file, const RunPlan& plan,
                 const std::vector<std::size_t>& lanes) {
+    Rules rules;
+    if (const int status = ReadRulesFile(plan, rules); status != kExitOk) return status;
     RunOutputs outputs;
     if (const int status = OpenStudyOutputs(race, file, plan, lanes, outputs); status != kExitOk) {
       return status;
@@ -556,7 +569,7 @@ class Program {
       PrintReasons(race, file);
       return kExitOk;
     }
-    RunAndWriteStudy(race, file, plan, lanes, outputs);
+    RunAndWriteStudy(race, file, plan, lanes, outputs, rules);
     if (const auto problem = outputs.PrepareAll()) return Fail(problem->status, problem->line);
     if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);
     return kExitOk;
@@ -600,17 +613,20 @@ class Program {
   // Runs the study, showing the lane it is at on a terminal, and writes its
   // table and the files its options name.
   void RunAndWriteStudy(Race& race, const RaceSource& file, const RunPlan& plan,
-                        const std::vector<std::size_t>& lanes, RunOutputs& outputs) {
+                        const std::vector<std::size_t>& lanes, RunOutputs& outputs,
+                        const Rules& rules) {
     std::optional<ProgressLine> progress;
     const LaneProgress show = ShowProgress(progress);
     if (plan.mode == Mode::kSensitivity) {
-      const SensitivityTable table = RunSensitivity(race, lanes, show, pool_.get());
+      SensitivityTable table = RunSensitivity(race, lanes, show, pool_.get());
       progress.reset();
+      if (plan.rules) MarkChangesNotAllowed(race, rules, table);
       WriteSensitivityTable(out_, table);
       WriteTo(outputs.Get(OptionId::kCsv), [&](std::ostream& o) { WriteSensitivityCsv(o, table); });
     } else {
-      const StudyTable table = RunStudy(race, lanes, plan.vary, show, pool_.get());
+      StudyTable table = RunStudy(race, lanes, plan.vary, show, pool_.get());
       progress.reset();
+      if (plan.rules) MarkBrokenRules(race, plan.vary, rules, table);
       WriteStudyTable(out_, table);
       WriteTo(outputs.Get(OptionId::kCsv), [&](std::ostream& o) { WriteStudyCsv(o, table); });
       WriteTo(outputs.Get(OptionId::kHtml), [&](std::ostream& o) {
@@ -620,6 +636,141 @@ class Program {
         WriteRaceFile(o, StudyRaceFrame(race), StudyCars(race, lanes, plan.vary));
       });
     }
+  }
+
+  // Marks each change of the sensitivity that would make the car break a
+  // rule it keeps, and puts those after the changes allowed.
+  static void MarkChangesNotAllowed(const Race& race, const Rules& rules, SensitivityTable& table) {
+    for (SensitivityCar& entry : table.cars) {
+      const Car& car = *race.Lanes().NodeAt(entry.lane)->run->GetCar();
+      const std::vector<RuleMargin> before = RuleMargins(rules, car);
+      for (SensitivityRow& row : entry.rows) {
+        for (const DesignChange& change : DesignChanges(true)) {
+          if (row.change != change.label) continue;
+          const std::vector<RuleMargin> after = RuleMargins(rules, ChangedCar(car, change, 1));
+          for (std::size_t r = 0; r < after.size() && !row.notAllowed; ++r) {
+            if (after[r].excess > 0 && before[r].excess <= 0) row.notAllowed = after[r].rule;
+          }
+        }
+      }
+      std::stable_partition(entry.rows.begin(), entry.rows.end(),
+                            [](const SensitivityRow& row) { return !row.notAllowed; });
+    }
+  }
+
+  // Notes in each row of a study the rules its variant breaks.
+  static void MarkBrokenRules(const Race& race, const std::vector<StudyAxis>& axes,
+                              const Rules& rules, StudyTable& table) {
+    for (StudyRow& row : table.rows) {
+      Car car = *race.Lanes().NodeAt(row.lane)->run->GetCar();
+      for (std::size_t a = 0; a < axes.size(); ++a) car.Set(axes[a].attribute, row.values[a]);
+      for (const RuleMargin& margin : RuleMargins(rules, car)) {
+        if (margin.excess > 0) row.notes.push_back("breaks the rule " + margin.rule);
+      }
+    }
+  }
+
+  // Reads the rules file of --optimize or a --vary study; none without
+  // --rules. A file that
+  // cannot be used stops the run before anything is written.
+  int ReadRulesFile(const RunPlan& plan, Rules& rules) {
+    if (!plan.rules) return kExitOk;
+    std::ifstream in(*plan.rules);
+    if (!in)
+      return Fail(kExitIoFailure,
+                  "cannot open the rules file " + *plan.rules + ": " + Reason(errno));
+    std::variant<Rules, RulesError> read = ReadRules(in, *plan.rules);
+    if (const RulesError* error = std::get_if<RulesError>(&read)) {
+      return Fail(kExitLoadFailed, error->message);
+    }
+    rules = std::get<Rules>(read);
+    return kExitOk;
+  }
+
+  // The search for the fastest car that keeps the rules, for each car the
+  // run is about, one after the other: its table on standard output, and
+  // the best cars as a race file for --write-race. Every car is searched
+  // before anything is written, so that a car without a legal variant
+  // leaves every file as it was.
+  int OptimizeRace(Race& race, const RaceSource& file, const RunPlan& plan) {
+    Rules rules;
+    if (const int status = ReadRulesFile(plan, rules); status != kExitOk) return status;
+    std::string error;
+    const std::optional<std::vector<std::size_t>> lanes = StudyLanes(race, plan.car, error);
+    if (!lanes) return Fail(kExitLoadFailed, "--car: " + file.Shown() + ": " + error);
+    if (lanes->empty()) {
+      return Fail(kExitLoadFailed, "--optimize: " + file.Shown() + ": the race has no cars");
+    }
+    RunOutputs outputs;
+    for (const RunPlan::NamedOutput& o : plan.outputs) {
+      if (o.file == kStandardOutputWord) {
+        const std::string option = OptionFlag(o.option);
+        return Fail(kExitLoadFailed, option +
+                                         " - writes to standard output, where the search's "
+                                         "table goes; give " +
+                                         option + " a file name");
+      }
+      // The rules file is read, never written over.
+      std::error_code unknown;
+      if (plan.rules && std::filesystem::equivalent(o.file, *plan.rules, unknown)) {
+        return Fail(kExitLoadFailed, OptionFlag(o.option) + " " + o.file +
+                                         " is the rules file; give another file name");
+      }
+      outputs.Add(o.option, o.file);
+    }
+    if (const auto problem = outputs.Check(Around("", "the search's table", file))) {
+      return Fail(problem->status, problem->line);
+    }
+    if (!race.TrackReady()) {
+      race.Run({}, {}, pool_.get());
+      race.WriteAccidentReport(out_);
+      PrintReasons(race, file);
+      return kExitOk;
+    }
+    std::vector<OptimizeProblem> problems;
+    for (const std::size_t lane : *lanes) {
+      const Car& car = *race.Lanes().NodeAt(lane)->run->GetCar();
+      problems.push_back(
+          {race.GetTrack(), car, race.Step(), &race.Report().Probes(), plan.optimize, rules});
+      if (const SearchRanges ranges = RangesOf(problems.back()); ranges.error) {
+        return Fail(kExitLoadFailed, *ranges.error + " (car " + car.Name() + ")");
+      }
+    }
+    std::vector<OptimizeResult> results;
+    for (const OptimizeProblem& problem : problems) {
+      std::optional<OptimizeResult> result = Optimize(problem);
+      if (!result) {
+        return Fail(kExitLoadFailed,
+                    file.Shown() + ": " + NoLegalCarLine(problem) + "; nothing was written");
+      }
+      result->best.SetName(problem.car.Name());
+      results.push_back(std::move(*result));
+    }
+    std::vector<Car> best;
+    for (const OptimizeResult& result : results) best.push_back(result.best);
+    if (outputs.Has(OptionId::kWriteRace)) {
+      if (const auto problem = RaceFileProblem(StudyRaceFrame(race), best)) {
+        return Fail(kExitLoadFailed,
+                    OptionFlag(OptionId::kWriteRace) + ": " + *problem + "; nothing was written");
+      }
+    }
+    if (const auto problem = outputs.Open(settings_.opener, out_)) {
+      return Fail(problem->status, problem->line);
+    }
+    std::vector<OptimizeTableInput> tables;
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+      tables.push_back({problems[i].car.Name(), plan.rules, &problems[i],
+                        RangesOf(problems[i]).ranges, &results[i],
+                        RelaxationGains(problems[i], results[i])});
+      if (i > 0) out_ << '\n';
+      WriteOptimizeTable(out_, tables.back());
+    }
+    WriteTo(outputs.Get(OptionId::kCsv), [&](std::ostream& o) { WriteOptimizeCsv(o, tables); });
+    WriteTo(outputs.Get(OptionId::kWriteRace),
+            [&](std::ostream& o) { WriteRaceFile(o, StudyRaceFrame(race), best); });
+    if (const auto problem = outputs.PrepareAll()) return Fail(problem->status, problem->line);
+    if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);
+    return kExitOk;
   }
 
   // What a race file of the study's variants keeps of the race: the track,

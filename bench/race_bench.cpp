@@ -24,9 +24,11 @@
 #include "app/race.h"
 #include "base/message_log.h"
 #include "base/text.h"
+#include "car/car_attribute.h"
 #include "fit/fit.h"
 #include "fit/fit_model.h"
 #include "lane/lane_run.h"
+#include "optimize/optimize.h"
 #include "racefile/element_reader.h"
 #include "report/car_profile.h"
 #include "report/report_writer.h"
@@ -143,6 +145,35 @@ void BM_RunDefaultLane(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(records);
 }
 BENCHMARK(BM_RunDefaultLane)->Unit(benchmark::kMicrosecond);
+
+// The search for the fastest legal default car over four attributes at
+// once, under rules like a club's: the weight up to its limit, the
+// wheelbase and the centre of mass between theirs, and the wheels' radius,
+// whose best lies inside its range. On one thread, as --optimize searches.
+void BM_OptimizeFourAttributes(benchmark::State& state) {
+  const std::unique_ptr<CatenaryTrack> track = DefaultTrack();
+  const std::unique_ptr<LaneRun> lane = DefaultLane(*track);
+  const ProbeList probes = DefaultProbes();
+  OptimizeProblem problem{track.get(), *lane->GetCar(), kStep, &probes, {}, {}};
+  problem.rules.weightMostOz = 5.5;
+  problem.rules.wheelbaseLeastIn = 3.5;
+  problem.rules.wheelbaseMostIn = 4.75;
+  problem.rules.frontShareLeast = 0.2;
+  problem.rules.lengthMostIn = 7;
+  problem.attributes = {{*ParseCarAttribute("weight"), 3, 6},
+                        {*ParseCarAttribute("body.base"), {}, {}},
+                        {*ParseCarAttribute("body.CMx"), 0, 4.75},
+                        {*ParseCarAttribute("geo.radius"), 0.4, 2}};
+  std::size_t raced = 0;
+  for (auto _ : state) {
+    const std::optional<OptimizeResult> result = Optimize(problem);
+    Require(result.has_value(), "the search finds no legal car");
+    raced = result->evaluations;
+    benchmark::DoNotOptimize(result->bestTime);
+  }
+  state.counters["cars"] = static_cast<double>(raced);
+}
+BENCHMARK(BM_OptimizeFourAttributes)->Unit(benchmark::kMillisecond);
 
 // Writing the results part of a default lane's section: every record.
 void BM_WriteLaneResults(benchmark::State& state) {

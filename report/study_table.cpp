@@ -189,10 +189,14 @@ void WriteSensitivityTable(std::ostream& out, const SensitivityTable& table) {
     std::size_t rank = 0;
     for (const SensitivityRow& row : car.rows) {
       std::string line = "  ";
-      Pad(line, row.effect ? IntToStr(static_cast<long long>(++rank)) + "." : "", 4);
+      const bool ranked = row.effect && !row.notAllowed;
+      Pad(line, ranked ? IntToStr(static_cast<long long>(++rank)) + "." : "", 4);
       line += "  " + row.change;
       line.append(width - row.change.size(), ' ');
-      if (row.effect) {
+      if (row.notAllowed) {
+        line += "   not allowed by the rules: ";
+        line += *row.notAllowed;
+      } else if (row.effect) {
         Pad(line, Signed(row.effect, 2) + " ms", 14);
         if (row.oneSided) line += "  (one-sided)";
       } else {
@@ -212,7 +216,7 @@ void WriteSensitivityCsv(std::ostream& out, const SensitivityTable& table) {
     for (const SensitivityRow& r : car.rows) {
       CsvRow row(text);
       row.Count(car.lane).Text(car.car);
-      if (r.effect) {
+      if (r.effect && !r.notAllowed) {
         row.Count(++rank);
       } else {
         row.Empty();

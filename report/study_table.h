@@ -69,6 +69,9 @@ struct SensitivityRow {
   std::string change;            // "weight +0.1 oz"
   std::optional<double> effect;  // ms of finish time the change makes; none when it cannot be had
   bool oneSided = false;         // only one side of the car's value could race
+  // The rule the change would break, given rules: it is left out of the
+  // ranking.
+  std::optional<std::string> notAllowed;
 };
 
 struct SensitivityCar {

@@ -68,9 +68,9 @@ TEST(SensitivityTable, RanksWhatCanBeHadAndMarksOneSidedDifferences) {
   car.lane = 2;
   car.car = "Wedge";
   car.time = 2.9473;
-  car.rows = {{"tread -0.001 (all wheels)", -8.22, false},
-              {"axle friction -0.01 (both axles)", -7.5, true},
-              {"CMh +0.1 in", std::nullopt, false}};
+  car.rows = {{"tread -0.001 (all wheels)", -8.22, false, std::nullopt},
+              {"axle friction -0.01 (both axles)", -7.5, true, std::nullopt},
+              {"CMh +0.1 in", std::nullopt, false, std::nullopt}};
   table.cars = {car, SensitivityCar{3, "Nil", std::nullopt, "its weight is 0 oz", {}}};
   std::ostringstream text;
   WriteSensitivityTable(text, table);

@@ -50,28 +50,6 @@ std::vector<FitParameterSpec> ParametersFor(const RunPlan& plan,
   return parameters;
 }
 
-// What a race file of the fitted cars keeps of the race: the track, the
-// step, the title and the probes.
-RaceFileFrame FrameOf(const Race& race) {
-  RaceFileFrame frame;
-  frame.step = race.Step();
-  frame.trackKind = race.TrackKind();
-  frame.track = race.GetTrack();
-  frame.title = race.Report().Title();
-  frame.probes = &race.Report().Probes();
-  return frame;
-}
-
-// Writes to an output through a stream, when the output is named.
-template <typename Writer>
-void WriteTo(Output* output, const Writer& write) {
-  if (output == nullptr) return;
-  OutputStreamBuf buffer(*output);
-  std::ostream stream(&buffer);
-  write(stream);
-  stream.flush();
-}
-
 // One fit, from the reading of the times to the last output.
 class FitRun {
  public:
@@ -125,7 +103,7 @@ class FitRun {
   // old one.
   int WriteAll(const FitProblem& problem, const FitResult& result, RunOutputs& outputs) {
     if (outputs.Has(OptionId::kWriteRace)) {
-      if (const auto problemOfFile = RaceFileProblem(FrameOf(race_), FitRaceCars(result))) {
+      if (const auto problemOfFile = RaceFileProblem(RaceFileFrameOf(race_), FitRaceCars(result))) {
         return Fail(kExitLoadFailed, OptionFlag(OptionId::kWriteRace) + ": " + *problemOfFile +
                                          "; nothing was written");
       }
@@ -137,7 +115,7 @@ class FitRun {
                        measured_});
     });
     WriteTo(outputs.Get(OptionId::kWriteRace),
-            [&](std::ostream& o) { WriteFitRaceFile(o, FrameOf(race_), result); });
+            [&](std::ostream& o) { WriteFitRaceFile(o, RaceFileFrameOf(race_), result); });
     if (const auto problemOfOutput = outputs.PrepareAll()) {
       return Fail(problemOfOutput->status, problemOfOutput->line);
     }

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,5 +74,15 @@ class RunOutputs {
   };
   std::vector<Named> outputs_;
 };
+
+// Writes to an output through a stream, when the output is named.
+template <typename Writer>
+void WriteTo(Output* output, const Writer& write) {
+  if (output == nullptr) return;
+  OutputStreamBuf buffer(*output);
+  std::ostream stream(&buffer);
+  write(stream);
+  stream.flush();
+}
 
 #endif  // RACE_APP_OUTPUTS_H_

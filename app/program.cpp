@@ -599,7 +599,7 @@ class Program {
     // study runs.
     if (outputs.Has(OptionId::kWriteRace)) {
       if (const auto problem =
-              RaceFileProblem(StudyRaceFrame(race), StudyCars(race, lanes, plan.vary))) {
+              RaceFileProblem(RaceFileFrameOf(race), StudyCars(race, lanes, plan.vary))) {
         return Fail(kExitLoadFailed,
                     OptionFlag(OptionId::kWriteRace) + ": " + *problem + "; nothing was written");
       }
@@ -633,7 +633,7 @@ class Program {
         WriteStudyPage(o, {race.Report().Title(), file.Shown(), table});
       });
       WriteTo(outputs.Get(OptionId::kWriteRace), [&](std::ostream& o) {
-        WriteRaceFile(o, StudyRaceFrame(race), StudyCars(race, lanes, plan.vary));
+        WriteRaceFile(o, RaceFileFrameOf(race), StudyCars(race, lanes, plan.vary));
       });
     }
   }
@@ -749,7 +749,7 @@ class Program {
     std::vector<Car> best;
     for (const OptimizeResult& result : results) best.push_back(result.best);
     if (outputs.Has(OptionId::kWriteRace)) {
-      if (const auto problem = RaceFileProblem(StudyRaceFrame(race), best)) {
+      if (const auto problem = RaceFileProblem(RaceFileFrameOf(race), best)) {
         return Fail(kExitLoadFailed,
                     OptionFlag(OptionId::kWriteRace) + ": " + *problem + "; nothing was written");
       }
@@ -767,32 +767,10 @@ class Program {
     }
     WriteTo(outputs.Get(OptionId::kCsv), [&](std::ostream& o) { WriteOptimizeCsv(o, tables); });
     WriteTo(outputs.Get(OptionId::kWriteRace),
-            [&](std::ostream& o) { WriteRaceFile(o, StudyRaceFrame(race), best); });
+            [&](std::ostream& o) { WriteRaceFile(o, RaceFileFrameOf(race), best); });
     if (const auto problem = outputs.PrepareAll()) return Fail(problem->status, problem->line);
     if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);
     return kExitOk;
-  }
-
-  // What a race file of the study's variants keeps of the race: the track,
-  // the step, the title and the probes; the report goes to standard output.
-  static RaceFileFrame StudyRaceFrame(const Race& race) {
-    RaceFileFrame frame;
-    frame.step = race.Step();
-    frame.trackKind = race.TrackKind();
-    frame.track = race.GetTrack();
-    frame.title = race.Report().Title();
-    frame.probes = &race.Report().Probes();
-    return frame;
-  }
-
-  // Writes to an output through a stream, when the output is named.
-  template <typename Writer>
-  static void WriteTo(Output* output, const Writer& write) {
-    if (output == nullptr) return;
-    OutputStreamBuf buffer(*output);
-    std::ostream stream(&buffer);
-    write(stream);
-    stream.flush();
   }
 
   // What becomes of the rows of every car's run as the lanes run: they go

@@ -282,3 +282,13 @@ std::optional<std::string> Race::TraceLimitExceeded() const {
          " rows of the trace; at most " + IntToStr(static_cast<long long>(kMaxTraceRows)) +
          " are allowed";
 }
+
+RaceFileFrame RaceFileFrameOf(const Race& race) {
+  RaceFileFrame frame;
+  frame.step = race.Step();
+  frame.trackKind = race.TrackKind();
+  frame.track = race.GetTrack();
+  frame.title = race.Report().Title();
+  frame.probes = &race.Report().Probes();
+  return frame;
+}

@@ -11,6 +11,7 @@
 
 #include "app/car_loader.h"
 #include "base/message_log.h"
+#include "report/race_file.h"
 #include "report/race_report.h"
 #include "sim/lane_list.h"
 #include "track/track.h"
@@ -152,5 +153,10 @@ class Race {
   bool tooManyLanes_ = false;
   bool loadAgainAlone_ = false;
 };
+
+// What a race file of other cars on this race's track keeps of the race:
+// the track, the step, the title and the probes (a study's variants, the
+// fitted cars, the best legal car). The race must outlive it.
+RaceFileFrame RaceFileFrameOf(const Race& race);
 
 #endif  // RACE_APP_RACE_H_

@@ -186,28 +186,24 @@ char* WriteWhole(char* end, Unsigned n) {
 // The largest count of decimals whose digits fit 32 bits.
 constexpr int kMaxNarrowDecimals = 9;
 
-}  // namespace
+// A field of the scaled path: its text, the sign, the digits, the point and
+// the decimals.
+struct ScaledField {
+  char* begin = nullptr;
+  std::size_t length = 0;
+};
 
-void AppendFixed(std::string& out, double value, int width, int decimals) {
-  // A report prints tens of numbers per record: the digits are made on the
-  // stack, with the exact rounding of printf, and appended without any
-  // allocation once `out` has room.
-  if (width < 0 || decimals < 0) {
-    AppendFixedByPrintf(out, value, width, decimals);
-    return;
-  }
+// The bytes a field's text is made in, blanks first: the blanks, the sign,
+// up to 20 digits of the whole part, the point and the decimals.
+constexpr std::size_t kFieldBuffer = 64;
+
+// Writes the text of `value` with `decimals` decimals ending at `end`, in at
+// most the kFieldBuffer bytes before it; none when the scaled path does not
+// take the value or the decimals.
+[[gnu::always_inline]] inline std::optional<ScaledField> WriteScaled(double value, int decimals,
+                                                                     char* end) {
   const std::optional<ScaledValue> scaled = Scaled(value, decimals);
-  if (!scaled) {
-    AppendFixedByLibrary(out, value, width, decimals);
-    return;
-  }
-  // The field is made whole on the stack, blanks first, and appended at
-  // once: the blanks, the sign, up to 20 digits of the whole part, the point
-  // and the decimals.
-  constexpr std::size_t kFieldBuffer = 64;
-  std::array<char, kFieldBuffer> buffer;
-  buffer.fill(' ');
-  char* const end = buffer.data() + buffer.size();
+  if (!scaled) return std::nullopt;
   char* begin = end;
   if (decimals > kMaxNarrowDecimals) {
     begin = WriteDigits(begin, scaled->fraction, decimals);
@@ -221,14 +217,80 @@ void AppendFixed(std::string& out, double value, int width, int decimals) {
               : WriteWhole(begin, scaled->whole);
   // A negative value keeps its sign when it rounds to zero, and so does -0.
   if (std::signbit(value)) *--begin = '-';
-  const auto length = static_cast<std::size_t>(end - begin);
+  return ScaledField{begin, static_cast<std::size_t>(end - begin)};
+}
+
+// A field that TextAppender copies whole from its buffer, blanks and all,
+// in one fixed-size copy; wider ones go the common way (bytes).
+constexpr std::size_t kCopiedField = 32;
+
+// The room that TextAppender makes at a time: a record of a report.
+constexpr std::size_t kAppenderRoom = 1024;
+
+}  // namespace
+
+void AppendFixed(std::string& out, double value, int width, int decimals) {
+  // A report prints tens of numbers per record: the digits are made on the
+  // stack, with the exact rounding of printf, and appended without any
+  // allocation once `out` has room.
+  if (width < 0 || decimals < 0) {
+    AppendFixedByPrintf(out, value, width, decimals);
+    return;
+  }
+  // The field is made whole on the stack, blanks first, and appended at
+  // once.
+  std::array<char, kFieldBuffer> buffer;
+  buffer.fill(' ');
+  char* const end = buffer.data() + buffer.size();
+  const std::optional<ScaledField> text = WriteScaled(value, decimals, end);
+  if (!text) {
+    AppendFixedByLibrary(out, value, width, decimals);
+    return;
+  }
   const auto field = static_cast<std::size_t>(width);
   if (field > kFieldBuffer) {
-    AppendPadded(out, begin, length, width);
+    AppendPadded(out, text->begin, text->length, width);
   } else {
-    const std::size_t shown = std::max(field, length);
+    const std::size_t shown = std::max(field, text->length);
     out.append(end - shown, shown);
   }
+}
+
+TextAppender::TextAppender(std::string& out) : out_(out), written_(out.size()) {
+  out_.resize(written_ + kAppenderRoom);
+}
+
+TextAppender::~TextAppender() { out_.resize(written_); }
+
+void TextAppender::Grow(std::size_t bytes) { out_.resize(written_ + bytes + kAppenderRoom); }
+
+void TextAppender::PutFixed(double value, int width, int decimals) {
+  if (width >= 0 && decimals >= 0 && static_cast<std::size_t>(width) <= kCopiedField) {
+    // The field ends kFieldBuffer bytes in, and kCopiedField bytes of blanks
+    // follow it, so that any field of up to kCopiedField bytes is copied at
+    // once with a copy of that fixed size; the bytes copied beyond the field
+    // are room, written over by the next field.
+    // Only the bytes copied need blanks: a longer field takes the other way.
+    std::array<char, kFieldBuffer + kCopiedField> buffer;
+    std::fill(buffer.begin() + (kFieldBuffer - kCopiedField), buffer.end(), ' ');
+    char* const end = buffer.data() + kFieldBuffer;
+    const std::optional<ScaledField> text = WriteScaled(value, decimals, end);
+    if (text && text->length <= kCopiedField) {
+      const std::size_t shown = std::max(static_cast<std::size_t>(width), text->length);
+      std::memcpy(Room(kCopiedField), end - shown, kCopiedField);
+      written_ += shown;
+      return;
+    }
+  }
+  std::string text;
+  AppendFixed(text, value, width, decimals);
+  Put(text);
+}
+
+void TextAppender::PutInt(long long value, int width) {
+  std::string text;
+  AppendInt(text, value, width);
+  Put(text);
 }
 
 std::string FixedStr(double value, int width, int decimals) {

@@ -224,9 +224,6 @@ constexpr std::size_t kFieldBuffer = 64;
 // in one fixed-size copy; wider ones go the common way (bytes).
 constexpr std::size_t kCopiedField = 32;
 
-// The room that TextAppender makes at a time: a record of a report.
-constexpr std::size_t kAppenderRoom = 1024;
-
 }  // namespace
 
 void AppendFixed(std::string& out, double value, int width, int decimals) {
@@ -256,13 +253,14 @@ void AppendFixed(std::string& out, double value, int width, int decimals) {
   }
 }
 
-TextAppender::TextAppender(std::string& out) : out_(out), written_(out.size()) {
-  out_.resize(written_ + kAppenderRoom);
+TextAppender::TextAppender(std::string& out, std::size_t room)
+    : out_(out), written_(out.size()), room_(room) {
+  out_.resize(written_ + room_);
 }
 
 TextAppender::~TextAppender() { out_.resize(written_); }
 
-void TextAppender::Grow(std::size_t bytes) { out_.resize(written_ + bytes + kAppenderRoom); }
+void TextAppender::Grow(std::size_t bytes) { out_.resize(written_ + bytes + room_); }
 
 void TextAppender::PutFixed(double value, int width, int decimals) {
   if (width >= 0 && decimals >= 0 && static_cast<std::size_t>(width) <= kCopiedField) {
@@ -288,8 +286,30 @@ void TextAppender::PutFixed(double value, int width, int decimals) {
 }
 
 void TextAppender::PutInt(long long value, int width) {
-  std::string text;
-  AppendInt(text, value, width);
+  if (width < 0 || static_cast<std::size_t>(width) > kCopiedField) {
+    std::string text;
+    AppendInt(text, value, width);
+    Put(text);
+    return;
+  }
+  // Blanks and digits each in one copy of a fixed size, as PutFixed does.
+  std::array<char, kCopiedField> digits;
+  const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc()) return;
+  const auto length = static_cast<std::size_t>(end - digits.data());
+  const std::size_t shown = std::max(static_cast<std::size_t>(width), length);
+  char* const at = Room(2 * kCopiedField);
+  std::memset(at, ' ', kCopiedField);
+  std::memcpy(at + (shown - length), digits.data(), kCopiedField);
+  written_ += shown;
+}
+
+void TextAppender::PutRightAligned(std::string_view text, std::size_t width) {
+  if (text.size() < width) {
+    const std::size_t blanks = width - text.size();
+    std::memset(Room(blanks), ' ', blanks);
+    written_ += blanks;
+  }
   Put(text);
 }
 

@@ -22,9 +22,15 @@ void AppendFixed(std::string& out, double value, int width, int decimals);
 // through the text's own bookkeeping field by field. `out` holds the text
 // written once the appender is gone (and only then: until that, room not
 // yet written follows it).
+// The room a TextAppender makes at a time unless told (bytes): a record of
+// a report.
+inline constexpr std::size_t kTextAppenderRoom = 1024;
+
 class TextAppender {
  public:
-  explicit TextAppender(std::string& out);
+  // `room`: about the bytes the fields will take, made at once (more is
+  // made as they need it).
+  explicit TextAppender(std::string& out, std::size_t room = kTextAppenderRoom);
   ~TextAppender();
   TextAppender(const TextAppender&) = delete;
   TextAppender& operator=(const TextAppender&) = delete;
@@ -39,6 +45,7 @@ class TextAppender {
   }
   void PutFixed(double value, int width, int decimals);
   void PutInt(long long value, int width);
+  void PutRightAligned(std::string_view text, std::size_t width);
 
  private:
   // Where the next bytes go, with room for `bytes` of them.
@@ -50,6 +57,7 @@ class TextAppender {
 
   std::string& out_;
   std::size_t written_;  // bytes of out_ that hold text
+  std::size_t room_;
 };
 
 // The same as a new text.

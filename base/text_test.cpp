@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 TEST(FixedStr, RoundsAlignsAndGrows) {
@@ -234,7 +235,8 @@ TEST(FixedStr, AppendsWithoutTouchingWhatIsThere) {
 // The appender writes what AppendFixed, AppendInt and += write, field for
 // field, after what the text held: fields of its own fast copy, fields
 // wider than it copies, values the scaled path does not take, printf's
-// negative widths, and enough of them to outgrow the room it makes at once.
+// negative widths, names shorter and longer than their field, and enough of
+// them to outgrow the room it makes at once.
 TEST(TextAppender, WritesWhatTheFieldsWouldOneByOne) {
   struct Field {
     double value;
@@ -260,6 +262,9 @@ TEST(TextAppender, WritesWhatTheFieldsWouldOneByOne) {
         AppendFixed(expected, f.value, f.width, f.decimals);
         out.PutInt(static_cast<long long>(round) * -1234567, f.width);
         AppendInt(expected, static_cast<long long>(round) * -1234567, f.width);
+        const std::string name(static_cast<std::size_t>(round), 'n');
+        out.PutRightAligned(name, 26);
+        AppendRightAligned(expected, name, 26);
         out.Put('\n');
         expected += '\n';
       }

@@ -24,28 +24,31 @@ namespace {
 
 // The lines of the standings entries [first, last) of a block, placed from
 // first + 1 on.
-void AppendStandingsLines(std::string& line, const std::vector<StandingsEntry>& entries,
+void AppendStandingsLines(std::string& text, const std::vector<StandingsEntry>& entries,
                           std::size_t first, std::size_t last,
                           const std::vector<std::string>& names, double leaderTime) {
+  // A line is 78 characters and a few more for a long name.
+  constexpr std::size_t kLineRoom = 128;
+  TextAppender line(text, (last - first) * kLineRoom);
   for (std::size_t n = first; n < last; ++n) {
     const StandingsEntry& e = entries[n];
-    AppendRightAligned(line, names[e.lane - 1], 26);
-    AppendFixed(line, e.time, 6, 3);
+    line.PutRightAligned(names[e.lane - 1], 26);
+    line.PutFixed(e.time, 6, 3);
     if (!e.reached) {
-      line += "   Infinite";
+      line.Put("   Infinite");
     } else {
-      line += "    ";
-      AppendFixed(line, SplitDistance(e, leaderTime), 7, 3);
+      line.Put("    ");
+      line.PutFixed(SplitDistance(e, leaderTime), 7, 3);
     }
-    line += "     ";
-    AppendFixed(line, e.speed, 7, 2);
-    line += "  ";
-    AppendFixed(line, e.acceleration, 7, 2);
-    line += "    ";
-    AppendInt(line, static_cast<long long>(e.lane), 2);
-    line += "     ";
-    AppendInt(line, static_cast<long long>(n + 1), 2);
-    line += '\n';
+    line.Put("     ");
+    line.PutFixed(e.speed, 7, 2);
+    line.Put("  ");
+    line.PutFixed(e.acceleration, 7, 2);
+    line.Put("    ");
+    line.PutInt(static_cast<long long>(e.lane), 2);
+    line.Put("     ");
+    line.PutInt(static_cast<long long>(n + 1), 2);
+    line.Put('\n');
   }
 }
 

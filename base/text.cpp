@@ -186,6 +186,34 @@ char* WriteWhole(char* end, Unsigned n) {
 // The largest count of decimals whose digits fit 32 bits.
 constexpr int kMaxNarrowDecimals = 9;
 
+// Writes the two digits of `n` (below 100) ending before `end`, and returns
+// where they begin.
+char* WritePair(char* end, std::uint32_t n) {
+  const std::size_t pair = static_cast<std::size_t>(n) * 2;
+  *--end = kDigitPairs[pair + 1];
+  *--end = kDigitPairs[pair];
+  return end;
+}
+
+// WriteDigits for up to kMaxNarrowDecimals digits, with the counts a report
+// prints (2, 3 and 4 decimals) written out, without a count kept.
+char* WriteNarrowDecimals(char* end, std::uint32_t n, int count) {
+  constexpr std::uint32_t kHundred = 100;
+  switch (count) {
+    case 2:
+      return WritePair(end, n);
+    case 3:
+      end = WritePair(end, n % kHundred);
+      *--end = static_cast<char>('0' + n / kHundred);
+      return end;
+    case 4:
+      end = WritePair(end, n % kHundred);
+      return WritePair(end, n / kHundred);
+    default:
+      return WriteDigits(end, n, count);
+  }
+}
+
 // A field of the scaled path: its text, the sign, the digits, the point and
 // the decimals.
 struct ScaledField {
@@ -209,7 +237,7 @@ constexpr std::size_t kFieldBuffer = 64;
     begin = WriteDigits(begin, scaled->fraction, decimals);
     *--begin = '.';
   } else if (decimals > 0) {
-    begin = WriteDigits(begin, static_cast<std::uint32_t>(scaled->fraction), decimals);
+    begin = WriteNarrowDecimals(begin, static_cast<std::uint32_t>(scaled->fraction), decimals);
     *--begin = '.';
   }
   begin = scaled->whole <= std::numeric_limits<std::uint32_t>::max()
@@ -292,15 +320,24 @@ void TextAppender::PutInt(long long value, int width) {
     Put(text);
     return;
   }
-  // Blanks and digits each in one copy of a fixed size, as PutFixed does.
-  std::array<char, kCopiedField> digits;
-  const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc()) return;
-  const auto length = static_cast<std::size_t>(end - digits.data());
+  // Made as PutFixed makes its fields, the digits after the blanks and the
+  // field copied in one copy of a fixed size; a long long has at most 19
+  // digits and its sign.
+  std::array<char, 2 * kCopiedField> buffer;
+  buffer.fill(' ');
+  char* const end = buffer.data() + kCopiedField;
+  const bool negative = value < 0;
+  // The magnitude in unsigned arithmetic, where the most negative value has
+  // its own.
+  const auto magnitude = negative ? 0 - static_cast<unsigned long long>(value)
+                                  : static_cast<unsigned long long>(value);
+  char* begin = magnitude <= std::numeric_limits<std::uint32_t>::max()
+                    ? WriteWhole(end, static_cast<std::uint32_t>(magnitude))
+                    : WriteWhole(end, magnitude);
+  if (negative) *--begin = '-';
+  const auto length = static_cast<std::size_t>(end - begin);
   const std::size_t shown = std::max(static_cast<std::size_t>(width), length);
-  char* const at = Room(2 * kCopiedField);
-  std::memset(at, ' ', kCopiedField);
-  std::memcpy(at + (shown - length), digits.data(), kCopiedField);
+  std::memcpy(Room(kCopiedField), end - shown, kCopiedField);
   written_ += shown;
 }
 

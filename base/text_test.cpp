@@ -271,6 +271,21 @@ TEST(TextAppender, WritesWhatTheFieldsWouldOneByOne) {
     }
   }
   EXPECT_EQ(text, expected);
+
+  std::string ints;
+  std::string expectedInts;
+  {
+    TextAppender out(ints);
+    for (const long long value :
+         {0LL, 7LL, -7LL, 99LL, 4294967296LL, std::numeric_limits<long long>::max(),
+          std::numeric_limits<long long>::min()}) {
+      for (const int width : {0, 2, 21, 32, 33}) {
+        out.PutInt(value, width);
+        AppendInt(expectedInts, value, width);
+      }
+    }
+  }
+  EXPECT_EQ(ints, expectedInts);
 }
 
 TEST(ShortestText, AppendedAfterWhatIsThereAndReadsBackAsTheSameDouble) {

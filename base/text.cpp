@@ -120,7 +120,7 @@ inline ScaledValue RoundFraction(std::uint64_t whole, std::uint64_t fm, int shif
 
 // The magnitude of `value` rounded to `decimals` decimals; none when the
 // value is not finite or not below 2^64, or the decimals are too many.
-std::optional<ScaledValue> Scaled(double value, int decimals) {
+[[gnu::always_inline]] inline std::optional<ScaledValue> Scaled(double value, int decimals) {
   if (decimals > kMaxScaledDecimals) return std::nullopt;
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const auto field = static_cast<int>((bits >> kMantissaBits) & kExponentMask);
@@ -197,7 +197,7 @@ char* WritePair(char* end, std::uint32_t n) {
 
 // WriteDigits for up to kMaxNarrowDecimals digits, with the counts a report
 // prints (2, 3 and 4 decimals) written out, without a count kept.
-char* WriteNarrowDecimals(char* end, std::uint32_t n, int count) {
+[[gnu::always_inline]] inline char* WriteNarrowDecimals(char* end, std::uint32_t n, int count) {
   constexpr std::uint32_t kHundred = 100;
   switch (count) {
     case 2:

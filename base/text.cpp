@@ -120,7 +120,7 @@ inline ScaledValue RoundFraction(std::uint64_t whole, std::uint64_t fm, int shif
 
 // The magnitude of `value` rounded to `decimals` decimals; none when the
 // value is not finite or not below 2^64, or the decimals are too many.
-std::optional<ScaledValue> Scaled(double value, int decimals) {
+[[gnu::always_inline]] inline std::optional<ScaledValue> Scaled(double value, int decimals) {
   if (decimals > kMaxScaledDecimals) return std::nullopt;
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const auto field = static_cast<int>((bits >> kMantissaBits) & kExponentMask);
@@ -186,6 +186,72 @@ char* WriteWhole(char* end, Unsigned n) {
 // The largest count of decimals whose digits fit 32 bits.
 constexpr int kMaxNarrowDecimals = 9;
 
+// Writes the two digits of `n` (below 100) ending before `end`, and returns
+// where they begin.
+char* WritePair(char* end, std::uint32_t n) {
+  const std::size_t pair = static_cast<std::size_t>(n) * 2;
+  *--end = kDigitPairs[pair + 1];
+  *--end = kDigitPairs[pair];
+  return end;
+}
+
+// WriteDigits for up to kMaxNarrowDecimals digits, with the counts a report
+// prints (2, 3 and 4 decimals) written out, without a count kept.
+[[gnu::always_inline]] inline char* WriteNarrowDecimals(char* end, std::uint32_t n, int count) {
+  constexpr std::uint32_t kHundred = 100;
+  switch (count) {
+    case 2:
+      return WritePair(end, n);
+    case 3:
+      end = WritePair(end, n % kHundred);
+      *--end = static_cast<char>('0' + n / kHundred);
+      return end;
+    case 4:
+      end = WritePair(end, n % kHundred);
+      return WritePair(end, n / kHundred);
+    default:
+      return WriteDigits(end, n, count);
+  }
+}
+
+// A field of the scaled path: its text, the sign, the digits, the point and
+// the decimals.
+struct ScaledField {
+  char* begin = nullptr;
+  std::size_t length = 0;
+};
+
+// The bytes a field's text is made in, blanks first: the blanks, the sign,
+// up to 20 digits of the whole part, the point and the decimals.
+constexpr std::size_t kFieldBuffer = 64;
+
+// Writes the text of `value` with `decimals` decimals ending at `end`, in at
+// most the kFieldBuffer bytes before it; none when the scaled path does not
+// take the value or the decimals.
+[[gnu::always_inline]] inline std::optional<ScaledField> WriteScaled(double value, int decimals,
+                                                                     char* end) {
+  const std::optional<ScaledValue> scaled = Scaled(value, decimals);
+  if (!scaled) return std::nullopt;
+  char* begin = end;
+  if (decimals > kMaxNarrowDecimals) {
+    begin = WriteDigits(begin, scaled->fraction, decimals);
+    *--begin = '.';
+  } else if (decimals > 0) {
+    begin = WriteNarrowDecimals(begin, static_cast<std::uint32_t>(scaled->fraction), decimals);
+    *--begin = '.';
+  }
+  begin = scaled->whole <= std::numeric_limits<std::uint32_t>::max()
+              ? WriteWhole(begin, static_cast<std::uint32_t>(scaled->whole))
+              : WriteWhole(begin, scaled->whole);
+  // A negative value keeps its sign when it rounds to zero, and so does -0.
+  if (std::signbit(value)) *--begin = '-';
+  return ScaledField{begin, static_cast<std::size_t>(end - begin)};
+}
+
+// A field that TextAppender copies whole from its buffer, blanks and all,
+// in one fixed-size copy; wider ones go the common way (bytes).
+constexpr std::size_t kCopiedField = 32;
+
 }  // namespace
 
 void AppendFixed(std::string& out, double value, int width, int decimals) {
@@ -196,39 +262,92 @@ void AppendFixed(std::string& out, double value, int width, int decimals) {
     AppendFixedByPrintf(out, value, width, decimals);
     return;
   }
-  const std::optional<ScaledValue> scaled = Scaled(value, decimals);
-  if (!scaled) {
-    AppendFixedByLibrary(out, value, width, decimals);
-    return;
-  }
   // The field is made whole on the stack, blanks first, and appended at
-  // once: the blanks, the sign, up to 20 digits of the whole part, the point
-  // and the decimals.
-  constexpr std::size_t kFieldBuffer = 64;
+  // once.
   std::array<char, kFieldBuffer> buffer;
   buffer.fill(' ');
   char* const end = buffer.data() + buffer.size();
-  char* begin = end;
-  if (decimals > kMaxNarrowDecimals) {
-    begin = WriteDigits(begin, scaled->fraction, decimals);
-    *--begin = '.';
-  } else if (decimals > 0) {
-    begin = WriteDigits(begin, static_cast<std::uint32_t>(scaled->fraction), decimals);
-    *--begin = '.';
+  const std::optional<ScaledField> text = WriteScaled(value, decimals, end);
+  if (!text) {
+    AppendFixedByLibrary(out, value, width, decimals);
+    return;
   }
-  begin = scaled->whole <= std::numeric_limits<std::uint32_t>::max()
-              ? WriteWhole(begin, static_cast<std::uint32_t>(scaled->whole))
-              : WriteWhole(begin, scaled->whole);
-  // A negative value keeps its sign when it rounds to zero, and so does -0.
-  if (std::signbit(value)) *--begin = '-';
-  const auto length = static_cast<std::size_t>(end - begin);
   const auto field = static_cast<std::size_t>(width);
   if (field > kFieldBuffer) {
-    AppendPadded(out, begin, length, width);
+    AppendPadded(out, text->begin, text->length, width);
   } else {
-    const std::size_t shown = std::max(field, length);
+    const std::size_t shown = std::max(field, text->length);
     out.append(end - shown, shown);
   }
+}
+
+TextAppender::TextAppender(std::string& out, std::size_t room)
+    : out_(out), written_(out.size()), room_(room) {
+  out_.resize(written_ + room_);
+}
+
+TextAppender::~TextAppender() { out_.resize(written_); }
+
+void TextAppender::Grow(std::size_t bytes) { out_.resize(written_ + bytes + room_); }
+
+void TextAppender::PutFixed(double value, int width, int decimals) {
+  if (width >= 0 && decimals >= 0 && static_cast<std::size_t>(width) <= kCopiedField) {
+    // The field ends kFieldBuffer bytes in, and kCopiedField bytes of blanks
+    // follow it, so that any field of up to kCopiedField bytes is copied at
+    // once with a copy of that fixed size; the bytes copied beyond the field
+    // are room, written over by the next field.
+    // Only the bytes copied need blanks: a longer field takes the other way.
+    std::array<char, kFieldBuffer + kCopiedField> buffer;
+    std::fill(buffer.begin() + (kFieldBuffer - kCopiedField), buffer.end(), ' ');
+    char* const end = buffer.data() + kFieldBuffer;
+    const std::optional<ScaledField> text = WriteScaled(value, decimals, end);
+    if (text && text->length <= kCopiedField) {
+      const std::size_t shown = std::max(static_cast<std::size_t>(width), text->length);
+      std::memcpy(Room(kCopiedField), end - shown, kCopiedField);
+      written_ += shown;
+      return;
+    }
+  }
+  std::string text;
+  AppendFixed(text, value, width, decimals);
+  Put(text);
+}
+
+void TextAppender::PutInt(long long value, int width) {
+  if (width < 0 || static_cast<std::size_t>(width) > kCopiedField) {
+    std::string text;
+    AppendInt(text, value, width);
+    Put(text);
+    return;
+  }
+  // Made as PutFixed makes its fields, the digits after the blanks and the
+  // field copied in one copy of a fixed size; a long long has at most 19
+  // digits and its sign.
+  std::array<char, 2 * kCopiedField> buffer;
+  buffer.fill(' ');
+  char* const end = buffer.data() + kCopiedField;
+  const bool negative = value < 0;
+  // The magnitude in unsigned arithmetic, where the most negative value has
+  // its own.
+  const auto magnitude = negative ? 0 - static_cast<unsigned long long>(value)
+                                  : static_cast<unsigned long long>(value);
+  char* begin = magnitude <= std::numeric_limits<std::uint32_t>::max()
+                    ? WriteWhole(end, static_cast<std::uint32_t>(magnitude))
+                    : WriteWhole(end, magnitude);
+  if (negative) *--begin = '-';
+  const auto length = static_cast<std::size_t>(end - begin);
+  const std::size_t shown = std::max(static_cast<std::size_t>(width), length);
+  std::memcpy(Room(kCopiedField), end - shown, kCopiedField);
+  written_ += shown;
+}
+
+void TextAppender::PutRightAligned(std::string_view text, std::size_t width) {
+  if (text.size() < width) {
+    const std::size_t blanks = width - text.size();
+    std::memset(Room(blanks), ' ', blanks);
+    written_ += blanks;
+  }
+  Put(text);
 }
 
 std::string FixedStr(double value, int width, int decimals) {

@@ -2,6 +2,7 @@
 #define RACE_BASE_TEXT_H_
 
 #include <cstddef>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,50 @@
 // more room. Rounds as C's printf does on the binary value; a negative value
 // that rounds to zero keeps its sign ("-0.000").
 void AppendFixed(std::string& out, double value, int width, int decimals);
+
+// Writes the fields of a long text, such as a report's record of tens of
+// numbers, onto the end of `out` as AppendFixed, AppendInt and `+=` would,
+// but straight into room made in `out` once for many fields, rather than
+// through the text's own bookkeeping field by field. `out` holds the text
+// written once the appender is gone (and only then: until that, room not
+// yet written follows it).
+// The room a TextAppender makes at a time unless told (bytes): a record of
+// a report.
+inline constexpr std::size_t kTextAppenderRoom = 1024;
+
+class TextAppender {
+ public:
+  // `room`: about the bytes the fields will take, made at once (more is
+  // made as they need it).
+  explicit TextAppender(std::string& out, std::size_t room = kTextAppenderRoom);
+  ~TextAppender();
+  TextAppender(const TextAppender&) = delete;
+  TextAppender& operator=(const TextAppender&) = delete;
+
+  void Put(std::string_view text) {
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    written_ += text.size();
+  }
+  void Put(char c) {
+    *Room(1) = c;
+    ++written_;
+  }
+  void PutFixed(double value, int width, int decimals);
+  void PutInt(long long value, int width);
+  void PutRightAligned(std::string_view text, std::size_t width);
+
+ private:
+  // Where the next bytes go, with room for `bytes` of them.
+  char* Room(std::size_t bytes) {
+    if (out_.size() - written_ < bytes) Grow(bytes);
+    return out_.data() + written_;
+  }
+  void Grow(std::size_t bytes);
+
+  std::string& out_;
+  std::size_t written_;  // bytes of out_ that hold text
+  std::size_t room_;
+};
 
 // The same as a new text.
 std::string FixedStr(double value, int width, int decimals);

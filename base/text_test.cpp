@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 TEST(FixedStr, RoundsAlignsAndGrows) {
@@ -229,6 +230,62 @@ TEST(FixedStr, AppendsWithoutTouchingWhatIsThere) {
   std::string line = "Length: ";
   AppendFixed(line, 360, 7, 3);
   EXPECT_EQ(line, "Length: 360.000");
+}
+
+// The appender writes what AppendFixed, AppendInt and += write, field for
+// field, after what the text held: fields of its own fast copy, fields
+// wider than it copies, values the scaled path does not take, printf's
+// negative widths, names shorter and longer than their field, and enough of
+// them to outgrow the room it makes at once.
+TEST(TextAppender, WritesWhatTheFieldsWouldOneByOne) {
+  struct Field {
+    double value;
+    int width;
+    int decimals;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Field fields[] = {
+      {360, 7, 3},          {-0.0, 5, 2},    {-0.0004, 8, 3},     {0.5, 0, 0},
+      {2.5, 3, 0},          {1e-12, 12, 11}, {123456.789, 32, 4}, {-98765.4321, 33, 4},
+      {1.5e19, 8, 2},       {1e300, 10, 3},  {inf, 8, 3},         {-inf, 12, 1},
+      {std::nan(""), 8, 3}, {3.25, -9, 2},   {7.125, 6, 25},      {0.1, 1, 19},
+  };
+  std::string expected = "Head: ";
+  std::string text = expected;
+  {
+    TextAppender out(text);
+    for (int round = 0; round < 40; ++round) {
+      for (const Field& f : fields) {
+        out.Put(" | ");
+        expected += " | ";
+        out.PutFixed(f.value, f.width, f.decimals);
+        AppendFixed(expected, f.value, f.width, f.decimals);
+        out.PutInt(static_cast<long long>(round) * -1234567, f.width);
+        AppendInt(expected, static_cast<long long>(round) * -1234567, f.width);
+        const std::string name(static_cast<std::size_t>(round), 'n');
+        out.PutRightAligned(name, 26);
+        AppendRightAligned(expected, name, 26);
+        out.Put('\n');
+        expected += '\n';
+      }
+    }
+  }
+  EXPECT_EQ(text, expected);
+
+  std::string ints;
+  std::string expectedInts;
+  {
+    TextAppender out(ints);
+    for (const long long value :
+         {0LL, 7LL, -7LL, 99LL, 4294967296LL, std::numeric_limits<long long>::max(),
+          std::numeric_limits<long long>::min()}) {
+      for (const int width : {0, 2, 21, 32, 33}) {
+        out.PutInt(value, width);
+        AppendInt(expectedInts, value, width);
+      }
+    }
+  }
+  EXPECT_EQ(ints, expectedInts);
 }
 
 TEST(ShortestText, AppendedAfterWhatIsThereAndReadsBackAsTheSameDouble) {

@@ -24,28 +24,31 @@ namespace {
 
 // The lines of the standings entries [first, last) of a block, placed from
 // first + 1 on.
-void AppendStandingsLines(std::string& line, const std::vector<StandingsEntry>& entries,
+void AppendStandingsLines(std::string& text, const std::vector<StandingsEntry>& entries,
                           std::size_t first, std::size_t last,
                           const std::vector<std::string>& names, double leaderTime) {
+  // A line is 78 characters and a few more for a long name.
+  constexpr std::size_t kLineRoom = 128;
+  TextAppender line(text, (last - first) * kLineRoom);
   for (std::size_t n = first; n < last; ++n) {
     const StandingsEntry& e = entries[n];
-    AppendRightAligned(line, names[e.lane - 1], 26);
-    AppendFixed(line, e.time, 6, 3);
+    line.PutRightAligned(names[e.lane - 1], 26);
+    line.PutFixed(e.time, 6, 3);
     if (!e.reached) {
-      line += "   Infinite";
+      line.Put("   Infinite");
     } else {
-      line += "    ";
-      AppendFixed(line, SplitDistance(e, leaderTime), 7, 3);
+      line.Put("    ");
+      line.PutFixed(SplitDistance(e, leaderTime), 7, 3);
     }
-    line += "     ";
-    AppendFixed(line, e.speed, 7, 2);
-    line += "  ";
-    AppendFixed(line, e.acceleration, 7, 2);
-    line += "    ";
-    AppendInt(line, static_cast<long long>(e.lane), 2);
-    line += "     ";
-    AppendInt(line, static_cast<long long>(n + 1), 2);
-    line += '\n';
+    line.Put("     ");
+    line.PutFixed(e.speed, 7, 2);
+    line.Put("  ");
+    line.PutFixed(e.acceleration, 7, 2);
+    line.Put("    ");
+    line.PutInt(static_cast<long long>(e.lane), 2);
+    line.Put("     ");
+    line.PutInt(static_cast<long long>(n + 1), 2);
+    line.Put('\n');
   }
 }
 
@@ -163,76 +166,80 @@ void AppendCarSectionsSideBySide(OutputBuffer& buffer, EnergyShares shares, cons
               });
 }
 
-void AppendPositionLines(std::string& s, const ProbeResult& r) {
-  s += "Pos: ";
-  AppendFeetInches(s, r.position);
-  s += "  Base:";
-  AppendFeetInches(s, r.cmX);
-  s += "  Height:";
-  AppendFixed(s, r.cmHeight, 7, 3);
-  s += "  Tilt:";
-  AppendFixed(s, r.forces.slope, 7, 4);
-  s += "\nTime:";
-  AppendFixed(s, r.time, 8, 4);
-  s += "  Speed:";
-  AppendFixed(s, r.speed, 8, 3);
-  s += "  Accel:";
-  AppendFixed(s, r.acceleration, 10, 4);
-  s += '\n';
+// Feet and inches as AppendFeetInches writes them.
+void PutFeetInches(TextAppender& out, double inches);
+
+void AppendPositionLines(TextAppender& s, const ProbeResult& r) {
+  s.Put("Pos: ");
+  PutFeetInches(s, r.position);
+  s.Put("  Base:");
+  PutFeetInches(s, r.cmX);
+  s.Put("  Height:");
+  s.PutFixed(r.cmHeight, 7, 3);
+  s.Put("  Tilt:");
+  s.PutFixed(r.forces.slope, 7, 4);
+  s.Put("\nTime:");
+  s.PutFixed(r.time, 8, 4);
+  s.Put("  Speed:");
+  s.PutFixed(r.speed, 8, 3);
+  s.Put("  Accel:");
+  s.PutFixed(r.acceleration, 10, 4);
+  s.Put('\n');
 }
 
-void AppendCoastingLine(std::string& s, const ProbeResult& r) {
+void AppendCoastingLine(TextAppender& s, const ProbeResult& r) {
   if (r.coastingTime == kInfinity) {
-    s += "Coasting  Time: Infinite  Distance: Infinite";
+    s.Put("Coasting  Time: Infinite  Distance: Infinite");
   } else {
-    s += "Coasting  Time:";
-    AppendFixed(s, r.coastingTime, 8, 4);
-    s += "  Distance: ";
-    AppendFeetInches(s, r.coastingDistance);
+    s.Put("Coasting  Time:");
+    s.PutFixed(r.coastingTime, 8, 4);
+    s.Put("  Distance: ");
+    PutFeetInches(s, r.coastingDistance);
   }
-  s += "   Terminal Velocity :";
-  AppendFixed(s, r.terminalVelocity, 8, 3);
-  s += '\n';
+  s.Put("   Terminal Velocity :");
+  s.PutFixed(r.terminalVelocity, 8, 3);
+  s.Put('\n');
 }
 
 // Numbers of 8:3, each after its separator.
-void AppendForces(std::string& s, std::initializer_list<std::pair<const char*, double>> fields) {
+void AppendForces(TextAppender& s,
+                  std::initializer_list<std::pair<std::string_view, double>> fields) {
   for (const auto& [separator, value] : fields) {
-    s += separator;
-    AppendFixed(s, value, 8, 3);
+    s.Put(separator);
+    s.PutFixed(value, 8, 3);
   }
 }
 
-void AppendForceLines(std::string& s, const ProbeResult& r) {
+void AppendForceLines(TextAppender& s, const ProbeResult& r) {
   const PieceForces& f = r.forces;
-  s += "Force along track :";
-  AppendFixed(s, f.force, 7, 3);
-  s += "  Aerodynamic resistance :";
-  AppendFixed(s, r.aeroDrag, 7, 3);
-  s += "\nNormal Axle Force(f & r)    Drag(f & r)      Tread Drag(f & r)\n";
+  s.Put("Force along track :");
+  s.PutFixed(f.force, 7, 3);
+  s.Put("  Aerodynamic resistance :");
+  s.PutFixed(r.aeroDrag, 7, 3);
+  s.Put("\nNormal Axle Force(f & r)    Drag(f & r)      Tread Drag(f & r)\n");
   AppendForces(s, {{"  ", f.normalFront},
                    {"  ", f.normalRear},
                    {"   ", f.axleFrictionFront},
                    {"  ", f.axleFrictionRear},
                    {"   ", f.treadDragFront},
                    {"  ", f.treadDragRear}});
-  s += "\n   Gravity(f & r)    Centrifugal(f & r)      Curvature\n";
+  s.Put("\n   Gravity(f & r)    Centrifugal(f & r)      Curvature\n");
   AppendForces(s, {{"", f.gravityFront},
                    {"  ", f.gravityRear},
                    {"   ", f.centrifugalFront},
                    {"  ", f.centrifugalRear}});
   if (f.radius < kInfinity) {
-    s += "   ";
-    AppendFixed(s, f.radius, 12, 2);
+    s.Put("   ");
+    s.PutFixed(f.radius, 12, 2);
   } else {
-    s += "       Infinite";
+    s.Put("       Infinite");
   }
-  s += "\nAxle Force Vector Front and Rear\n";
+  s.Put("\nAxle Force Vector Front and Rear\n");
   AppendForces(s, {{"H:", f.axleForceFrontV},
                    {"  X:", f.axleForceFrontH},
                    {"   H:", f.axleForceRearV},
                    {"  X:", f.axleForceRearH}});
-  s += '\n';
+  s.Put('\n');
 }
 
 // The energy line's names of the parts shown ("Potential + Linear + ..."),
@@ -269,33 +276,48 @@ const NamesLine& NamesLineFor(EnergyShares shares) {
   return shares.corner ? kNamesWithCorner : kStandardNames;
 }
 
-void AppendEnergyLines(std::string& s, const ProbeResult& r, EnergyShares shares) {
+void AppendEnergyLines(TextAppender& s, const ProbeResult& r, EnergyShares shares) {
   const double total = TotalEnergy(r.energy, shares);
-  s += "Total Energy : ";
-  AppendFixed(s, total, 8, 3);
-  s += "\n100 = ";
-  s += NamesLineFor(shares).View();
-  s += "\n100 =";
+  s.Put("Total Energy : ");
+  s.PutFixed(total, 8, 3);
+  s.Put("\n100 = ");
+  s.Put(NamesLineFor(shares).View());
+  s.Put("\n100 =");
   for (const EnergyPart& part : EnergyPartsShown(shares)) {
-    s += part.before;
-    AppendFixed(s, ShareOf(r.energy.*part.amount, total), 5, 2);
+    s.Put(part.before);
+    s.PutFixed(ShareOf(r.energy.*part.amount, total), 5, 2);
   }
-  s += '\n';
+  s.Put('\n');
+}
+
+// The whole feet of a length (in), within what a long long holds: foot
+// counts beyond that cannot occur on a real track, and clamping keeps the
+// conversion defined for any input.
+double WholeFeet(double inches) {
+  constexpr double kMaxFeet = 1e15;
+  double feet = std::trunc(inches / 12);
+  if (!(std::fabs(feet) <= kMaxFeet)) feet = std::isnan(feet) ? 0 : std::copysign(kMaxFeet, feet);
+  return feet;
+}
+
+void PutFeetInches(TextAppender& out, double inches) {
+  const double feet = WholeFeet(inches);
+  out.PutInt(static_cast<long long>(feet), 3);
+  out.PutFixed(inches - 12 * feet, 7, 3);
 }
 
 }  // namespace
 
 void AppendFeetInches(std::string& out, double inches) {
-  // Foot counts beyond what a long long holds cannot occur on a real track;
-  // clamping keeps the conversion defined for any input.
-  constexpr double kMaxFeet = 1e15;
-  double feet = std::trunc(inches / 12);
-  if (!(std::fabs(feet) <= kMaxFeet)) feet = std::isnan(feet) ? 0 : std::copysign(kMaxFeet, feet);
+  const double feet = WholeFeet(inches);
   AppendInt(out, static_cast<long long>(feet), 3);
   AppendFixed(out, inches - 12 * feet, 7, 3);
 }
 
-void AppendResult(std::string& s, const ProbeResult& r, EnergyShares shares) {
+void AppendResult(std::string& out, const ProbeResult& r, EnergyShares shares) {
+  // Tens of short fields: written through one appender rather than one by
+  // one onto the text.
+  TextAppender s(out);
   AppendPositionLines(s, r);
   AppendCoastingLine(s, r);
   AppendForceLines(s, r);

@@ -1,5 +1,7 @@
 #include "sim/lane_list.h"
 
+#include <span>
+
 #include "sim/ideal_time.h"
 #include "sim/run_simulation.h"
 
@@ -16,7 +18,8 @@ const LaneNode* LaneList::NodeAt(std::size_t n) const {
 LaneNode* LaneList::Node(std::size_t n) { return const_cast<LaneNode*>(NodeAt(n)); }
 
 void LaneList::ExpectRuns(const ProbeList& probes) {
-  records_->Expect(nodes_.size() * RunSimulation::MostRecords(probes));
+  // Slot 0 of each run is not kept.
+  records_->Expect(nodes_.size() * (RunSimulation::MostRecords(probes) - 1));
 }
 
 bool LaneList::SetOnTrack(std::size_t n) {
@@ -51,7 +54,9 @@ CarRunEnd LaneList::RunLane(const Track& track, std::size_t n, const ProbeList& 
   const CarRunOutcome outcome = RunCar(track, *node->run, probes, results, share, rows);
   if (outcome.end != CarRunEnd::kRan) return outcome.end;
   node->resultCount = outcome.records;
-  node->results = records_->Keep(results);
+  if (!results.empty()) {
+    node->results = NumberedRecords(records_->Keep(std::span(results).subspan(1)));
+  }
   node->failed = outcome.failed;
   if (ideal != nullptr) {
     if (const std::optional<Car> idealCar = IdealCarOnPath(*node->run)) {

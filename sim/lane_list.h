@@ -19,10 +19,9 @@
 // One lane: its car with the traced path, and the records of its run.
 struct LaneNode {
   std::unique_ptr<LaneRun> run;
-  // Records 1..resultCount of the lane's run; index 0 is the slot of a car
-  // that could not start. Empty until the lane has run; held by the list's
-  // record store.
-  std::span<const ProbeResult> results;
+  // Records 1..resultCount of the lane's run. Empty until the lane has run;
+  // held by the list's record store.
+  NumberedRecords results;
   std::size_t resultCount = 0;
   // The run broke off: the car could not start or stopped short.
   bool failed = false;

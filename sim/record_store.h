@@ -10,6 +10,27 @@
 #include "base/thread_annotations.h"
 #include "sim/probe_result.h"
 
+// A lane's records as its run numbers them, from 1: the run's slot 0 (the
+// state of a car that could not start) is not kept, as nothing reads it
+// once the run is over, so a race of ten probes keeps 11 records a lane
+// where the run wrote 12.
+class NumberedRecords {
+ public:
+  NumberedRecords() = default;
+  // `fromOne` holds records 1, 2, ...
+  explicit NumberedRecords(std::span<const ProbeResult> fromOne) : fromOne_(fromOne) {}
+
+  // Record k, from 1.
+  const ProbeResult& operator[](std::size_t k) const { return fromOne_[k - 1]; }
+  // As the run counts its records with slot 0: one more than those kept, or
+  // 0 when none are.
+  std::size_t size() const { return fromOne_.empty() ? 0 : fromOne_.size() + 1; }
+  bool empty() const { return fromOne_.empty(); }
+
+ private:
+  std::span<const ProbeResult> fromOne_;
+};
+
 // Where the lanes of a race keep their records once they have run: side by
 // side in one block made for the race (or a few that grow with it), rather
 // than a block of the heap a lane. A race of many lanes holds little else, so its

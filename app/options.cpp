@@ -89,6 +89,18 @@ std::string TakeCar(const OptionEntry&, std::string_view name, RunPlan& plan) {
   return {};
 }
 
+std::string TakePort(const OptionEntry&, std::string_view text, RunPlan& plan) {
+  int port = -1;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty() ||
+      !std::isdigit(static_cast<unsigned char>(text.front())) || port < 0 || port > kMaxPort) {
+    return "--port takes a port number from 0 (a free one) to " + std::to_string(kMaxPort) +
+           ", not \"" + Printable(text) + "\"";
+  }
+  plan.port = port;
+  return {};
+}
+
 constexpr const char* kFileName = "a file name";
 
 // Every option, in the order of the help. The line of help goes in the
@@ -217,6 +229,23 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .helpNote = "--csv FILE writes a study's table as CSV, --html FILE\n"
                  "a page with the chart of the times against the values",
      .take = TakeOutput},
+    {.id = OptionId::kServe,
+     .name = "serve",
+     .modes = Mode::kServe,
+     .help = "open the designer: a web server on this machine's\n"
+             "loopback address alone whose page edits every car and\n"
+             "races it again at each change; prints the address to\n"
+             "open, with its token, and writes a file only on \"Save as\"",
+     .take = TakeMode},
+    {.id = OptionId::kPort,
+     .name = "port",
+     .argument = "N",
+     .argumentMeaning = "a port number",
+     .modes = Mode::kServe,
+     .refusal = "is the designer's port; give --serve",
+     .refusalRank = 7,
+     .help = "the designer's port (default 8765; 0 picks a free one)",
+     .take = TakePort},
     {.id = OptionId::kHelp,
      .name = "help",
      .letter = 'h',
@@ -381,6 +410,14 @@ std::string ResolveMode(RunPlan& plan) {
   const bool vary = plan.Gives(OptionId::kVary);
   const bool sensitivity = plan.Gives(OptionId::kSensitivity);
   const bool check = plan.Gives(OptionId::kCheck);
+  if (plan.Gives(OptionId::kServe) && (vary || sensitivity || check)) {
+    return OptionFlag(OptionId::kServe) +
+           " runs the designer, whose page makes the studies; give it alone";
+  }
+  if (plan.Gives(OptionId::kServe)) {
+    plan.mode = Mode::kServe;
+    return {};
+  }
   if (vary && sensitivity) {
     return OptionFlag(OptionId::kVary) + " and " + OptionFlag(OptionId::kSensitivity) +
            " are two studies; give one at a time";
@@ -411,6 +448,10 @@ std::string NotForTheRun(const RunPlan& plan) {
     if (first == nullptr || entry.refusalRank < first->refusalRank) first = &entry;
   }
   if (first == nullptr) return {};
+  if (plan.mode == Mode::kServe) {
+    return OptionFlag(first->id) + " is not for " + OptionFlag(OptionId::kServe) +
+           ", whose page races, studies and saves";
+  }
   return OptionFlag(first->id) + " " + std::string(first->refusal);
 }
 

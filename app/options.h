@@ -22,6 +22,9 @@ enum class Mode : unsigned {
   // The race loaded, set on the track and traced, and nothing raced
   // (--check).
   kCheck = 1u << 3,
+  // The designer: a web server on the loopback address that races the
+  // edited cars of the race file for a page in the browser (--serve).
+  kServe = 1u << 4,
 };
 
 // The runs an option applies to.
@@ -38,7 +41,7 @@ class Modes {
 };
 
 inline constexpr Modes kStudyModes = Modes(Mode::kVary) | Mode::kSensitivity;
-inline constexpr Modes kEveryMode = Modes(Mode::kRace) | kStudyModes | Mode::kCheck;
+inline constexpr Modes kEveryMode = Modes(Mode::kRace) | kStudyModes | Mode::kCheck | Mode::kServe;
 
 // Every option of the command line, in the order of the option table.
 enum class OptionId : unsigned {
@@ -55,12 +58,19 @@ enum class OptionId : unsigned {
   kSensitivity,
   kCar,
   kWriteRace,
+  kServe,
+  kPort,
   kHelp,
   kVersion,
   kCount,
 };
 
 inline constexpr std::size_t kOptionCount = static_cast<std::size_t>(OptionId::kCount);
+
+// The port of the designer when --port is not given.
+inline constexpr int kDefaultServePort = 8765;
+// The highest port number.
+inline constexpr int kMaxPort = 65535;
 
 // What the command line asks for, resolved once: what runs, on which race
 // file, and which files it writes.
@@ -94,6 +104,8 @@ struct RunPlan {
   std::optional<std::size_t> jobs;
   // The car a study is about (--car); every car when none.
   std::optional<std::string> car;
+  // The port the designer listens on (--port); 0 picks a free one.
+  int port = kDefaultServePort;
   // The race file as named on the command line; "-" is standard input.
   // None when no file was named: "Race.xml", with the prompt when it cannot
   // be opened.

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/designer.h"
 #include "app/findings.h"
 #include "app/load_diagnosis.h"
 #include "app/options.h"
@@ -176,6 +177,7 @@ class Program {
     if (plan.version) return Print(std::string("race ") + RACE_VERSION + "\n");
     if (plan.example) return Print(ExampleRace());
     std::string name = plan.raceFile.value_or(kDefaultRaceFile);
+    if (plan.mode == Mode::kServe) return Finish(Serve(name, plan));
     if (name == kStandardInputWord) {
       name.clear();
     } else {
@@ -192,6 +194,21 @@ class Program {
   }
 
  private:
+  // The designer reads its race file again at each change, so it takes a
+  // named file, not standard input.
+  int Serve(const std::string& name, const RunPlan& plan) {
+    if (name == kStandardInputWord) {
+      return Fail(kExitLoadFailed,
+                  OptionFlag(OptionId::kServe) + " takes a named race file, not standard input");
+    }
+    DesignerSettings designer;
+    designer.raceFile = name;
+    designer.port = plan.port;
+    designer.opener = settings_.opener;
+    designer.started = settings_.serverStarted;
+    return RunDesigner(designer, out_, err_);
+  }
+
   int Fail(int status, const std::string& line) {
     err_ << "race: " << line << '\n';
     return status;
@@ -275,6 +292,7 @@ class Program {
       case Mode::kSensitivity:
         return StudyRace(race, file, plan, studied);
       case Mode::kRace:
+      case Mode::kServe:
         break;
     }
     return RaceAndReport(std::move(loaded.race), file, plan);
@@ -326,6 +344,7 @@ class Program {
         return StudyLaneCount(studied.size(), plan.vary);
       case Mode::kRace:
       case Mode::kCheck:
+      case Mode::kServe:
         break;
     }
     return race.Lanes().Count();

@@ -1,0 +1,402 @@
+#include "app/designer.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string_view>
+
+#include "app/program.h"
+#include "app/race.h"
+#include "base/limits.h"
+#include "car/car_attribute.h"
+#include "racefile/element_reader.h"
+#include "report/designer_page.h"
+#include "report/race_file.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The name a car of the file keeps beside its edited self, as its ghost.
+constexpr std::string_view kGhostSuffix = " (as in the file)";
+
+std::unique_ptr<Race> LoadRaceText(const std::string& text) {
+  std::istringstream in(text);
+  ElementReader reader(in);
+  auto race = std::make_unique<Race>();
+  if (!race->Load(reader) || race->LimitExceeded() || !race->PrepareTrack()) return nullptr;
+  return race;
+}
+
+// Every attribute the editor offers: those of the car and its body by
+// their names, and those of an axle or wheel pair for each pair, so that a
+// car whose pairs differ keeps them apart.
+std::vector<CarAttribute> EditedAttributes() {
+  std::vector<CarAttribute> attributes;
+  for (const std::string& name : CarAttributeNames()) {
+    const std::optional<CarAttribute> attribute = ParseCarAttribute(name);
+    if (!attribute) continue;
+    if (!attribute->PerPair()) {
+      attributes.push_back(*attribute);
+      continue;
+    }
+    attributes.push_back({attribute->property, Pairs::kFront});
+    attributes.push_back({attribute->property, Pairs::kRear});
+  }
+  return attributes;
+}
+
+std::vector<Car> FileCars(const Race& race) {
+  std::vector<Car> cars;
+  for (std::size_t n = 1; n <= race.Lanes().Count(); ++n) {
+    cars.push_back(*race.Lanes().NodeAt(n)->run->GetCar());
+  }
+  return cars;
+}
+
+RaceFileFrame FrameOf(const Race& race) {
+  RaceFileFrame frame;
+  frame.step = race.Step();
+  frame.trackKind = race.TrackKind();
+  frame.track = race.GetTrack();
+  frame.title = race.Report().Title();
+  frame.probes = &race.Report().Probes();
+  return frame;
+}
+
+ServeResponse JsonAnswer(const Json& body, int status = 200) {
+  return {status, "application/json", body.dump()};
+}
+
+ServeResponse BadRequest(const std::string& reason) {
+  return JsonAnswer(Json{{"error", reason}}, 400);
+}
+
+// What the program gave for one command line on a race file's text: the
+// status, standard output and error, and the files it wrote, by name.
+struct ProgramRun {
+  int status = 0;
+  std::string out;
+  std::string err;
+  std::map<std::string, std::string> files;
+};
+
+// The race file is read from standard input, and every output is kept in
+// memory, so that the designer writes nothing the user did not ask for.
+ProgramRun RunOnText(std::vector<std::string> args, const std::string& text) {
+  ProgramRun run;
+  auto files = std::make_shared<std::map<std::string, std::string>>();
+  ProgramSettings settings;
+  settings.opener = [files](const std::string& name, std::string&) -> std::unique_ptr<Output> {
+    return std::make_unique<StringOutput>((*files)[name]);
+  };
+  args.insert(args.begin(), "race");
+  args.push_back("-");
+  std::istringstream in(text);
+  std::ostringstream out;
+  std::ostringstream err;
+  run.status = RunProgram(args, in, out, err, settings);
+  run.out = out.str();
+  run.err = err.str();
+  run.files = *files;
+  return run;
+}
+
+// The finish time of each lane's car, in s; null for one that did not
+// finish.
+Json FinishTimes(const Race& race) {
+  Json times = Json::array();
+  for (std::size_t n = 1; n <= race.Lanes().Count(); ++n) {
+    const LaneNode& lane = *race.Lanes().NodeAt(n);
+    Json entry{{"name", lane.run->GetCar()->Name()}};
+    if (!lane.failed && lane.resultCount == race.Report().Probes().Count()) {
+      entry["finish"] = lane.results[lane.resultCount].time;
+    } else {
+      entry["finish"] = nullptr;
+    }
+    times.push_back(std::move(entry));
+  }
+  return times;
+}
+
+class Designer {
+ public:
+  Designer(std::string raceFile, std::unique_ptr<Race> race, OutputOpener opener)
+      : raceFile_(std::move(raceFile)),
+        race_(std::move(race)),
+        fileCars_(FileCars(*race_)),
+        opener_(std::move(opener)) {}
+
+  ServeResponse Cars() const {
+    Json attributes = Json::array();
+    for (const CarAttribute& attribute : EditedAttributes()) {
+      const CarAttributeRow& row = CarAttributeRowOf(attribute.property);
+      attributes.push_back({{"name", CarAttributeName(attribute)},
+                            {"unit", std::string(CarAttributeUnit(attribute.property))},
+                            {"meaning", std::string(row.rule->meaning)}});
+    }
+    Json cars = Json::array();
+    for (const Car& car : fileCars_) {
+      Json values = Json::object();
+      for (const CarAttribute& attribute : EditedAttributes()) {
+        values[CarAttributeName(attribute)] = car.Get(attribute);
+      }
+      cars.push_back({{"name", car.Name()}, {"values", values}});
+    }
+    return JsonAnswer({{"title", race_->Report().Title()},
+                       {"file", std::filesystem::path(raceFile_).filename().string()},
+                       {"attributes", attributes},
+                       {"cars", cars}});
+  }
+
+  ServeResponse RaceEdited(const ServeRequest& request) {
+    std::string problem;
+    const std::optional<Json> body = BodyOf(request, problem);
+    if (!body) return BadRequest(problem);
+    std::vector<std::size_t> changed;
+    const std::optional<std::vector<Car>> cars = EditedCars(*body, changed, problem);
+    if (!cars) return BadRequest(problem);
+    const std::optional<std::string> text = RaceFileText(*cars, problem);
+    if (!text) return BadRequest(problem);
+    std::vector<Car> shown = *cars;
+    for (const std::size_t lane : changed) {
+      Car ghost = fileCars_[lane];
+      ghost.SetName(ghost.Name() + std::string(kGhostSuffix));
+      shown.push_back(std::move(ghost));
+    }
+    const std::optional<std::string> shownText = RaceFileText(shown, problem);
+    if (!shownText) return BadRequest(problem);
+
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::unique_ptr<Race> race = LoadRaceText(*text);
+    if (!race) return BadRequest("the edited cars do not make a race that loads");
+    race->Run();
+    const ProgramRun files = RunOnText({"--report", "-", "--csv", "csv", "--keep-going"}, *text);
+    const ProgramRun page =
+        RunOnText({"--report", "/dev/null", "--html", "page", "--keep-going"}, *shownText);
+    return JsonAnswer({{"times", FinishTimes(*race)},
+                       {"changed", changed},
+                       {"messages", files.err},
+                       {"report", files.out},
+                       {"csv", files.files.count("csv") ? files.files.at("csv") : ""},
+                       {"page", page.files.count("page") ? page.files.at("page") : ""},
+                       {"raceFile", *text}});
+  }
+
+  // A study of one attribute of one car (--vary), or the worth of every
+  // change to it (--sensitivity), on the edited cars.
+  ServeResponse Study(const ServeRequest& request, bool sensitivity) {
+    std::string problem;
+    const std::optional<Json> body = BodyOf(request, problem);
+    if (!body) return BadRequest(problem);
+    std::vector<std::size_t> changed;
+    const std::optional<std::vector<Car>> cars = EditedCars(*body, changed, problem);
+    if (!cars) return BadRequest(problem);
+    const std::optional<std::string> text = RaceFileText(*cars, problem);
+    if (!text) return BadRequest(problem);
+    const Json* car = Field(*body, "car");
+    if (car == nullptr || !car->is_string()) return BadRequest("a study names its car");
+    std::vector<std::string> args{"--car", car->get<std::string>()};
+    if (sensitivity) {
+      args.emplace_back("--sensitivity");
+    } else {
+      const Json* vary = Field(*body, "vary");
+      if (vary == nullptr || !vary->is_string()) {
+        return BadRequest("a study gives ATTRIBUTE=FROM:TO:STEP");
+      }
+      args.insert(args.end(), {"--vary", vary->get<std::string>(), "--html", "page"});
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const ProgramRun run = RunOnText(args, *text);
+    return JsonAnswer({{"status", run.status},
+                       {"table", run.out},
+                       {"messages", run.err},
+                       {"page", run.files.count("page") ? run.files.at("page") : ""}});
+  }
+
+  ServeResponse Save(const ServeRequest& request) {
+    std::string problem;
+    const std::optional<Json> body = BodyOf(request, problem);
+    if (!body) return BadRequest(problem);
+    const Json* name = Field(*body, "name");
+    if (name == nullptr || !name->is_string()) return BadRequest("\"Save as\" needs a name");
+    if (std::string why = SavedNameProblem(name->get<std::string>(), raceFile_); !why.empty()) {
+      return BadRequest(why);
+    }
+    std::vector<std::size_t> changed;
+    const std::optional<std::vector<Car>> cars = EditedCars(*body, changed, problem);
+    if (!cars) return BadRequest(problem);
+    const std::optional<std::string> text = RaceFileText(*cars, problem);
+    if (!text) return BadRequest(problem);
+    const std::string path =
+        (std::filesystem::path(raceFile_).parent_path() / name->get<std::string>()).string();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::string error;
+    std::unique_ptr<Output> output = opener_(path, error);
+    if (!output || !output->Write(*text) || !output->Commit()) {
+      if (output) error = output->Error();
+      return JsonAnswer({{"error", "cannot write " + path + ": " + error}}, 500);
+    }
+    return JsonAnswer({{"saved", path}});
+  }
+
+ private:
+  static const Json* Field(const Json& object, const char* name) {
+    const auto it = object.find(name);
+    return it == object.end() ? nullptr : &*it;
+  }
+
+  static std::optional<Json> BodyOf(const ServeRequest& request, std::string& problem) {
+    Json body = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
+    if (body.is_discarded() || !body.is_object()) {
+      problem = "the request's body is not a JSON object";
+      return std::nullopt;
+    }
+    return body;
+  }
+
+  // The file's cars with the changes of the body's "cars": an object from
+  // a car's name to an object from an attribute's name to its number. The
+  // lanes whose cars changed go to `changed`.
+  std::optional<std::vector<Car>> EditedCars(const Json& body, std::vector<std::size_t>& changed,
+                                             std::string& problem) const {
+    std::vector<Car> cars = fileCars_;
+    const Json* edits = Field(body, "cars");
+    if (edits == nullptr) return cars;
+    if (!edits->is_object()) {
+      problem = "\"cars\" is an object from a car's name to its changes";
+      return std::nullopt;
+    }
+    for (const auto& [carName, values] : edits->items()) {
+      std::size_t lane = 0;
+      while (lane < cars.size() && cars[lane].Name() != carName) ++lane;
+      if (lane == cars.size()) {
+        problem = "the race has no car named \"" + carName + "\"";
+        return std::nullopt;
+      }
+      if (!values.is_object()) {
+        problem = "the changes of \"" + carName + "\" are an object";
+        return std::nullopt;
+      }
+      bool differs = false;
+      for (const auto& [attributeName, value] : values.items()) {
+        const std::optional<CarAttribute> attribute = ParseCarAttribute(attributeName);
+        if (!attribute) {
+          problem = "no car attribute is named \"" + attributeName + "\"";
+          return std::nullopt;
+        }
+        if (!value.is_number() || !std::isfinite(value.get<double>())) {
+          problem = attributeName + " takes a number";
+          return std::nullopt;
+        }
+        const double number = value.get<double>();
+        if (number == cars[lane].Get(*attribute)) continue;
+        cars[lane].Set(*attribute, number);
+        differs = true;
+      }
+      if (differs) changed.push_back(lane);
+    }
+    return cars;
+  }
+
+  std::optional<std::string> RaceFileText(const std::vector<Car>& cars,
+                                          std::string& problem) const {
+    const RaceFileFrame frame = FrameOf(*race_);
+    if (const std::optional<std::string> why = RaceFileProblem(frame, cars)) {
+      problem = *why;
+      return std::nullopt;
+    }
+    std::ostringstream text;
+    WriteRaceFile(text, frame, cars);
+    return text.str();
+  }
+
+  const std::string raceFile_;
+  const std::unique_ptr<Race> race_;
+  const std::vector<Car> fileCars_;
+  const OutputOpener opener_;
+  // The program's command line is read by one thread at a time.
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+std::string SavedNameProblem(const std::string& name, const std::string& raceFile) {
+  if (name.empty()) return "the name is empty";
+  if (name.size() > kMaxSavedNameBytes) {
+    return "the name is longer than " + std::to_string(kMaxSavedNameBytes) + " bytes";
+  }
+  if (name.find('/') != std::string::npos) return "the name has a folder part";
+  if (name.front() == '.') return "the name begins with a dot";
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < ' ' || c == '\x7f')
+      return "the name has a control character";
+  }
+  const std::filesystem::path path = std::filesystem::path(raceFile).parent_path() / name;
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return {};
+  if (S_ISLNK(status.st_mode)) return "\"" + name + "\" is a link";
+  if (!S_ISREG(status.st_mode)) return "\"" + name + "\" is not a plain file";
+  if ((status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) {
+    return "\"" + name + "\" is an executable";
+  }
+  if (IdentityOf(path.string()) == IdentityOf(raceFile)) return "\"" + name + "\" is the race file";
+  return {};
+}
+
+std::vector<ServeRoute> DesignerRoutes(const std::string& raceFile, const std::string& text,
+                                       const OutputOpener& opener, std::string& error) {
+  std::unique_ptr<Race> race = LoadRaceText(text);
+  if (!race) {
+    error = raceFile + " does not load or cannot race; race --check " + raceFile + " tells why";
+    return {};
+  }
+  auto designer = std::make_shared<Designer>(raceFile, std::move(race), opener);
+  return {
+      {"GET", "/",
+       [](const ServeRequest&) {
+         return ServeResponse{200, "text/html; charset=utf-8", DesignerPage()};
+       }},
+      {"GET", "/api/cars", [designer](const ServeRequest&) { return designer->Cars(); }},
+      {"POST", "/api/race", [designer](const ServeRequest& r) { return designer->RaceEdited(r); }},
+      {"POST", "/api/vary",
+       [designer](const ServeRequest& r) { return designer->Study(r, false); }},
+      {"POST", "/api/sensitivity",
+       [designer](const ServeRequest& r) { return designer->Study(r, true); }},
+      {"POST", "/api/save", [designer](const ServeRequest& r) { return designer->Save(r); }},
+  };
+}
+
+int RunDesigner(const DesignerSettings& settings, std::ostream& out, std::ostream& err) {
+  std::ifstream file(settings.raceFile, std::ios::binary);
+  if (!file) {
+    err << "race: cannot open the race file " << settings.raceFile << "\n";
+    return 1;
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  std::string error;
+  std::vector<ServeRoute> routes =
+      DesignerRoutes(settings.raceFile, text.str(), settings.opener, error);
+  if (routes.empty()) {
+    err << "race: " << error << "\n";
+    return 2;
+  }
+  std::unique_ptr<LoopbackServer> server =
+      LoopbackServer::Bind(settings.port, NewToken(), std::move(routes), error);
+  if (!server) {
+    err << "race: " << error << "\n";
+    return 1;
+  }
+  out << "The designer of " << settings.raceFile << " is at\n  "
+      << PageAddress(server->Port(), server->Token()) << "\n(Ctrl-C ends it)" << std::endl;
+  if (settings.started) settings.started(*server);
+  server->Run();
+  return 0;
+}

@@ -1,0 +1,241 @@
+#include "report/designer_page.h"
+
+namespace {
+
+// The page is one piece of text: it names no file and loads nothing but
+// what its own server answers.
+constexpr const char* kPage = R"PAGE(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<title>Race designer</title>
+<link rel="icon" href="data:,">
+<style>
+body { margin: 0; font: 14px/1.4 system-ui, sans-serif; color: #1d2433; background: #f4f6fa; }
+header { padding: 8px 16px; background: #1d2433; color: #fff; }
+header h1 { font-size: 18px; margin: 0; display: inline; }
+header span { margin-left: 12px; color: #c7cfdd; }
+main { display: flex; gap: 12px; padding: 12px; align-items: flex-start; }
+#editor { width: 380px; flex: none; background: #fff; border: 1px solid #d5dbe6; padding: 10px; }
+#view { flex: 1; min-width: 0; }
+iframe { width: 100%; height: 900px; border: 1px solid #d5dbe6; background: #fff; }
+#study-frame { height: 560px; }
+.row { display: grid; grid-template-columns: 130px 1fr 80px; gap: 6px; align-items: center; margin: 3px 0; }
+.row label { font-family: monospace; font-size: 12px; }
+.row input[type=number] { width: 76px; }
+.row.changed label { color: #b3261e; font-weight: bold; }
+table { border-collapse: collapse; width: 100%; margin: 6px 0; }
+td, th { padding: 2px 6px; border-bottom: 1px solid #e3e7ee; text-align: left; }
+td.time { font-family: monospace; text-align: right; }
+pre { white-space: pre-wrap; font-size: 12px; background: #fafbfd; border: 1px solid #e3e7ee; padding: 6px; }
+#messages:empty { display: none; }
+fieldset { border: 1px solid #d5dbe6; margin: 8px 0; }
+.unit { color: #5b6478; font-size: 11px; }
+</style>
+</head>
+<body>
+<header><h1>Race designer</h1><span id="file"></span></header>
+<main>
+<section id="editor">
+<label>Car <select id="car"></select></label>
+<table id="times"><thead><tr><th>Car</th><th>Finish (s)</th></tr></thead><tbody></tbody></table>
+<pre id="messages"></pre>
+<div id="attributes"></div>
+<fieldset><legend>Study</legend>
+<select id="vary-attribute"></select>
+<input id="vary-from" type="number" step="any" size="6">
+<input id="vary-to" type="number" step="any" size="6">
+<input id="vary-step" type="number" step="any" size="6">
+<button id="vary">Vary</button>
+<button id="sensitivity">Sensitivity</button>
+</fieldset>
+<fieldset><legend>Files</legend>
+<input id="save-name" placeholder="new-race.xml"> <button id="save">Save as</button>
+<div id="save-status"></div>
+<a id="download-race" download="race.xml">Race file</a> ·
+<a id="download-report" download="report.txt">Report</a> ·
+<a id="download-csv" download="race.csv">CSV</a>
+</fieldset>
+</section>
+<section id="view">
+<iframe id="race-frame" sandbox title="The race"></iframe>
+<pre id="study-table" hidden></pre>
+<iframe id="study-frame" sandbox title="The study" hidden></iframe>
+</section>
+</main>
+<script>
+"use strict";
+const token = new URLSearchParams(location.search).get("token") || "";
+const edits = {};
+let cars = [];
+let attributes = [];
+let asked = 0;
+let busy = false;
+let again = false;
+const $ = (id) => document.getElementById(id);
+
+async function ask(path, body) {
+  const options = body === undefined ? {} : {
+    method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify(body)};
+  const response = await fetch(path + "?token=" + encodeURIComponent(token), options);
+  const answer = await response.json();
+  if (!response.ok) throw new Error(answer.error || response.statusText);
+  return answer;
+}
+
+function selected() { return cars[$("car").selectedIndex]; }
+
+function valueOf(car, name) {
+  const changes = edits[car.name] || {};
+  return name in changes ? changes[name] : car.values[name];
+}
+
+function link(id, text, type) {
+  const old = $(id).href;
+  if (old) URL.revokeObjectURL(old);
+  $(id).href = URL.createObjectURL(new Blob([text], {type}));
+}
+
+function showRace(answer) {
+  const body = $("times").querySelector("tbody");
+  body.textContent = "";
+  answer.times.forEach((t, lane) => {
+    const row = body.insertRow();
+    row.insertCell().textContent = t.name;
+    const cell = row.insertCell();
+    cell.className = "time";
+    cell.id = "finish-" + lane;
+    if (t.finish === null) { cell.textContent = "did not finish"; return; }
+    cell.textContent = t.finish.toFixed(4);
+    cell.dataset.seconds = String(t.finish);
+  });
+  $("messages").textContent = answer.messages;
+  $("race-frame").srcdoc = answer.page;
+  link("download-race", answer.raceFile, "application/xml");
+  link("download-report", answer.report, "text/plain");
+  link("download-csv", answer.csv, "text/csv");
+  document.body.dataset.races = String(++asked);
+}
+
+async function race() {
+  if (busy) { again = true; return; }
+  busy = true;
+  try {
+    showRace(await ask("/api/race", {cars: edits}));
+  } catch (e) {
+    $("messages").textContent = e.message;
+  }
+  busy = false;
+  if (again) { again = false; race(); }
+}
+
+function change(name, value) {
+  const car = selected();
+  if (!Number.isFinite(value)) return;
+  (edits[car.name] = edits[car.name] || {})[name] = value;
+  drawEditor();
+  race();
+}
+
+function drawEditor() {
+  const car = selected();
+  const box = $("attributes");
+  box.textContent = "";
+  for (const a of attributes) {
+    const value = valueOf(car, a.name);
+    const start = car.values[a.name];
+    const row = document.createElement("div");
+    row.className = "row" + (value !== start ? " changed" : "");
+    row.title = a.meaning + (a.unit ? " (" + a.unit + ")" : "");
+    const label = document.createElement("label");
+    label.textContent = a.name;
+    const unit = document.createElement("span");
+    unit.className = "unit";
+    unit.textContent = a.unit ? " " + a.unit : "";
+    label.append(unit);
+    const slider = document.createElement("input");
+    slider.type = "range";
+    const top = Math.max(Math.abs(start) * 3, 1);
+    slider.min = start < 0 ? String(-top) : "0";
+    slider.max = String(top);
+    slider.step = String(top / 600);
+    slider.value = String(value);
+    slider.id = "slider-" + a.name;
+    const number = document.createElement("input");
+    number.type = "number";
+    number.step = "any";
+    number.value = String(value);
+    number.id = "value-" + a.name;
+    slider.addEventListener("input", () => change(a.name, Number(slider.value)));
+    number.addEventListener("change", () => change(a.name, Number(number.value)));
+    row.append(label, slider, number);
+    box.append(row);
+  }
+  fillStudy();
+}
+
+function fillStudy() {
+  const car = selected();
+  const name = $("vary-attribute").value;
+  const value = valueOf(car, name);
+  const spread = Math.abs(value) * 0.2 || 0.1;
+  $("vary-from").value = String(+(value - spread).toPrecision(6));
+  $("vary-to").value = String(+(value + spread).toPrecision(6));
+  $("vary-step").value = String(+(spread / 5).toPrecision(6));
+}
+
+function showStudy(answer, drawn) {
+  $("study-table").hidden = false;
+  $("study-table").textContent = answer.table + answer.messages;
+  $("study-frame").hidden = !drawn;
+  if (drawn) $("study-frame").srcdoc = answer.page;
+}
+
+async function study(sensitivity) {
+  const body = {cars: edits, car: selected().name};
+  if (!sensitivity) {
+    body.vary = $("vary-attribute").value + "=" + $("vary-from").value + ":" +
+        $("vary-to").value + ":" + $("vary-step").value;
+  }
+  try {
+    showStudy(await ask(sensitivity ? "/api/sensitivity" : "/api/vary", body), !sensitivity);
+  } catch (e) {
+    $("study-table").hidden = false;
+    $("study-table").textContent = e.message;
+  }
+}
+
+async function save() {
+  try {
+    const answer = await ask("/api/save", {cars: edits, name: $("save-name").value});
+    $("save-status").textContent = "saved as " + answer.saved;
+  } catch (e) {
+    $("save-status").textContent = e.message;
+  }
+}
+
+async function start() {
+  const answer = await ask("/api/cars");
+  cars = answer.cars;
+  attributes = answer.attributes;
+  $("file").textContent = answer.title + " — " + answer.file;
+  for (const car of cars) $("car").add(new Option(car.name));
+  for (const a of attributes) $("vary-attribute").add(new Option(a.name));
+  $("car").addEventListener("change", drawEditor);
+  $("vary-attribute").addEventListener("change", fillStudy);
+  $("vary").addEventListener("click", () => study(false));
+  $("sensitivity").addEventListener("click", () => study(true));
+  $("save").addEventListener("click", save);
+  drawEditor();
+  race();
+}
+
+start().catch((e) => { $("messages").textContent = e.message; });
+</script>
+</body>
+</html>
+)PAGE";
+
+}  // namespace
+
+std::string DesignerPage() { return kPage; }

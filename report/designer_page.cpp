@@ -16,11 +16,11 @@ header { padding: 8px 16px; background: #1d2433; color: #fff; }
 header h1 { font-size: 18px; margin: 0; display: inline; }
 header span { margin-left: 12px; color: #c7cfdd; }
 main { display: flex; gap: 12px; padding: 12px; align-items: flex-start; }
-#editor { width: 380px; flex: none; background: #fff; border: 1px solid #d5dbe6; padding: 10px; }
+#editor { width: 440px; flex: none; background: #fff; border: 1px solid #d5dbe6; padding: 10px; }
 #view { flex: 1; min-width: 0; }
 iframe { width: 100%; height: 900px; border: 1px solid #d5dbe6; background: #fff; }
 #study-frame { height: 560px; }
-.row { display: grid; grid-template-columns: 130px 1fr 80px; gap: 6px; align-items: center; margin: 3px 0; }
+.row { display: grid; grid-template-columns: 170px 1fr 90px; gap: 6px; align-items: center; margin: 3px 0; }
 .row label { font-family: monospace; font-size: 12px; }
 .row input[type=number] { width: 76px; }
 .row.changed label { color: #b3261e; font-weight: bold; }

@@ -17,6 +17,7 @@
 #include "car/car_attribute.h"
 #include "racefile/element_reader.h"
 #include "report/designer_page.h"
+#include "report/energy_parts.h"
 #include "report/race_file.h"
 
 namespace {
@@ -108,21 +109,35 @@ ProgramRun RunOnText(std::vector<std::string> args, const std::string& text) {
   return run;
 }
 
-// The finish time of each lane's car, in s; null for one that did not
-// finish.
-Json FinishTimes(const Race& race) {
-  Json times = Json::array();
+// A record of a car's run: where and when, how fast, and where its energy
+// has gone, in oz*in by part, as the trace's columns name them.
+Json RecordJson(const ProbeResult& record) {
+  Json energy = Json::object();
+  for (const EnergyPart& part : kEnergyParts) {
+    energy[std::string(part.amountColumn)] = record.energy.*part.amount;
+  }
+  return {{"position", record.position},
+          {"time", record.time},
+          {"speed", record.speed},
+          {"energy", energy}};
+}
+
+// Each lane's car: its finish time in s (null for one that did not
+// finish), and its record at each probe.
+Json RaceResults(const Race& race) {
+  Json cars = Json::array();
   for (std::size_t n = 1; n <= race.Lanes().Count(); ++n) {
     const LaneNode& lane = *race.Lanes().NodeAt(n);
-    Json entry{{"name", lane.run->GetCar()->Name()}};
-    if (!lane.failed && lane.resultCount == race.Report().Probes().Count()) {
-      entry["finish"] = lane.results[lane.resultCount].time;
-    } else {
-      entry["finish"] = nullptr;
-    }
-    times.push_back(std::move(entry));
+    Json records = Json::array();
+    for (std::size_t r = 1; r <= lane.resultCount; ++r)
+      records.push_back(RecordJson(lane.results[r]));
+    const bool finished =
+        !lane.failed && lane.resultCount > 0 && lane.resultCount == race.Report().Probes().Count();
+    cars.push_back({{"name", lane.run->GetCar()->Name()},
+                    {"finish", finished ? Json(lane.results[lane.resultCount].time) : Json()},
+                    {"records", records}});
   }
-  return times;
+  return cars;
 }
 
 class Designer {
@@ -180,7 +195,7 @@ class Designer {
     const ProgramRun files = RunOnText({"--report", "-", "--csv", "csv", "--keep-going"}, *text);
     const ProgramRun page =
         RunOnText({"--report", "/dev/null", "--html", "page", "--keep-going"}, *shownText);
-    return JsonAnswer({{"times", FinishTimes(*race)},
+    return JsonAnswer({{"times", RaceResults(*race)},
                        {"changed", changed},
                        {"messages", files.err},
                        {"report", files.out},

@@ -1,8 +1,10 @@
 #include "serve/loopback_server.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -57,6 +59,79 @@ TEST(LoopbackServerTest, TokensAreLongHexAndFresh) {
     seen.insert(token);
   }
   EXPECT_EQ(seen.size(), 20u);
+}
+
+// The server on a free port, served on a thread of its own until the test
+// ends.
+class RunningServer {
+ public:
+  RunningServer() {
+    std::vector<ServeRoute> routes{
+        {"GET", "/hello",
+         [](const ServeRequest&) {
+           return ServeResponse{200, "text/plain", "hi"};
+         }},
+        {"POST", "/echo",
+         [](const ServeRequest& r) {
+           return ServeResponse{200, "text/plain", r.body};
+         }},
+    };
+    std::string error;
+    server_ = LoopbackServer::Bind(0, kToken, std::move(routes), error);
+    EXPECT_NE(server_, nullptr) << error;
+    if (server_) thread_ = std::thread([this] { server_->Run(); });
+  }
+  ~RunningServer() {
+    if (server_) server_->Stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  int Port() const { return server_ ? server_->Port() : 0; }
+
+ private:
+  std::unique_ptr<LoopbackServer> server_;
+  std::thread thread_;
+};
+
+TEST(LoopbackServerTest, ServesItsRoutesAndRefusesTheRestOverHttp) {
+  RunningServer server;
+  ASSERT_NE(server.Port(), 0);
+  httplib::Client client("127.0.0.1", server.Port());
+  const std::string own = "http://127.0.0.1:" + std::to_string(server.Port());
+  const std::string token = "?token=" + kToken;
+  struct Case {
+    const char* what;
+    std::string path;
+    bool post;
+    std::string body;
+    httplib::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {"a route", "/hello" + token, false, "", {}, 200},
+      {"no token", "/hello", false, "", {}, 403},
+      {"no such route", "/nothing" + token, false, "", {}, 404},
+      {"a change from the page", "/echo" + token, true, "x", {{"Origin", own}}, 200},
+      {"a change without Origin", "/echo" + token, true, "x", {}, 403},
+      {"an oversized change",
+       "/echo" + token,
+       true,
+       std::string(kMaxRequestBodyBytes + 1, 'x'),
+       {{"Origin", own}},
+       413},
+  };
+  for (const Case& c : cases) {
+    const httplib::Result result =
+        c.post ? client.Post(c.path.c_str(), c.headers, c.body, "text/plain")
+               : client.Get(c.path.c_str(), c.headers);
+    ASSERT_TRUE(result) << c.what;
+    EXPECT_EQ(result->status, c.status) << c.what;
+    EXPECT_FALSE(result->body.empty()) << c.what;
+  }
+  httplib::Client foreign("127.0.0.1", server.Port());
+  const httplib::Result rebound =
+      foreign.Get(("/hello" + token).c_str(), {{"Host", "evil.example"}});
+  ASSERT_TRUE(rebound);
+  EXPECT_EQ(rebound->status, 403);
 }
 
 }  // namespace

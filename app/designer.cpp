@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -140,6 +141,88 @@ Json RaceResults(const Race& race) {
   return cars;
 }
 
+// The place a message of the program names in a race file read from
+// standard input: "race: (standard input):LINE:COL: ...".
+constexpr std::string_view kPlacePrefix = "race: (standard input):";
+
+// Reads the number at the front of `text` and what follows its ':'.
+std::optional<std::size_t> TakeNumber(std::string_view& text) {
+  std::size_t number = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (ec != std::errc() || end == text.data() + text.size() || *end != ':') return std::nullopt;
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
+  return number;
+}
+
+// The attribute a message is about, as the editor names it, from where it
+// stands in the race file the designer wrote: one car's element a line
+// (a wheel's geo and friction on the wheel's), the pair in its "loc".
+struct MessageSubject {
+  std::size_t car = 0;  // from 1; 0 for the track or the race
+  std::string attribute;
+};
+
+MessageSubject SubjectAt(const std::vector<std::string_view>& lines, std::size_t line,
+                         std::size_t column) {
+  MessageSubject subject;
+  for (std::size_t i = 0; i < line && i < lines.size(); ++i) {
+    if (lines[i].find("<car") != std::string_view::npos) ++subject.car;
+  }
+  if (line == 0 || line > lines.size()) return subject;
+  const std::string_view text = lines[line - 1].substr(0, column > 0 ? column - 1 : 0);
+  const std::size_t equals = text.rfind("=\"");
+  const std::size_t tag = text.rfind('<');
+  if (equals == std::string_view::npos || tag == std::string_view::npos || equals < tag) {
+    return subject;
+  }
+  std::size_t nameStart = text.rfind(' ', equals);
+  nameStart = nameStart == std::string_view::npos ? equals : nameStart + 1;
+  const std::string attribute(text.substr(nameStart, equals - nameStart));
+  std::string element(text.substr(tag + 1, text.find(' ', tag) - tag - 1));
+  const std::string_view whole = lines[line - 1];
+  std::string name = element == "car" ? attribute : element + "." + attribute;
+  if (element != "car" && element != "body" && element != "shape") {
+    if (whole.find("loc=\"Front\"") != std::string_view::npos) name = "front." + name;
+    if (whole.find("loc=\"Rear\"") != std::string_view::npos) name = "rear." + name;
+  }
+  if (ParseCarAttribute(name)) subject.attribute = name;
+  return subject;
+}
+
+// The program's messages about the race file it was given, each with the
+// car (its name; empty for the race) and the attribute it is about where
+// the editor has that attribute.
+Json PlacedMessages(const std::string& messages, const std::string& text,
+                    const std::vector<Car>& cars) {
+  std::vector<std::string_view> lines;
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    lines.push_back(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  }
+  Json placed = Json::array();
+  std::istringstream in(messages);
+  for (std::string line; std::getline(in, line);) {
+    Json entry{{"message", line}, {"car", ""}, {"attribute", ""}};
+    std::string_view rest = line;
+    if (rest.starts_with(kPlacePrefix)) {
+      rest.remove_prefix(kPlacePrefix.size());
+      const std::optional<std::size_t> row = TakeNumber(rest);
+      const std::optional<std::size_t> column = row ? TakeNumber(rest) : std::nullopt;
+      if (column) {
+        const MessageSubject subject = SubjectAt(lines, *row, *column);
+        if (subject.car >= 1 && subject.car <= cars.size()) {
+          entry["car"] = cars[subject.car - 1].Name();
+        }
+        entry["attribute"] = subject.attribute;
+        entry["message"] = std::string(rest.substr(rest.find_first_not_of(' ')));
+      }
+    }
+    placed.push_back(std::move(entry));
+  }
+  return placed;
+}
+
 class Designer {
  public:
   Designer(std::string raceFile, std::unique_ptr<Race> race, OutputOpener opener)
@@ -197,7 +280,7 @@ class Designer {
         RunOnText({"--report", "/dev/null", "--html", "page", "--keep-going"}, *shownText);
     return JsonAnswer({{"times", RaceResults(*race)},
                        {"changed", changed},
-                       {"messages", files.err},
+                       {"messages", PlacedMessages(files.err, *text, *cars)},
                        {"report", files.out},
                        {"csv", files.files.count("csv") ? files.files.at("csv") : ""},
                        {"page", page.files.count("page") ? page.files.at("page") : ""},

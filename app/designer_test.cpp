@@ -167,4 +167,31 @@ TEST(DesignerTest, TheRecordsOfAnEditedRaceGainNoEnergy) {
   }
 }
 
+// A warning about an edited number names the car and the attribute as the
+// editor knows them, so that the page shows it beside that attribute.
+TEST(DesignerTest, AWarningNamesTheAttributeItIsAbout) {
+  std::string error;
+  const std::vector<ServeRoute> routes =
+      DesignerRoutes("Race.xml", SampleRace(), OpenOutputFile, error);
+  ASSERT_FALSE(routes.empty()) << error;
+  struct Case {
+    const char* body;
+    const char* car;
+    const char* attribute;
+  };
+  const Case cases[] = {
+      {R"({"cars": {"Red Baron": {"body.CMx": 9}}})", "Red Baron", "body.CMx"},
+  };
+  for (const Case& c : cases) {
+    const ServeResponse response = Route(routes, "/api/race")(ServeRequest{c.body});
+    ASSERT_EQ(response.status, 200) << response.body;
+    const nlohmann::json messages = nlohmann::json::parse(response.body)["messages"];
+    bool found = false;
+    for (const nlohmann::json& m : messages) {
+      found = found || (m["car"] == c.car && m["attribute"] == c.attribute);
+    }
+    EXPECT_TRUE(found) << c.body << ": " << messages.dump();
+  }
+}
+
 }  // namespace

@@ -29,6 +29,7 @@ td, th { padding: 2px 6px; border-bottom: 1px solid #e3e7ee; text-align: left; }
 td.time { font-family: monospace; text-align: right; }
 pre { white-space: pre-wrap; font-size: 12px; background: #fafbfd; border: 1px solid #e3e7ee; padding: 6px; }
 #messages:empty { display: none; }
+.warning { color: #8a4b00; background: #fff6e5; border-left: 3px solid #e0a030; font-size: 12px; padding: 2px 6px; margin: 0 0 4px; }
 fieldset { border: 1px solid #d5dbe6; margin: 8px 0; }
 .unit { color: #5b6478; font-size: 11px; }
 </style>
@@ -71,6 +72,7 @@ let cars = [];
 let attributes = [];
 let asked = 0;
 let busy = false;
+let messages = [];
 let again = false;
 const $ = (id) => document.getElementById(id);
 
@@ -109,7 +111,8 @@ function showRace(answer) {
     cell.textContent = t.finish.toFixed(4);
     cell.dataset.seconds = String(t.finish);
   });
-  $("messages").textContent = answer.messages;
+  messages = answer.messages;
+  refreshEditor();
   $("race-frame").srcdoc = answer.page;
   link("download-race", answer.raceFile, "application/xml");
   link("download-report", answer.report, "text/plain");
@@ -129,11 +132,16 @@ async function race() {
   if (again) { again = false; race(); }
 }
 
+// The editor's rows of the car shown, by attribute: built when a car is
+// chosen and brought up to date in place afterwards, so that a slider being
+// dragged stays the one under the pointer.
+let rows = {};
+
 function change(name, value) {
   const car = selected();
   if (!Number.isFinite(value)) return;
   (edits[car.name] = edits[car.name] || {})[name] = value;
-  drawEditor();
+  refreshEditor();
   race();
 }
 
@@ -141,11 +149,11 @@ function drawEditor() {
   const car = selected();
   const box = $("attributes");
   box.textContent = "";
+  rows = {};
   for (const a of attributes) {
-    const value = valueOf(car, a.name);
     const start = car.values[a.name];
     const row = document.createElement("div");
-    row.className = "row" + (value !== start ? " changed" : "");
+    row.className = "row";
     row.title = a.meaning + (a.unit ? " (" + a.unit + ")" : "");
     const label = document.createElement("label");
     label.textContent = a.name;
@@ -159,19 +167,45 @@ function drawEditor() {
     slider.min = start < 0 ? String(-top) : "0";
     slider.max = String(top);
     slider.step = String(top / 600);
-    slider.value = String(value);
     slider.id = "slider-" + a.name;
     const number = document.createElement("input");
     number.type = "number";
     number.step = "any";
-    number.value = String(value);
     number.id = "value-" + a.name;
     slider.addEventListener("input", () => change(a.name, Number(slider.value)));
     number.addEventListener("change", () => change(a.name, Number(number.value)));
     row.append(label, slider, number);
-    box.append(row);
+    const notes = document.createElement("div");
+    box.append(row, notes);
+    rows[a.name] = {row, slider, number, notes};
   }
+  refreshEditor();
   fillStudy();
+}
+
+// The values, the changed rows and the messages: those about an attribute
+// of the car shown stand under its row, the others above the editor with
+// the car they are about.
+function refreshEditor() {
+  const car = selected();
+  for (const a of attributes) {
+    const r = rows[a.name];
+    const value = valueOf(car, a.name);
+    r.row.classList.toggle("changed", value !== car.values[a.name]);
+    if (document.activeElement !== r.slider) r.slider.value = String(value);
+    if (document.activeElement !== r.number) r.number.value = String(value);
+    r.notes.textContent = "";
+    for (const m of messages) {
+      if (m.car !== car.name || m.attribute !== a.name) continue;
+      const note = document.createElement("div");
+      note.className = "warning";
+      note.textContent = m.message;
+      r.notes.append(note);
+    }
+  }
+  $("messages").textContent = messages
+      .filter((m) => !(m.car === car.name && rows[m.attribute]))
+      .map((m) => (m.car ? m.car + ": " : "") + m.message).join("\n");
 }
 
 function fillStudy() {

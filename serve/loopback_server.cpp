@@ -13,8 +13,12 @@ namespace {
 
 // The names the loopback address goes by in a Host header, at `port`.
 std::array<std::string, 3> LoopbackHosts(int port) {
-  const std::string suffix = ":" + std::to_string(port);
-  return {"127.0.0.1" + suffix, "[::1]" + suffix, "localhost" + suffix};
+  std::array<std::string, 3> hosts{"127.0.0.1", "[::1]", "localhost"};
+  for (std::string& host : hosts) {
+    host += ':';
+    host += std::to_string(port);
+  }
+  return hosts;
 }
 
 bool IsLoopbackHost(std::string_view host, int port) {

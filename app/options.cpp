@@ -12,6 +12,8 @@
 #include "base/nearest_name.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
+#include "car/car_attribute.h"
+#include "racefile/attribute_lookup.h"
 
 namespace {
 
@@ -101,6 +103,93 @@ std::string TakePort(const OptionEntry&, std::string_view text, RunPlan& plan) {
   return {};
 }
 
+std::string TakeFit(const OptionEntry&, std::string_view file, RunPlan& plan) {
+  if (plan.fitTimes) return "--fit is given twice; a fit reads one times file";
+  plan.fitTimes = std::string(file);
+  return {};
+}
+
+std::string TakeFitParam(const OptionEntry&, std::string_view text, RunPlan& plan) {
+  std::string error;
+  std::optional<FitParameterSpec> parameter = ParseFitParameter(text, error);
+  if (!parameter) return "--fit-param: " + error;
+  plan.fitParameters.push_back(std::move(*parameter));
+  return {};
+}
+
+std::string TakeMatch(const OptionEntry&, std::string_view text, RunPlan& plan) {
+  if (plan.match) return "--match is given twice";
+  if (text == "name") {
+    plan.match = CarMatch::kName;
+  } else if (text == "number") {
+    plan.match = CarMatch::kNumber;
+  } else {
+    return "--match takes name or number, not \"" + Printable(text) + "\"";
+  }
+  return {};
+}
+
+// The highest no-finish time (s): a timer's is under 100 s.
+constexpr double kMaxNoFinishS = 1e6;
+
+std::string TakeNoFinish(const OptionEntry&, std::string_view text, RunPlan& plan) {
+  if (plan.noFinishS) return "--no-finish is given twice";
+  double seconds = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !(seconds > 0) ||
+      !(seconds <= kMaxNoFinishS)) {
+    return "--no-finish takes a time in seconds above 0 and up to " + ReadableStr(kMaxNoFinishS) +
+           ", not \"" + Printable(text) + "\"";
+  }
+  plan.noFinishS = seconds;
+  return {};
+}
+
+// "ATTRIBUTE" or "ATTRIBUTE=FROM:TO".
+std::string TakeOptimize(const OptionEntry&, std::string_view text, RunPlan& plan) {
+  const std::size_t equals = text.find('=');
+  const std::string_view name = text.substr(0, equals);
+  const std::optional<CarAttribute> attribute = ParseCarAttribute(name);
+  if (!attribute) {
+    std::string message = "--optimize: \"" + Printable(name) + "\" is no attribute of a car";
+    const std::vector<std::string> names = CarAttributeNames();
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    if (const auto near = NearestName(name, views)) {
+      message += " (did you mean \"" + std::string(*near) + "\"?)";
+    }
+    return message;
+  }
+  SearchedAttribute searched{*attribute, std::nullopt, std::nullopt};
+  if (equals != std::string_view::npos) {
+    const std::string_view range = text.substr(equals + 1);
+    const std::size_t colon = range.find(':');
+    const std::optional<double> from =
+        colon == std::string_view::npos ? std::nullopt : ParseReal(range.substr(0, colon));
+    const std::optional<double> to =
+        colon == std::string_view::npos ? std::nullopt : ParseReal(range.substr(colon + 1));
+    if (!from || !to || *from >= *to) {
+      return "--optimize " + std::string(name) + ": the range is FROM:TO, two numbers, the " +
+             "first the smaller, not \"" + Printable(range) + "\"";
+    }
+    searched.from = from;
+    searched.to = to;
+  }
+  for (const SearchedAttribute& other : plan.optimize) {
+    if (other.attribute.property == attribute->property &&
+        other.attribute.pairs == attribute->pairs) {
+      return "--optimize " + std::string(name) + " is given twice";
+    }
+  }
+  plan.optimize.push_back(searched);
+  return {};
+}
+
+std::string TakeRules(const OptionEntry&, std::string_view file, RunPlan& plan) {
+  if (plan.rules) return "--rules is given twice";
+  plan.rules = std::string(file);
+  return {};
+}
+
 constexpr const char* kFileName = "a file name";
 
 // Every option, in the order of the help. The line of help goes in the
@@ -140,7 +229,7 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .argument = "FILE",
      .argumentMeaning = kFileName,
      .output = true,
-     .modes = Modes(Mode::kRace) | kStudyModes,
+     .modes = Modes(Mode::kRace) | kStudyModes | Mode::kFit | Mode::kOptimize,
      .help = "write every record of the report as CSV, one row each,\n"
              "with the car's ideal time and efficiency at the finish",
      .take = TakeOutput},
@@ -152,6 +241,7 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .modes = Mode::kRace,
      .refusal = "writes the runs of a race's cars, not of a study's variants",
      .refusalRank = 2,
+     .fitRefusal = "writes the runs of a race's cars, and --fit races them only to fit them",
      .help = "write the whole run of every car as CSV: a row for every\n"
              "sample of its path, with its speed and energies",
      .take = TakeOutput},
@@ -160,7 +250,7 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .argument = "FILE",
      .argumentMeaning = kFileName,
      .output = true,
-     .modes = Modes(Mode::kRace) | Mode::kVary,
+     .modes = Modes(Mode::kRace) | Mode::kVary | Mode::kFit,
      .refusal = "draws a race or a --vary study; --sensitivity has its table only",
      .refusalRank = 3,
      .help = "write the race page: one HTML file with the standings and\n"
@@ -177,6 +267,7 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .modes = Mode::kRace,
      .refusal = "names the race report's file, and a study writes its table instead",
      .refusalRank = 1,
+     .fitRefusal = "names the race report's file, and --fit writes its table instead",
      .help = "write the race report to FILE (\"-\" standard output)\n"
              "in place of the report element's file; a race file may\n"
              "name only a file within the current folder, neither\n"
@@ -209,9 +300,10 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .name = "car",
      .argument = "NAME",
      .argumentMeaning = "a car's name",
-     .modes = kStudyModes,
-     .refusal = "names the car of a study; give --vary or --sensitivity",
+     .modes = kStudyModes | Mode::kOptimize,
+     .refusal = "names the car of a study; give --vary, --sensitivity or --optimize",
      .refusalRank = 5,
+     .fitRefusal = "names the car of a study, and --fit fits every car the times file names",
      .group = HelpGroup::kStudy,
      .help = "study only the car of that name",
      .take = TakeCar},
@@ -220,8 +312,9 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .argument = "FILE",
      .argumentMeaning = kFileName,
      .output = true,
-     .modes = Mode::kVary,
-     .refusal = "writes the variants of --vary, which is not given",
+     .modes = Modes(Mode::kVary) | Mode::kFit | Mode::kOptimize,
+     .refusal = "writes the variants of --vary, the fitted cars of --fit or the best cars of "
+                "--optimize, none of which is given",
      .refusalRank = 4,
      .group = HelpGroup::kStudy,
      .help = "also write the variants of --vary as a race file\n"
@@ -229,6 +322,82 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .helpNote = "--csv FILE writes a study's table as CSV, --html FILE\n"
                  "a page with the chart of the times against the values",
      .take = TakeOutput},
+    // The fit to measured times.
+    {.id = OptionId::kFit,
+     .name = "fit",
+     .argument = "TIMES",
+     .argumentMeaning = "a file of measured times",
+     .modes = Mode::kFit,
+     .group = HelpGroup::kFit,
+     .help = "fit the cars and the track to the finish times measured\n"
+             "on a real track, read from the CSV file TIMES (car,time,\n"
+             "or a race-management program's results export), and\n"
+             "print the fitted values with their standard errors and\n"
+             "every run's residual",
+     .take = TakeFit},
+    {.id = OptionId::kFitParam,
+     .name = "fit-param",
+     .argument = "P",
+     .argumentMeaning = "a parameter to fit",
+     .modes = Mode::kFit,
+     .refusal = "names a parameter of --fit, which is not given",
+     .refusalRank = 6,
+     .group = HelpGroup::kFit,
+     .help = "fit P, given again for several: a car attribute of each\n"
+             "car (axle.friction), one value for all cars\n"
+             "(all:axle.friction), or a time offset for each lane\n"
+             "(lane.offset); default: axle.friction, and lane.offset\n"
+             "when the runs name two lanes or more",
+     .take = TakeFitParam},
+    {.id = OptionId::kMatch,
+     .name = "match",
+     .argument = "name|number",
+     .argumentMeaning = "name or number",
+     .modes = Mode::kFit,
+     .refusal = "says how --fit's times name their cars, and --fit is not given",
+     .refusalRank = 6,
+     .group = HelpGroup::kFit,
+     .help = "match the times' cars to the race file's by name (the\n"
+             "default), or by the number a car's name begins with\n"
+             "(an export's CarNumber)",
+     .take = TakeMatch},
+    {.id = OptionId::kNoFinish,
+     .name = "no-finish",
+     .argument = "S",
+     .argumentMeaning = "a time in seconds",
+     .modes = Mode::kFit,
+     .refusal = "is the no-finish time of --fit's times, and --fit is not given",
+     .refusalRank = 6,
+     .group = HelpGroup::kFit,
+     .help = "a time of S seconds or more is the timer's no-finish\n"
+             "time and leaves its row out (default 9.999)",
+     .helpNote = "--csv FILE writes the fitted values and the residuals,\n"
+                 "--html FILE a page of the measured against the fitted\n"
+                 "times, --write-race FILE the race file of the fitted cars",
+     .take = TakeNoFinish},
+    {.id = OptionId::kOptimize,
+     .name = "optimize",
+     .argument = "ATTRIBUTE[=FROM:TO]",
+     .argumentMeaning = "ATTRIBUTE[=FROM:TO]",
+     .modes = Mode::kOptimize,
+     .group = HelpGroup::kStudy,
+     .help = "search ATTRIBUTE (one of --vary's; repeat for more) for\n"
+             "the fastest car that keeps the rules, within FROM:TO or\n"
+             "the rules' limits; each found to a thousandth of its range",
+     .take = TakeOptimize},
+    {.id = OptionId::kRules,
+     .name = "rules",
+     .argument = "FILE",
+     .argumentMeaning = kFileName,
+     .modes = Modes(Mode::kOptimize) | Mode::kServe,
+     .refusal = "sets the rules of --optimize, which is not given",
+     // Told before the outputs: a file of rules says what the run was meant to be.
+     .refusalRank = 0,
+     .group = HelpGroup::kStudy,
+     .help = "the club's rules that --optimize keeps: limits of the\n"
+             "weight, size, wheelbase and front share (see\n"
+             "rules/example_rules.xml)",
+     .take = TakeRules},
     {.id = OptionId::kServe,
      .name = "serve",
      .modes = Mode::kServe,
@@ -410,7 +579,23 @@ std::string ResolveMode(RunPlan& plan) {
   const bool vary = plan.Gives(OptionId::kVary);
   const bool sensitivity = plan.Gives(OptionId::kSensitivity);
   const bool check = plan.Gives(OptionId::kCheck);
-  if (plan.Gives(OptionId::kServe) && (vary || sensitivity || check)) {
+  const bool fit = plan.Gives(OptionId::kFit);
+  const bool optimize = plan.Gives(OptionId::kOptimize);
+  if (optimize && (vary || sensitivity || check || fit)) {
+    return OptionFlag(OptionId::kOptimize) + " is a run of its own; give it without " +
+           OptionFlag(vary          ? OptionId::kVary
+                      : sensitivity ? OptionId::kSensitivity
+                      : fit         ? OptionId::kFit
+                                    : OptionId::kCheck);
+  }
+  if (fit && (vary || sensitivity)) {
+    return OptionFlag(OptionId::kFit) + " and " +
+           OptionFlag(vary ? OptionId::kVary : OptionId::kSensitivity) +
+           " cannot go together: a fit is no study (it prints what each change a builder "
+           "can make is worth in runs itself); give one at a time";
+  }
+  if (fit && check) return OptionFlag(OptionId::kCheck) + " races nothing, and --fit races";
+  if (plan.Gives(OptionId::kServe) && (vary || sensitivity || check || fit || optimize)) {
     return OptionFlag(OptionId::kServe) +
            " runs the designer, whose page makes the studies; give it alone";
   }
@@ -425,7 +610,9 @@ std::string ResolveMode(RunPlan& plan) {
   if ((vary || sensitivity) && check) {
     return OptionFlag(OptionId::kCheck) + " races nothing, and a study races";
   }
-  plan.mode = vary          ? Mode::kVary
+  plan.mode = optimize      ? Mode::kOptimize
+              : fit         ? Mode::kFit
+              : vary        ? Mode::kVary
               : sensitivity ? Mode::kSensitivity
               : check       ? Mode::kCheck
                             : Mode::kRace;
@@ -452,7 +639,8 @@ std::string NotForTheRun(const RunPlan& plan) {
     return OptionFlag(first->id) + " is not for " + OptionFlag(OptionId::kServe) +
            ", whose page races, studies and saves";
   }
-  return OptionFlag(first->id) + " " + std::string(first->refusal);
+  const bool fit = plan.mode == Mode::kFit && !first->fitRefusal.empty();
+  return OptionFlag(first->id) + " " + std::string(fit ? first->fitRefusal : first->refusal);
 }
 
 // Two --vary options that change the same number of the car.
@@ -597,6 +785,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   if (parsed.error.empty()) parsed.error = Conflicts(parsed.plan);
   if (parsed.error.empty()) parsed.error = TakeRaceFile(args, parsed.plan);
   if (parsed.error.empty()) parsed.error = NotForTheExample(parsed.plan);
+  if (parsed.error.empty() && parsed.plan.fitTimes == "-" && parsed.plan.raceFile == "-") {
+    parsed.error =
+        "--fit - and the race file - both read standard input; give one a file name; see race "
+        "--help";
+  }
   return parsed;
 }
 
@@ -622,15 +815,22 @@ std::string UsageText() {
       "A design study prints a table on standard output instead of the race report,\n"
       "and writes no report file:\n";
   AppendGroupHelp(text, HelpGroup::kStudy);
+  text +=
+      "\n"
+      "A fit prints a table on standard output instead of the race report, and\n"
+      "writes no report file:\n";
+  AppendGroupHelp(text, HelpGroup::kFit);
   AppendGroupHelp(text, HelpGroup::kProgram);
   text +=
       "\n"
-      "Exit status: 0 a race report, a study's table or an accident report was\n"
-      "written, --check found nothing, --help, --version or --example, or the user\n"
-      "quit at the prompt; 1 an input/output failure, out of memory, or an output\n"
-      "that would overwrite the race file; 2 a usage error, a race file that does\n"
-      "not load, a report file the race file may not name, or a race or study\n"
-      "beyond the program's limits (--write-race: a number no race file holds);\n"
+      "Exit status: 0 a race report, a study's or a fit's table or an accident\n"
+      "report was written, --check found nothing, --help, --version or --example,\n"
+      "or the user quit at the prompt; 1 an input/output failure, out of memory, or\n"
+      "an output that would overwrite the race file or the times file; 2 a usage\n"
+      "error, a race file that does not load, a times file with no usable row, a\n"
+      "report file the race file may not name, a race or study beyond the\n"
+      "program's limits (--write-race: a number no race file holds), or a set of\n"
+      "--fit parameters that the runs cannot determine;\n"
       "3 --check found warnings (also under --no-warnings), a car or the track that\n"
       "cannot race, or a report file that is the race file.\n";
   return text;

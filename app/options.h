@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "app/study_axis.h"
+#include "fit/fit.h"
+#include "fit/measured_times.h"
+#include "optimize/optimize.h"
 
 // What a command line runs once its options are read.
 enum class Mode : unsigned {
@@ -22,9 +25,13 @@ enum class Mode : unsigned {
   // The race loaded, set on the track and traced, and nothing raced
   // (--check).
   kCheck = 1u << 3,
+  // The race's cars and track fitted to measured finish times (--fit).
+  kFit = 1u << 4,
+  // The search for the fastest car that keeps a club's rules (--optimize).
+  kOptimize = 1u << 5,
   // The designer: a web server on the loopback address that races the
   // edited cars of the race file for a page in the browser (--serve).
-  kServe = 1u << 4,
+  kServe = 1u << 6,
 };
 
 // The runs an option applies to.
@@ -41,7 +48,8 @@ class Modes {
 };
 
 inline constexpr Modes kStudyModes = Modes(Mode::kVary) | Mode::kSensitivity;
-inline constexpr Modes kEveryMode = Modes(Mode::kRace) | kStudyModes | Mode::kCheck | Mode::kServe;
+inline constexpr Modes kEveryMode =
+    Modes(Mode::kRace) | kStudyModes | Mode::kCheck | Mode::kFit | Mode::kOptimize | Mode::kServe;
 
 // Every option of the command line, in the order of the option table.
 enum class OptionId : unsigned {
@@ -58,6 +66,12 @@ enum class OptionId : unsigned {
   kSensitivity,
   kCar,
   kWriteRace,
+  kFit,
+  kFitParam,
+  kMatch,
+  kNoFinish,
+  kOptimize,
+  kRules,
   kServe,
   kPort,
   kHelp,
@@ -99,11 +113,24 @@ struct RunPlan {
   std::vector<NamedOutput> outputs;
   // The attributes a --vary study varies, in the order given.
   std::vector<StudyAxis> vary;
+  // The attributes --optimize searches, in the order given.
+  std::vector<SearchedAttribute> optimize;
+  // The rules file of --optimize (--rules).
+  std::optional<std::string> rules;
   // Most threads to race on (--jobs); none: one for each of the machine's
   // cores.
   std::optional<std::size_t> jobs;
   // The car a study is about (--car); every car when none.
   std::optional<std::string> car;
+  // The file of measured times a fit reads (--fit); "-" is standard input.
+  std::optional<std::string> fitTimes;
+  // The parameters a fit fits (--fit-param), in the order given; none: the
+  // default set.
+  std::vector<FitParameterSpec> fitParameters;
+  // How the times file's rows name their cars (--match), and the timer's
+  // no-finish time (--no-finish); none: the defaults of TimesReading.
+  std::optional<CarMatch> match;
+  std::optional<double> noFinishS;
   // The port the designer listens on (--port); 0 picks a free one.
   int port = kDefaultServePort;
   // The race file as named on the command line; "-" is standard input.
@@ -114,6 +141,13 @@ struct RunPlan {
   std::bitset<kOptionCount> given;
 
   bool Study() const { return kStudyModes.Has(mode); }
+  // How a fit reads its times file.
+  TimesReading Reading() const {
+    TimesReading reading;
+    if (match) reading.match = *match;
+    if (noFinishS) reading.noFinishS = *noFinishS;
+    return reading;
+  }
   bool Gives(OptionId option) const { return given.test(static_cast<std::size_t>(option)); }
 };
 
@@ -123,6 +157,8 @@ enum class HelpGroup {
   kRun,
   // Under the heading of the design studies.
   kStudy,
+  // Under the heading of the fit to measured times.
+  kFit,
   // Help and version, last.
   kProgram,
 };
@@ -160,6 +196,9 @@ struct OptionEntry {
   // Which refusal is told first when several options do not apply: the
   // lowest.
   int refusalRank = 0;
+  // Why it does not go with --fit, after its name, when `refusal` does not
+  // say it.
+  std::string_view fitRefusal = {};
   HelpGroup group = HelpGroup::kRun;
   // The help's lines, without their indentation.
   std::string_view help = {};

@@ -13,6 +13,9 @@ std::string SampleArgument(std::string_view argument) {
   if (argument == "N") return "2";
   if (argument == "NAME") return "Car";
   if (argument == "ATTRIBUTE=FROM:TO:STEP") return "weight=3:5:1";
+  if (argument == "P") return "axle.friction";
+  if (argument == "name|number") return "number";
+  if (argument == "S") return "9.9";
   return "file.out";
 }
 
@@ -26,7 +29,7 @@ std::vector<std::string> WordsOf(const OptionEntry& entry) {
 // The options that choose each run, so that an option is tried in all of
 // them.
 const std::vector<std::vector<std::string>> kRuns = {
-    {}, {"--vary", "weight=3:5:1"}, {"--sensitivity"}, {"--check"}};
+    {}, {"--vary", "weight=3:5:1"}, {"--sensitivity"}, {"--check"}, {"--fit", "t.csv"}};
 
 TEST(OptionTable, EveryEntryIsKnownToTheParserWithItsArgument) {
   for (const OptionEntry& entry : OptionTable()) {
@@ -121,6 +124,9 @@ TEST(OptionTable, TheRunIsResolvedOnce) {
       {{"race", "--vary", "weight=3:5:1", "--html", "p.html", "--car", "A"}, Mode::kVary},
       {{"race", "--sensitivity", "--csv", "s.csv"}, Mode::kSensitivity},
       {{"race", "--serve", "--port", "0", "--jobs", "2", "Race.xml"}, Mode::kServe},
+      {{"race", "--fit", "t.csv", "--fit-param", "lane.offset", "--match", "number", "--html",
+        "f.html", "--write-race", "f.xml", "--jobs", "1"},
+       Mode::kFit},
   };
   for (const Case& c : cases) {
     const ParsedOptions parsed = ParseOptions(c.words);
@@ -157,6 +163,55 @@ TEST(OptionTable, TheDesignerTakesAPortAndNoOtherRun) {
       EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
     }
   }
+}
+
+TEST(OptionTable, AFitTakesItsOwnOptionsAndGoesWithNoStudy) {
+  const ParsedOptions parsed =
+      ParseOptions({"race", "--fit", "t.csv", "--fit-param", "axle.friction", "--fit-param",
+                    "lane.offset", "--match", "number", "--no-finish", "8.5", "heat.xml"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.plan.fitTimes, "t.csv");
+  ASSERT_EQ(parsed.plan.fitParameters.size(), 2u);
+  EXPECT_EQ(FitParameterName(parsed.plan.fitParameters[0]), "axle.friction");
+  EXPECT_EQ(FitParameterName(parsed.plan.fitParameters[1]), "lane.offset");
+  EXPECT_EQ(parsed.plan.Reading().match, CarMatch::kNumber);
+  EXPECT_EQ(parsed.plan.Reading().noFinishS, 8.5);
+  EXPECT_EQ(ParseOptions({"race", "--fit", "t.csv"}).plan.Reading().noFinishS, kDefaultNoFinishS);
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"--check"}, "--check races nothing, and --fit races"},
+      {{"--vary", "weight=3:5:1"}, "--fit and --vary cannot go together"},
+      {{"--sensitivity"}, "--fit and --sensitivity cannot go together"},
+      {{"--trace", "t.txt"},
+       "--trace writes the runs of a race's cars, and --fit races them "
+       "only to fit them"},
+      {{"--report", "r.txt"},
+       "--report names the race report's file, and --fit writes its "
+       "table instead"},
+      {{"--car", "A"}, "--car names the car of a study, and --fit fits every car"},
+      {{"--fit", "u.csv"}, "--fit is given twice"},
+      {{"--match", "id"}, "--match takes name or number, not \"id\""},
+      {{"--fit-param", "weight"}, "--fit-param: \"weight\" is not a parameter a fit can set"},
+      {{"--match", "name", "--match", "name"}, "--match is given twice"},
+      {{"--no-finish", "0"}, "--no-finish takes a time in seconds above 0"},
+      {{"--no-finish", "nan"}, "--no-finish takes a time in seconds above 0"},
+      {{"--no-finish", "9s"}, "--no-finish takes a time in seconds above 0"},
+      {{"--no-finish", "1e9"}, "and up to 1000000, not \"1e9\""},
+      {{"-", "-"}, "--fit - and the race file - both read standard input"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"race", "--fit", c.words.front() == "-" ? "-" : "t.csv"};
+    words.insert(words.end(), c.words.begin() + (c.words.front() == "-" ? 1 : 0), c.words.end());
+    SCOPED_TRACE(words[3]);
+    EXPECT_NE(ParseOptions(words).error.find(c.error), std::string::npos)
+        << ParseOptions(words).error;
+  }
+  EXPECT_EQ(ParseOptions({"race", "--no-finish", "5"}).error,
+            "--no-finish is the no-finish time of --fit's times, and --fit is not given; see "
+            "race --help");
 }
 
 }  // namespace

@@ -96,6 +96,10 @@ std::optional<RunOutputs::Problem> RunOutputs::Check(const Surroundings& around)
       return Problem{kExitIoFailure, OutputShown(n.name, n.option) + " is the race file " +
                                          around.raceFile->Shown() + "; nothing was written"};
     }
+    if (!console && around.timesFile != nullptr && around.timesFile->IsIdentity(key.identity)) {
+      return Problem{kExitIoFailure, OutputShown(n.name, n.option) + " is the times file " +
+                                         around.timesFile->Shown() + "; nothing was written"};
+    }
     for (const auto& [what, other] : seen) {
       if (other == key) {
         return Problem{kExitIoFailure,

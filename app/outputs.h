@@ -39,6 +39,9 @@ class RunOutputs {
     std::string consoleText;
     // The race file, which no output may be.
     const RaceSource* raceFile = nullptr;
+    // The times file a fit reads, which no output may be either; none
+    // outside a fit.
+    const RaceSource* timesFile = nullptr;
     // The descriptor of standard output; -1 when there is none.
     int outputDescriptor = -1;
   };
@@ -47,7 +50,7 @@ class RunOutputs {
   // standard output, and only when the race report goes to a file (usage
   // errors); none is the race file, and no two are the same file, standard
   // output, the report file and every name of a file (links, also to a file
-  // not there yet) included.
+  // not there yet) included; nor is any the times file.
   std::optional<Problem> Check(const Surroundings& around) const;
   // Opens them all; the first that cannot be opened stops the run.
   std::optional<Problem> Open(const OutputOpener& opener, std::ostream& console);

@@ -15,9 +15,11 @@
 #include <ostream>
 #include <stdexcept>
 #include <thread>
+#include <variant>
 
 #include "app/designer.h"
 #include "app/findings.h"
+#include "app/fit_mode.h"
 #include "app/load_diagnosis.h"
 #include "app/options.h"
 #include "app/outputs.h"
@@ -29,10 +31,13 @@
 #include "base/text.h"
 #include "base/thread_fit.h"
 #include "base/worker_pool.h"
+#include "optimize/optimize.h"
+#include "optimize/rules.h"
 #include "output/output_path.h"
 #include "racefile/element_reader.h"
 #include "report/example_race.h"
 #include "report/lane_curve.h"
+#include "report/optimize_report.h"
 #include "report/race_file.h"
 #include "report/race_page.h"
 #include "report/records_csv.h"
@@ -291,6 +296,13 @@ class Program {
       case Mode::kVary:
       case Mode::kSensitivity:
         return StudyRace(race, file, plan, studied);
+      case Mode::kOptimize:
+        return OptimizeRace(race, file, plan);
+      case Mode::kFit:
+        return RunFit(race, file, plan,
+                      {in_, out_, err_, settings_.opener, settings_.inputDescriptor,
+                       settings_.outputDescriptor},
+                      pool_.get());
       case Mode::kRace:
       case Mode::kServe:
         break;
@@ -339,9 +351,16 @@ class Program {
                             const std::vector<std::size_t>& studied) {
     switch (plan.mode) {
       case Mode::kSensitivity:
-        return SensitivityLaneCount(studied.size());
+        return SensitivityLaneCount(studied.size(), RaceHasRub(race));
       case Mode::kVary:
         return StudyLaneCount(studied.size(), plan.vary);
+      case Mode::kOptimize:
+        // The search races one car after another, on this thread.
+        return 1;
+      case Mode::kFit:
+        // The variants a fit races at once are known only once the times
+        // are read: as many threads as --jobs says or there are cores.
+        return kMaxJobs;
       case Mode::kRace:
       case Mode::kCheck:
       case Mode::kServe:
@@ -442,6 +461,8 @@ class Program {
     // lane has run, not from all its rows.
     std::vector<LaneCurve> curves;
     const bool page = outputs.files.Has(OptionId::kHtml);
+    // The records and the page tell each car's ideal time.
+    if (page || outputs.files.Has(OptionId::kCsv)) race.WantIdealTimes();
     RunWithProgress(
         race, false,
         RunWatcher(race, outputs.files.Get(OptionId::kTrace), page ? &curves : nullptr));
@@ -629,6 +650,102 @@ class Program {
     }
   }
 
+  // Reads the rules file of --optimize; none without --rules. A file that
+  // cannot be used stops the run before anything is written.
+  int ReadRulesFile(const RunPlan& plan, Rules& rules) {
+    if (!plan.rules) return kExitOk;
+    std::ifstream in(*plan.rules);
+    if (!in)
+      return Fail(kExitIoFailure,
+                  "cannot open the rules file " + *plan.rules + ": " + Reason(errno));
+    std::variant<Rules, RulesError> read = ReadRules(in, *plan.rules);
+    if (const RulesError* error = std::get_if<RulesError>(&read)) {
+      return Fail(kExitLoadFailed, error->message);
+    }
+    rules = std::get<Rules>(read);
+    return kExitOk;
+  }
+
+  // The search for the fastest car that keeps the rules, for each car the
+  // run is about, one after the other: its table on standard output, and
+  // the best cars as a race file for --write-race. Every car is searched
+  // before anything is written, so that a car without a legal variant
+  // leaves every file as it was.
+  int OptimizeRace(Race& race, const RaceSource& file, const RunPlan& plan) {
+    Rules rules;
+    if (const int status = ReadRulesFile(plan, rules); status != kExitOk) return status;
+    std::string error;
+    const std::optional<std::vector<std::size_t>> lanes = StudyLanes(race, plan.car, error);
+    if (!lanes) return Fail(kExitLoadFailed, "--car: " + file.Shown() + ": " + error);
+    if (lanes->empty()) {
+      return Fail(kExitLoadFailed, "--optimize: " + file.Shown() + ": the race has no cars");
+    }
+    RunOutputs outputs;
+    for (const RunPlan::NamedOutput& o : plan.outputs) {
+      if (o.file == kStandardOutputWord) {
+        const std::string option = OptionFlag(o.option);
+        return Fail(kExitLoadFailed, option +
+                                         " - writes to standard output, where the search's "
+                                         "table goes; give " +
+                                         option + " a file name");
+      }
+      outputs.Add(o.option, o.file);
+    }
+    if (const auto problem = outputs.Check(Around("", "the search's table", file))) {
+      return Fail(problem->status, problem->line);
+    }
+    if (!race.TrackReady()) {
+      race.Run({}, {}, pool_.get());
+      race.WriteAccidentReport(out_);
+      PrintReasons(race, file);
+      return kExitOk;
+    }
+    std::vector<OptimizeProblem> problems;
+    for (const std::size_t lane : *lanes) {
+      const Car& car = *race.Lanes().NodeAt(lane)->run->GetCar();
+      problems.push_back(
+          {race.GetTrack(), car, race.Step(), &race.Report().Probes(), plan.optimize, rules});
+      if (const SearchRanges ranges = RangesOf(problems.back()); ranges.error) {
+        return Fail(kExitLoadFailed, *ranges.error + " (car " + car.Name() + ")");
+      }
+    }
+    std::vector<OptimizeResult> results;
+    for (const OptimizeProblem& problem : problems) {
+      std::optional<OptimizeResult> result = Optimize(problem);
+      if (!result) {
+        return Fail(kExitLoadFailed, file.Shown() + ": " + NoLegalCarLine(problem.car.Name()) +
+                                         "; nothing was written");
+      }
+      result->best.SetName(problem.car.Name());
+      results.push_back(std::move(*result));
+    }
+    std::vector<Car> best;
+    for (const OptimizeResult& result : results) best.push_back(result.best);
+    if (outputs.Has(OptionId::kWriteRace)) {
+      if (const auto problem = RaceFileProblem(StudyRaceFrame(race), best)) {
+        return Fail(kExitLoadFailed,
+                    OptionFlag(OptionId::kWriteRace) + ": " + *problem + "; nothing was written");
+      }
+    }
+    if (const auto problem = outputs.Open(settings_.opener, out_)) {
+      return Fail(problem->status, problem->line);
+    }
+    std::vector<OptimizeTableInput> tables;
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+      tables.push_back({problems[i].car.Name(), plan.rules, &problems[i],
+                        RangesOf(problems[i]).ranges, &results[i],
+                        RelaxationGains(problems[i], results[i])});
+      if (i > 0) out_ << '\n';
+      WriteOptimizeTable(out_, tables.back());
+    }
+    WriteTo(outputs.Get(OptionId::kCsv), [&](std::ostream& o) { WriteOptimizeCsv(o, tables); });
+    WriteTo(outputs.Get(OptionId::kWriteRace),
+            [&](std::ostream& o) { WriteRaceFile(o, StudyRaceFrame(race), best); });
+    if (const auto problem = outputs.PrepareAll()) return Fail(problem->status, problem->line);
+    if (const auto problem = outputs.CommitAll()) return Fail(problem->status, problem->line);
+    return kExitOk;
+  }
+
   // What a race file of the study's variants keeps of the race: the track,
   // the step, the title and the probes; the report goes to standard output.
   static RaceFileFrame StudyRaceFrame(const Race& race) {
@@ -652,13 +769,15 @@ class Program {
   }
 
   // What becomes of the rows of every car's run as the lanes run: they go
-  // to `trace` lane after lane, a block at a time (the first block of a lane
-  // made before its turn, beside the other lanes), and when `curves` is
+  // to `trace` lane after lane, a block at a time. A lane whose rows fit
+  // one block makes them all beside the other lanes and leaves them for its
+  // turn, taking the next lane at once; a longer one makes its first block
+  // so, and waits for its turn to write it and the rest. When `curves` is
   // given each lane's curve is kept there, by lane number - 1. No row is
   // kept. None when neither is wanted.
   static LaneTrace RunWatcher(const Race& race, Output* trace, std::vector<LaneCurve>* curves) {
     if (trace == nullptr && curves == nullptr) return {};
-    const EnergyShares shares = SharesOf(*race.GetTrack());
+    const EnergyShares shares = SharesOf(*race.GetTrack(), race.Lanes());
     if (trace != nullptr) {
       std::string header;
       AppendTraceHeader(header, shares);
@@ -670,21 +789,20 @@ class Program {
     // The trace's rows are written in lane order; curves may be made in any.
     watcher.inLaneOrder = trace != nullptr;
     watcher.bytesAhead = trace != nullptr ? kTraceBlockBytes + kLongestTraceRow : 0;
-    watcher.take = [&race, trace, curves, shares, spacing](std::size_t lane,
-                                                           const TraceRowSource& rows,
-                                                           const std::function<bool()>& awaitTurn) {
+    watcher.take = [&race, trace, curves, shares, spacing](
+                       std::size_t lane, const TraceRowSource& rows, const LaneTurn& turn) {
       std::optional<CurveBuilder> curve;
       if (curves != nullptr) curve.emplace(spacing);
       const std::string car = race.Lanes().NodeAt(lane)->run->GetCar()->Name();
       std::string text;
-      bool turn = false;  // the lane's turn has come: its text goes out
+      bool myTurn = false;  // the lane's turn has come: its text goes out
       bool givenUp = false;
       const auto write = [&] {
-        if (!turn && !givenUp) {
-          turn = awaitTurn();
-          givenUp = !turn;
+        if (!myTurn && !givenUp) {
+          myTurn = turn.await();
+          givenUp = !myTurn;
         }
-        if (turn) trace->Write(text);
+        if (myTurn) trace->Write(text);
         text.clear();
       };
       rows([&](const TraceRow& row) {
@@ -693,8 +811,13 @@ class Program {
         AppendTraceRow(text, lane, car, row, shares);
         if (text.size() >= kTraceBlockBytes) write();
       });
-      if (trace != nullptr) write();
       if (curve) (*curves)[lane - 1] = curve->Finish();
+      if (trace == nullptr) return;
+      if (myTurn || givenUp) {
+        write();
+      } else {
+        turn.leave([trace, all = std::move(text)] { trace->Write(all); });
+      }
     };
     return watcher;
   }
@@ -710,7 +833,8 @@ class Program {
     if (csv != nullptr) {
       OutputStreamBuf buffer(*csv);
       std::ostream stream(&buffer);
-      WriteRecordsCsv(stream, *race.GetTrack(), race.Lanes(), race.Report().Probes(), ideal);
+      WriteRecordsCsv(stream, *race.GetTrack(), race.Lanes(), race.Report().Probes(), ideal,
+                      pool_.get());
       stream.flush();
     }
     if (page != nullptr) {

@@ -22,6 +22,13 @@ namespace {
 // enough that the progress line moves on.
 constexpr std::size_t kLanesPerJob = 16;
 
+// Lanes a thread may run ahead of the one whose rows are being written, with
+// --trace: their rows wait for their turn, so this bounds the text waiting,
+// while a lane that takes longer than the others, or a thread the system
+// sets aside for a moment on a busy machine, does not hold them all up
+// (two a thread took a busy machine 1.6 times as long as four).
+constexpr std::size_t kTraceLanesAheadPerJob = 4;
+
 // A count held in a double, in whole numbers while they read well.
 std::string CountStr(double count) {
   constexpr double kLongestPlainCount = 1e15;
@@ -153,24 +160,34 @@ CarRunEnd Race::RunLane(std::size_t lane, PieceFlow& flow, std::size_t piece,
   // run that broke off (the car could not start or stopped short) reaches
   // the report with the records its run filled in.
   const CarRunShare share{&flow, piece, trace.bytesAhead};
-  if (!trace) return lanes_.RunLane(*track_, lane, report_.Probes(), share);
-  const std::function<bool()> awaitTurn = [&] {
-    return !trace.inLaneOrder || flow.AwaitTurn(piece);
+  LaneIdealTime* ideal = wantIdealTimes_ ? &idealOnPath_[lane - 1] : nullptr;
+  if (!trace) return lanes_.RunLane(*track_, lane, report_.Probes(), share, {}, ideal);
+  LaneTurn turn;
+  turn.await = [&] { return !trace.inLaneOrder || flow.AwaitTurn(piece); };
+  turn.leave = [&](std::function<void()> write) {
+    if (trace.inLaneOrder) {
+      flow.EndAtTurn(piece, std::move(write));
+    } else {
+      write();
+    }
   };
-  return lanes_.RunLane(*track_, lane, report_.Probes(), share,
-                        [&](const TraceRowSource& rows) { trace.take(lane, rows, awaitTurn); });
+  return lanes_.RunLane(
+      *track_, lane, report_.Probes(), share,
+      [&](const TraceRowSource& rows) { trace.take(lane, rows, turn); }, ideal);
 }
 
 void Race::RunLanes(const LaneProgress& progress, const LaneTrace& trace, WorkerPool& pool) {
   const std::size_t count = lanes_.Count();
   const std::size_t batch = BatchOfLanes(pool, progress);
   lanes_.ExpectRuns(report_.Probes());
+  if (wantIdealTimes_) idealOnPath_.assign(count, {});
   std::vector<CarRunEnd> outcomes(std::min(batch, count));
   for (std::size_t first = 1; first <= count; first += batch) {
     const std::size_t n = std::min(batch, count - first + 1);
     if (progress) progress(first, count);
     PieceFlow flow(n, kMemoryInFlight,
-                   trace.inLaneOrder ? PieceFlow::Turns::kTaken : PieceFlow::Turns::kNone);
+                   trace.inLaneOrder ? PieceFlow::Turns::kTaken : PieceFlow::Turns::kNone,
+                   kTraceLanesAheadPerJob * pool.Jobs());
     pool.Run(n, [&](std::size_t k) { outcomes[k] = RunLane(first + k, flow, k, trace); });
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t i = first + k;
@@ -192,6 +209,11 @@ std::vector<std::optional<double>> Race::IdealTimes(WorkerPool* pool) const {
   PieceFlow flow(times.size(), kMemoryInFlight);
   (pool ? *pool : alone).Run(times.size(), [&](std::size_t k) {
     const PieceGuard guard(flow, k);
+    // Found as the lane ran: it holds nothing now.
+    if (k < idealOnPath_.size() && idealOnPath_[k].known) {
+      times[k] = idealOnPath_[k].time;
+      return;
+    }
     if (!flow.Begin(k, lanes_.ExpectedRunBytes(k + 1, false))) return;
     times[k] = IdealFinishTime(*track_, *lanes_.NodeAt(k + 1)->run->GetCar(), step_);
   });

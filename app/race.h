@@ -21,18 +21,27 @@ class WorkerPool;
 
 // Called before each lane runs with the lane's number and the lane count.
 using LaneProgress = std::function<void(std::size_t lane, std::size_t lanes)>;
+// How a lane writes what must come in lane order (see LaneTrace).
+struct LaneTurn {
+  // Waits until every lane before has been taken; false when the race has
+  // been given up (nothing is to be written then).
+  std::function<bool()> await;
+  // Leaves `write` for the lane's turn instead of waiting for it: it runs
+  // once every lane before has been taken, on whichever thread takes the
+  // last of them, and never when the race has been given up. The lane is
+  // then done, and its thread takes the next; `write` must not throw.
+  std::function<void(std::function<void()> write)> leave;
+};
+
 // What is done with the rows of a lane's whole run once the lane has run:
 // `take` is called on any thread with the lane's number, the source of its
-// rows, which lasts until it returns, and `awaitTurn`. With `inLaneOrder`,
-// take writes what must come in lane order only once awaitTurn has
-// returned true: it waits until every lane before has been taken, and
-// gives false when the race has been given up (nothing is to be written
-// then). Until then take may hold up to `bytesAhead` of what it makes,
-// which the lane's share of the memory budget counts.
+// rows, which lasts until it returns, and the lane's turn. With
+// `inLaneOrder`, take writes what must come in lane order only once
+// turn.await has returned true, or leaves it to turn.leave. Until then take
+// may hold up to `bytesAhead` of what it makes, which the lane's share of
+// the memory budget counts (until its turn, when it leaves it).
 struct LaneTrace {
-  std::function<void(std::size_t lane, const TraceRowSource& rows,
-                     const std::function<bool()>& awaitTurn)>
-      take;
+  std::function<void(std::size_t lane, const TraceRowSource& rows, const LaneTurn& turn)> take;
   bool inLaneOrder = false;
   std::size_t bytesAhead = 0;
   explicit operator bool() const { return static_cast<bool>(take); }
@@ -100,6 +109,10 @@ class Race {
   // The race element's "track" keyword, as the file gives it.
   const std::string& TrackKind() const { return trackKind_; }
   const MessageLog& Log() const { return log_; }
+  // Before Run: the ideal cars (IdealTimes) will be wanted. Each lane then
+  // runs its ideal car on its own path as it runs, where that car takes the
+  // same path, rather than trace it again later.
+  void WantIdealTimes() { wantIdealTimes_ = true; }
   // After Run: the finish time of each lane's ideal car (IdealFinishTime), by
   // lane number - 1.
   std::vector<std::optional<double>> IdealTimes(WorkerPool* pool = nullptr) const;
@@ -133,6 +146,9 @@ class Race {
   bool trackReady_ = true;
   bool trackPrepared_ = false;
   std::vector<std::string> trackProblems_;
+  bool wantIdealTimes_ = false;
+  // With wantIdealTimes_, those the lanes found as they ran, by lane number - 1.
+  std::vector<LaneIdealTime> idealOnPath_;
   bool tooManyLanes_ = false;
   bool loadAgainAlone_ = false;
 };

@@ -3,40 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <span>
 
 #include "app/findings.h"
 #include "base/piece_flow.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
+#include "car/design_change.h"
 #include "sim/car_run.h"
 #include "sim/ideal_time.h"
 #include "sim/probe_list.h"
 
 namespace {
 
-// A change a builder can make to a car, for the sensitivity: by `amount`
-// in the attribute's unit, or by that fraction of its value when
-// `relative`. A change of an axle or wheel property is made to each pair
-// from its own value.
-struct Change {
-  const char* label;
-  CarProperty property;
-  double amount;
-  bool relative;
-};
-
-// CMx is measured forward from the rear axle: toward the rear is less.
-constexpr Change kChanges[] = {
-    {"weight +0.1 oz", CarProperty::kWeight, 0.1, false},
-    {"CMx 0.1 in toward the rear", CarProperty::kCMx, -0.1, false},
-    {"CMh +0.1 in", CarProperty::kCMh, 0.1, false},
-    {"axle friction -0.01 (both axles)", CarProperty::kAxleFriction, -0.01, false},
-    {"tread -0.001 (all wheels)", CarProperty::kTread, -0.001, false},
-    {"aero -0.05", CarProperty::kAero, -0.05, false},
-    {"wheel moment -10 %", CarProperty::kWheelMoment, -0.10, true},
-    {"cross-section -10 %", CarProperty::kCross, -0.10, true},
-};
-constexpr std::size_t kChangeCount = sizeof kChanges / sizeof kChanges[0];
 // A central difference races the car with the change made and made the
 // other way.
 constexpr std::size_t kSidesPerChange = 2;
@@ -171,30 +150,12 @@ StudyRow RowFor(const Race& race, std::size_t lane, const Car& car, bool own,
   return row;
 }
 
-// The car with the change made `sign` times (1 or -1); none when that
-// makes a value the car cannot have (a negative friction).
-Car Changed(const Car& car, const Change& change, double sign) {
-  Car changed = car;
-  const auto apply = [&](Pairs pairs) {
-    const CarAttribute attribute{change.property, pairs};
-    const double value = car.Get(attribute);
-    changed.Set(attribute, change.relative ? value * (1 + sign * change.amount)
-                                           : value + sign * change.amount);
-  };
-  if (CarAttribute{change.property}.PerPair()) {
-    apply(Pairs::kFront);
-    apply(Pairs::kRear);
-  } else {
-    apply(Pairs::kBoth);
-  }
-  return changed;
-}
-
-SensitivityRow RowOfChange(const Race& race, const Car& car, double time, const Change& change) {
+SensitivityRow RowOfChange(const Race& race, const Car& car, double time,
+                           const DesignChange& change) {
   SensitivityRow row;
   row.change = change.label;
-  const Outcome made = RaceCar(race, Changed(car, change, 1));
-  const Outcome reversed = RaceCar(race, Changed(car, change, -1));
+  const Outcome made = RaceCar(race, ChangedCar(car, change, 1));
+  const Outcome reversed = RaceCar(race, ChangedCar(car, change, -1));
   if (made.time && reversed.time) {
     row.effect = (*made.time - *reversed.time) / 2 * kMillisecondsPerSecond;
   } else if (made.time) {
@@ -278,8 +239,15 @@ std::size_t StudyLaneCount(std::size_t cars, const std::vector<StudyAxis>& axes)
   return lanes >= static_cast<double>(kMaxLanes) ? kMaxLanes + 1 : static_cast<std::size_t>(lanes);
 }
 
-std::size_t SensitivityLaneCount(std::size_t cars) {
-  return cars * (1 + kChangeCount * kSidesPerChange);
+bool RaceHasRub(const Race& race) {
+  for (std::size_t lane = 1; lane <= race.Lanes().Count(); ++lane) {
+    if (HasRub(CarAt(race, lane))) return true;
+  }
+  return false;
+}
+
+std::size_t SensitivityLaneCount(std::size_t cars, bool rub) {
+  return cars * (1 + DesignChanges(rub).size() * kSidesPerChange);
 }
 
 StudyTable RunStudy(const Race& race, const std::vector<std::size_t>& lanes,
@@ -336,6 +304,8 @@ std::vector<Car> StudyCars(const Race& race, const std::vector<std::size_t>& lan
 SensitivityTable RunSensitivity(const Race& race, const std::vector<std::size_t>& lanes,
                                 const LaneProgress& progress, WorkerPool* pool) {
   SensitivityTable table;
+  const std::span<const DesignChange> designChanges = DesignChanges(RaceHasRub(race));
+  const std::size_t changeCount = designChanges.size();
   table.cars.resize(lanes.size());
   const auto laneOfCar = [&](std::size_t k) { return lanes[k]; };
   ForEachInBatches(race, lanes.size(), pool, {}, laneOfCar, [&](std::size_t k) {
@@ -346,17 +316,17 @@ SensitivityTable RunSensitivity(const Race& race, const std::vector<std::size_t>
     const Outcome outcome = RaceCar(race, car);
     entry.notRaced = outcome.notRaced;
     entry.time = outcome.time;
-    if (entry.time) entry.rows.resize(kChangeCount);
+    if (entry.time) entry.rows.resize(changeCount);
   });
   // Every change of every car that raced, side by side.
-  const auto laneOfChange = [&](std::size_t piece) { return lanes[piece / kChangeCount]; };
-  const std::size_t changes = lanes.size() * kChangeCount;
+  const auto laneOfChange = [&](std::size_t piece) { return lanes[piece / changeCount]; };
+  const std::size_t changes = lanes.size() * changeCount;
   ForEachInBatches(race, changes, pool, progress, laneOfChange, [&](std::size_t piece) {
-    SensitivityCar& entry = table.cars[piece / kChangeCount];
+    SensitivityCar& entry = table.cars[piece / changeCount];
     if (!entry.time) return;
     const Car& car = CarAt(race, entry.lane);
-    entry.rows[piece % kChangeCount] =
-        RowOfChange(race, car, *entry.time, kChanges[piece % kChangeCount]);
+    entry.rows[piece % changeCount] =
+        RowOfChange(race, car, *entry.time, designChanges[piece % changeCount]);
   });
   for (SensitivityCar& entry : table.cars) {
     // The biggest gain (the most negative effect) first; changes that

@@ -27,7 +27,12 @@ std::size_t StudyLaneCount(std::size_t cars, const std::vector<StudyAxis>& axes)
 
 // The number of lanes the sensitivity of that many cars races: each car,
 // and each change made both ways.
-std::size_t SensitivityLaneCount(std::size_t cars);
+// With `rub`, the cars are weighed for lessening their rub too.
+std::size_t SensitivityLaneCount(std::size_t cars, bool rub = false);
+
+// True when a car of the race has a rub: its sensitivity then weighs
+// lessening it, for every car, as its energy line shows the rub's share.
+bool RaceHasRub(const Race& race);
 
 // Studies race their variants side by side on the pool's threads, when
 // there is a pool; the tables are the same.

@@ -352,6 +352,31 @@ TEST(Sensitivity, IsOneSidedWhereTheOtherSideCannotRace) {
   EXPECT_TRUE(table.cars[1].rows.empty());
 }
 
+TEST(Sensitivity, WeighsLesseningARubOnlyInARaceThatHasOne) {
+  const LoadedRace r = Load(
+      CatenaryRace("<car name=\"Rubbing\"><axle rub=\"0.05\" /><wheel kit=\"AWANA\"></wheel></car>"
+                   "<car name=\"Free\"><wheel kit=\"AWANA\"></wheel></car>"));
+  const SensitivityTable table = RunSensitivity(*r.race, AllLanes(*r.race));
+  ASSERT_EQ(table.cars.size(), 2u);
+  // The rubbing car gains from less of it, and a tenth less gains less
+  // than all of it costs: the time it loses against the same car without.
+  const SensitivityRow* rub = Find(table.cars[0], "rub");
+  ASSERT_NE(rub, nullptr);
+  ASSERT_TRUE(rub->effect);
+  StudyAxis withAndWithout{{CarProperty::kAxleRub}, {0, 0.05}};
+  const std::vector<double> times = VariantTimes(RunStudy(*r.race, {1}, {withAndWithout}), 1);
+  const double wholeRubMs = (times[1] - times[0]) * 1000;
+  EXPECT_LT(*rub->effect, 0);
+  EXPECT_LT(-*rub->effect, wholeRubMs * 0.2);
+  EXPECT_GT(-*rub->effect, wholeRubMs * 0.05);
+  // A car without a rub gains nothing from lessening it.
+  EXPECT_EQ(Find(table.cars[1], "rub")->effect.value(), 0);
+  // A race whose cars have none is weighed without the rub's change.
+  const LoadedRace plain = Load(CatenaryRace());
+  for (const SensitivityCar& car : RunSensitivity(*plain.race, AllLanes(*plain.race)).cars)
+    EXPECT_EQ(Find(car, "rub"), nullptr);
+}
+
 // A variant is warned about exactly as a race file with that car is: the
 // same checks, the same sentences, and none where the file gets none.
 TEST(Study, AVariantGetsTheWarningsOfARaceFileWithThatCar) {

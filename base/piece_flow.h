@@ -2,6 +2,7 @@
 #define RACE_BASE_PIECE_FLOW_H_
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "base/mutex.h"
@@ -31,8 +32,12 @@ class PieceFlow {
  public:
   enum class Turns { kNone, kTaken };
   // With Turns::kTaken the pieces take turns (AwaitTurn), and begin in
-  // order.
-  PieceFlow(std::size_t pieces, std::size_t budgetBytes, Turns turns = Turns::kNone);
+  // order, and no piece begins `reach` pieces or more after the one whose
+  // turn it is: what the pieces leave for their turns (EndAtTurn) stays a
+  // few pieces a thread however far the budget would let them run ahead.
+  PieceFlow(std::size_t pieces, std::size_t budgetBytes, Turns turns = Turns::kNone,
+            std::size_t reach = kUnlimitedReach);
+  static constexpr std::size_t kUnlimitedReach = static_cast<std::size_t>(-1);
   PieceFlow(const PieceFlow&) = delete;
   PieceFlow& operator=(const PieceFlow&) = delete;
 
@@ -43,8 +48,18 @@ class PieceFlow {
   // given up. Only for pieces that take turns.
   bool AwaitTurn(std::size_t n) EXCLUDES(mutex_);
   // Piece n has had its turn, and holds nothing any more: its turn is over
-  // (whether it took it or not) and its bytes are free.
+  // (whether it took it or not) and its bytes are free. It then runs what
+  // the pieces after it left for their turns (EndAtTurn) as their turns
+  // come. Nothing for a piece that has ended, or left its turn.
   void End(std::size_t n) EXCLUDES(mutex_);
+  // Piece n is done but for `atTurn`, which writes what it made: the thread
+  // need not wait for its turn, and takes new work. `atTurn` runs once
+  // every piece before n has ended, on the thread that ends the last of
+  // them (on this one when the turn has come), and piece n ends after it;
+  // what n holds stays held until then, so the budget bounds what waits.
+  // Never when the job is given up. Only for pieces that take turns;
+  // `atTurn` must not throw.
+  void EndAtTurn(std::size_t n, std::function<void()> atTurn) EXCLUDES(mutex_);
   // Wakes every waiting piece, whose wait then fails.
   void GiveUp() EXCLUDES(mutex_);
 
@@ -55,7 +70,15 @@ class PieceFlow {
   struct Piece {
     std::size_t bytes = 0;
     bool ended = false;
+    bool left = false;             // EndAtTurn has been called
+    std::function<void()> atTurn;  // what it left, until its turn
   };
+  // Ends piece n under the lock, and gives what the piece whose turn comes
+  // next left for it, when that piece has left it; empty otherwise.
+  std::function<void()> EndPiece(std::size_t n, bool& wake) REQUIRES(mutex_);
+  // Runs what piece n left for its turn, then ends n, and so on for the
+  // pieces after it whose turns come.
+  void RunTurns(std::size_t n, std::function<void()> atTurn) EXCLUDES(mutex_);
   // Waits under `lock` until `done` holds, counted among the waiting.
   template <typename Done>
   void Wait(MutexLock& lock, Done done) REQUIRES(mutex_);
@@ -65,6 +88,7 @@ class PieceFlow {
   std::vector<Piece> pieces_ GUARDED_BY(mutex_);
   const std::size_t budget_;
   const bool inOrder_;
+  const std::size_t reach_;
   std::size_t held_ GUARDED_BY(mutex_) = 0;
   // With turns, every piece before it has begun.
   std::size_t nextToBegin_ GUARDED_BY(mutex_) = 0;

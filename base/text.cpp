@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <system_error>
 
@@ -90,7 +91,7 @@ struct ScaledValue {
 // nearest, an exact tie to the even last digit (of the whole number when
 // there are no decimals), as printf rounds. The bits shifted out stand for
 // the rest: above, at or below one half of the last digit.
-ScaledValue RoundFraction(std::uint64_t whole, std::uint64_t fm, int shift, int decimals) {
+inline ScaledValue RoundFraction(std::uint64_t whole, std::uint64_t fm, int shift, int decimals) {
   const std::uint64_t scale = kPowersOfTen[static_cast<std::size_t>(decimals)];
   const Wide product = static_cast<Wide>(fm) * scale;
   // The parity that breaks a tie: of the last decimal, or of the whole part.
@@ -148,8 +149,10 @@ constexpr std::string_view kDigitPairs =
     "8081828384858687888990919293949596979899";
 
 // Writes `count` digits of `n` (with leading zeros) ending before `end`, and
-// returns where they begin.
-char* WriteDigits(char* end, std::uint64_t n, int count) {
+// returns where they begin. The decimals of a report's numbers are a few
+// digits below 10^9: 32-bit arithmetic makes them at half the cost of 64.
+template <typename Unsigned>
+char* WriteDigits(char* end, Unsigned n, int count) {
   for (; count >= 2; count -= 2) {
     const std::size_t pair = static_cast<std::size_t>(n % 100) * 2;
     n /= 100;
@@ -160,15 +163,28 @@ char* WriteDigits(char* end, std::uint64_t n, int count) {
   return end;
 }
 
-// The number of decimal digits of n (1 for 0), from its bit length: 1233 /
-// 4096 is just above log10(2).
-int DigitCount(std::uint64_t n) {
-  constexpr int kLog10Of2Scaled = 1233;
-  constexpr int kLog10Of2Shift = 12;
-  const auto bits = static_cast<int>(std::bit_width(n | 1));
-  const int guess = (bits * kLog10Of2Scaled) >> kLog10Of2Shift;
-  return guess + ((n | 1) >= kPowersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
+// Writes the digits of `n`, as many as it has (one for 0), ending before
+// `end`, and returns where they begin.
+template <typename Unsigned>
+char* WriteWhole(char* end, Unsigned n) {
+  while (n >= 100) {
+    const std::size_t pair = static_cast<std::size_t>(n % 100) * 2;
+    n /= 100;
+    *--end = kDigitPairs[pair + 1];
+    *--end = kDigitPairs[pair];
+  }
+  if (n >= 10) {
+    const std::size_t pair = static_cast<std::size_t>(n) * 2;
+    *--end = kDigitPairs[pair + 1];
+    *--end = kDigitPairs[pair];
+  } else {
+    *--end = static_cast<char>('0' + n);
+  }
+  return end;
 }
+
+// The largest count of decimals whose digits fit 32 bits.
+constexpr int kMaxNarrowDecimals = 9;
 
 }  // namespace
 
@@ -193,11 +209,16 @@ void AppendFixed(std::string& out, double value, int width, int decimals) {
   buffer.fill(' ');
   char* const end = buffer.data() + buffer.size();
   char* begin = end;
-  if (decimals > 0) {
+  if (decimals > kMaxNarrowDecimals) {
     begin = WriteDigits(begin, scaled->fraction, decimals);
     *--begin = '.';
+  } else if (decimals > 0) {
+    begin = WriteDigits(begin, static_cast<std::uint32_t>(scaled->fraction), decimals);
+    *--begin = '.';
   }
-  begin = WriteDigits(begin, scaled->whole, DigitCount(scaled->whole));
+  begin = scaled->whole <= std::numeric_limits<std::uint32_t>::max()
+              ? WriteWhole(begin, static_cast<std::uint32_t>(scaled->whole))
+              : WriteWhole(begin, scaled->whole);
   // A negative value keeps its sign when it rounds to zero, and so does -0.
   if (std::signbit(value)) *--begin = '-';
   const auto length = static_cast<std::size_t>(end - begin);
@@ -250,11 +271,17 @@ void AppendRightAligned(std::string& out, std::string_view text, std::size_t wid
   out.append(text);
 }
 
-std::string ShortestStr(double value) {
-  std::array<char, 64> buffer;
+void AppendShortest(std::string& out, double value) {
+  std::array<char, 64> buffer;  // any double in its shortest form
   const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  if (error != std::errc()) return {};
-  return std::string(buffer.data(), end);
+  if (error != std::errc()) return;
+  out.append(buffer.data(), end);
+}
+
+std::string ShortestStr(double value) {
+  std::string out;
+  AppendShortest(out, value);
+  return out;
 }
 
 std::string ReadableStr(double value) {

@@ -40,6 +40,8 @@ void AppendRightAligned(std::string& out, std::string_view text, std::size_t wid
 // The shortest text that reads back as the same double ("0.1", "1e-05",
 // "360"), with "." as the decimal point.
 std::string ShortestStr(double value);
+// Appends the same to `out`, with no text made on the way.
+void AppendShortest(std::string& out, double value);
 
 // The same for people to read in a message: in plain decimal ("0.0001",
 // "360") unless that would be very long ("1e+30").

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <vector>
@@ -228,6 +229,29 @@ TEST(FixedStr, AppendsWithoutTouchingWhatIsThere) {
   std::string line = "Length: ";
   AppendFixed(line, 360, 7, 3);
   EXPECT_EQ(line, "Length: 360.000");
+}
+
+TEST(ShortestText, AppendedAfterWhatIsThereAndReadsBackAsTheSameDouble) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.1, "0.1"},
+      {360, "360"},
+      {1e-05, "1e-05"},
+      {-0.0, "-0"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {-std::numeric_limits<double>::denorm_min(), "-5e-324"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+  };
+  for (const Case& c : cases) {
+    std::string row = "7,";
+    AppendShortest(row, c.value);
+    EXPECT_EQ(row, std::string("7,") + c.text);
+    EXPECT_EQ(ShortestStr(c.value), c.text);
+    EXPECT_EQ(std::strtod(row.c_str() + 2, nullptr), c.value) << c.text;
+  }
 }
 
 TEST(RealToStr, SeventeenColumnScientificForm) {

@@ -1,7 +1,7 @@
 // Kernels of a race, timed with Google Benchmark: one closed-form path
 // piece, tracing one lane, running one lane, writing one lane's results, a
 // whole default lane traced, run and reported, the report's number format,
-// and the loading of a large race file.
+// the loading of a large race file, and a fit of a race night.
 //
 // The lane is the default car (AWANA wheels) on the default catenary track
 // with a step of 1 inch and 10 position probes spread evenly over the track,
@@ -26,7 +26,11 @@
 #include "app/race.h"
 #include "base/message_log.h"
 #include "base/text.h"
+#include "car/car_attribute.h"
+#include "fit/fit.h"
+#include "fit/fit_model.h"
 #include "lane/lane_run.h"
+#include "optimize/optimize.h"
 #include "racefile/element_reader.h"
 #include "report/car_profile.h"
 #include "report/report_writer.h"
@@ -143,6 +147,35 @@ void BM_RunDefaultLane(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(records);
 }
 BENCHMARK(BM_RunDefaultLane)->Unit(benchmark::kMicrosecond);
+
+// The search for the fastest legal default car over four attributes at
+// once, under rules like a club's: the weight up to its limit, the
+// wheelbase and the centre of mass between theirs, and the wheels' radius,
+// whose best lies inside its range. On one thread, as --optimize searches.
+void BM_OptimizeFourAttributes(benchmark::State& state) {
+  const std::unique_ptr<CatenaryTrack> track = DefaultTrack();
+  const std::unique_ptr<LaneRun> lane = DefaultLane(*track);
+  const ProbeList probes = DefaultProbes();
+  OptimizeProblem problem{track.get(), *lane->GetCar(), kStep, &probes, {}, {}};
+  problem.rules.weightMostOz = 5.5;
+  problem.rules.wheelbaseLeastIn = 3.5;
+  problem.rules.wheelbaseMostIn = 4.75;
+  problem.rules.frontShareLeast = 0.2;
+  problem.rules.lengthMostIn = 7;
+  problem.attributes = {{*ParseCarAttribute("weight"), 3, 6},
+                        {*ParseCarAttribute("body.base"), {}, {}},
+                        {*ParseCarAttribute("body.CMx"), 0, 4.75},
+                        {*ParseCarAttribute("geo.radius"), 0.4, 2}};
+  std::size_t raced = 0;
+  for (auto _ : state) {
+    const std::optional<OptimizeResult> result = Optimize(problem);
+    Require(result.has_value(), "the search finds no legal car");
+    raced = result->evaluations;
+    benchmark::DoNotOptimize(result->bestTime);
+  }
+  state.counters["cars"] = static_cast<double>(raced);
+}
+BENCHMARK(BM_OptimizeFourAttributes)->Unit(benchmark::kMillisecond);
 
 // Writing the results part of a default lane's section: every record.
 void BM_WriteLaneResults(benchmark::State& state) {
@@ -346,6 +379,67 @@ void BM_DesignerRaceRequest(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DesignerRaceRequest)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A race night fitted: 12 cars of different weights and balance, each run
+// once in each of 4 lanes, their times made by the program from other axle
+// frictions plus lane offsets and 5 ms of seeded scatter; each car's axle
+// friction and the lanes' offsets fitted, on one thread.
+constexpr std::size_t kFitCars = 12;
+constexpr std::size_t kFitLanes = 4;
+
+FitProblem RaceNight(const Track& track, const ProbeList& probes) {
+  FitProblem problem;
+  problem.track = &track;
+  problem.step = kStep;
+  problem.probes = &probes;
+  problem.parameters = DefaultFitParameters();
+  std::mt19937_64 random(12);
+  std::normal_distribution<double> scatter(0, 0.005);
+  const double offsets[kFitLanes] = {0.004, -0.001, -0.002, -0.001};
+  for (std::size_t c = 0; c < kFitCars; ++c) {
+    const double share = static_cast<double>(c) / static_cast<double>(kFitCars);
+    const std::string text =
+        "<car name=\"Car " + std::to_string(c + 1) + "\" weight=\"" +
+        ShortestStr(4.5 + 0.5 * share) + "\"><body CMx=\"" + ShortestStr(0.8 + share) +
+        "\"></body><axle friction=\"0.3\" /><wheel kit=\"AWANA\"></wheel></car>";
+    std::istringstream in(text);
+    ElementReader reader(in);
+    Car car;
+    Require(car.Load(reader), "a car of the race night does not load");
+    problem.cars.push_back(car);
+    car.Set(CarAttribute{CarProperty::kAxleFriction}, 0.1 + 0.15 * share);
+    const std::optional<double> time = FinishTime(track, car, kStep, probes);
+    Require(time.has_value(), "a car of the race night does not finish");
+    for (std::size_t lane = 1; lane <= kFitLanes; ++lane) {
+      MeasuredRun run;
+      run.line = problem.runs.size() + 2;
+      run.car = c;
+      run.lane = lane;
+      run.timeS = *time + offsets[lane - 1] + scatter(random);
+      problem.runs.push_back(run);
+    }
+  }
+  return problem;
+}
+
+void BM_FitRaceNight(benchmark::State& state) {
+  const std::unique_ptr<CatenaryTrack> track = DefaultTrack();
+  const ProbeList probes = DefaultProbes();
+  const FitProblem problem = RaceNight(*track, probes);
+  Require(!FitSetError(problem), "the race night cannot be fitted");
+  FitResult result;
+  for (auto _ : state) {
+    result = FitTimes(problem, nullptr);
+    benchmark::DoNotOptimize(result.scatterS);
+  }
+  Require(!result.failure && result.converged, "the race night's fit does not converge");
+  state.counters["evaluations"] = static_cast<double>(result.evaluations);
+}
+BENCHMARK(BM_FitRaceNight)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

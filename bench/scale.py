@@ -28,7 +28,7 @@ Uses only Python's standard library.
 
     bench/scale.py [--race build-bench/race] [--repeat 3] [--quick]
                    [--baseline OLD_RACE [--baseline-takes-jobs]]
-                   [--only jobs|memory|fit|corners]
+                   [--only jobs|memory|fit|corners|floor]
 """
 
 import argparse
@@ -406,6 +406,50 @@ def per_car_series(args, work, sizes):
         os.remove(path)
 
 
+def floor_series(args, work):
+    """The rows of the single-thread floor and the trace's threads: the
+    10,000-car race on one job, --trace of 1000 cars on 1 and 8 threads and
+    1000 cars at a step of 0.01, each beside --baseline when given. Every
+    program and option takes its turn once a round; the table gives the
+    median of the rounds, their spread, and the ratio to the baseline's
+    median (and to one thread, for the trace)."""
+    print("\nOne job and the trace's threads (%d rounds, medians)\n" % args.repeat)
+    print("| race | program | jobs | median s | fastest-slowest s | peak MB | x baseline | x one job |")
+    print("|---|---|---:|---:|---|---:|---:|---:|")
+    trace = os.path.join(work, "trace.csv")
+    races = (("10000 cars", 10000, BASE_STEP, (), ("1",)),
+             ("1000 cars, --trace", BASE_CARS, BASE_STEP, ("--trace", trace), ("1", "8")),
+             ("1000 cars, step 0.01", BASE_CARS, 0.01, (), ("1",)))
+    path = os.path.join(work, "race.xml")
+    for name, cars, step, extra, jobs in races:
+        write_race(path, cars, BASE_PROBES, step)
+        runs = []
+        for j in jobs:
+            if args.baseline:
+                runs.append(("baseline", args.baseline, j))
+            runs.append(("this", args.race, j))
+        times = [[] for _ in runs]
+        for _ in range(args.repeat):
+            for i, (_, race, j) in enumerate(runs):
+                times[i].append(run_once(race, path, work, ("--jobs", j) + extra))
+        medians = {}
+        for (program, _, j), ts in zip(runs, times):
+            seconds = sorted(t[0] for t in ts)
+            medians[(program, j)] = seconds[len(seconds) // 2]
+        for (program, _, j), ts in zip(runs, times):
+            median = medians[(program, j)]
+            base = medians.get(("baseline", j))
+            one = medians.get((program, "1"))
+            print("| %s | %s | %s | %.3f | %.3f-%.3f | %.1f | %s | %s |" % (
+                name, program, j, median, min(t[0] for t in ts), max(t[0] for t in ts),
+                max(t[1] for t in ts) / 1024, "%.2f" % (base / median) if base else "",
+                "%.2f" % (one / median) if j != "1" else ""))
+            sys.stdout.flush()
+    os.remove(path)
+    if os.path.exists(trace):
+        os.remove(trace)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -415,7 +459,7 @@ def main():
     parser.add_argument("--baseline", help="an earlier build of the program, to compare with")
     parser.add_argument("--baseline-takes-jobs", action="store_true",
                         help="the baseline knows --jobs: run it with --jobs 1")
-    parser.add_argument("--only", choices=("jobs", "memory", "fit", "corners"),
+    parser.add_argument("--only", choices=("jobs", "memory", "fit", "corners", "floor"),
                         help="run only this series")
     parser.add_argument("--quick", action="store_true",
                         help="leave out the largest race of each series")
@@ -440,6 +484,9 @@ def main():
         if args.only == "corners":
             corner_series(args, work)
             return
+        if args.only == "floor":
+            floor_series(args, work)
+            return
         series(args, work, "Cars (%d probes, step %s)" % (BASE_PROBES, BASE_STEP), "cars",
                [(n, n, BASE_PROBES, BASE_STEP, {}) for n in (10, 100, 1000, 10000)][:last])
         series(args, work, "Probes (%d cars, step %s)" % (BASE_CARS, BASE_STEP), "probes",
@@ -460,6 +507,7 @@ def main():
         jobs_series(args, work, (1000, 10000, 100000)[:last])
         fit_series(args, work, os.path.join(here, "..", "Race.xml"))
         corner_series(args, work)
+        floor_series(args, work)
         memory_series(args, work, memory_races)
 
 

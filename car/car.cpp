@@ -142,7 +142,8 @@ bool Car::LoadAxle(ElementReader& reader) {
   const std::string tag = reader.Open(Element::kAxle);
   if (tag.empty()) return false;
   const std::string loc = StrAttr(tag, grammar::kAxleLoc);
-  const Axle axle{RealAttr(tag, grammar::kAxleFriction), RealAttr(tag, grammar::kAxleSeparation)};
+  const Axle axle{RealAttr(tag, grammar::kAxleFriction), RealAttr(tag, grammar::kAxleSeparation),
+                  RealAttr(tag, grammar::kAxleRub)};
   if (loc != "Rear") frontAxle_ = axle;
   if (loc != "Front") rearAxle_ = axle;
   return true;
@@ -202,7 +203,9 @@ std::optional<std::string> Car::WhyNotRaceable() const {
                 {frontAxle_.friction, "front axle's friction"},
                 {frontAxle_.separation, "front axle's separation"},
                 {rearAxle_.friction, "rear axle's friction"},
-                {rearAxle_.separation, "rear axle's separation"}};
+                {rearAxle_.separation, "rear axle's separation"},
+                {frontAxle_.rub, "front axle's rub"},
+                {rearAxle_.rub, "rear axle's rub"}};
   for (const auto& v : values) {
     if (!std::isfinite(v.value)) return std::string("its ") + v.what + " is not a finite number";
   }
@@ -219,6 +222,11 @@ std::optional<std::string> Car::WhyNotRaceable() const {
     return "its front axle's friction is " + Amount(frontAxle_.friction, "");
   if (rearAxle_.friction < 0)
     return "its rear axle's friction is " + Amount(rearAxle_.friction, "");
+  // So would a negative rub.
+  if (frontAxle_.rub < 0)
+    return "its front axle's rub is " + Amount(frontAxle_.rub, grammar::kAxleRub.unit);
+  if (rearAxle_.rub < 0)
+    return "its rear axle's rub is " + Amount(rearAxle_.rub, grammar::kAxleRub.unit);
   const bool shared = frontWheel_ == rearWheel_;
   if (!frontWheel_->Loaded() && !rearWheel_->Loaded()) return std::string("it has no wheels");
   if (!frontWheel_->Loaded()) return std::string("it has no wheel at the front");

@@ -16,6 +16,7 @@ class ElementReader;
 struct Axle {
   double friction = grammar::kAxleFriction.number;      // axle friction coefficient
   double separation = grammar::kAxleSeparation.number;  // in, between the pair's inner faces
+  double rub = grammar::kAxleRub.number;                // oz, whatever the load
 };
 
 // The car's side-profile geometry (all in inches except tilt, in radians).

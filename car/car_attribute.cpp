@@ -8,7 +8,7 @@
 // The table of car attributes. A friend of the car and its wheels, so that
 // it names the very members that hold each number.
 struct CarAttributeTable {
-  static constexpr std::array<CarAttributeRow, 17> kRows{{
+  static constexpr std::array<CarAttributeRow, 18> kRows{{
       {CarProperty::kWeight, Element::kCar, &grammar::kCarWeight, &Car::weight_},
       {CarProperty::kNose, Element::kBody, &grammar::kBodyNose, &Car::nose_},
       {CarProperty::kBase, Element::kBody, &grammar::kBodyBase, &Car::base_},
@@ -22,6 +22,7 @@ struct CarAttributeTable {
        &Axle::friction},
       {CarProperty::kAxleSeparation, Element::kAxle, &grammar::kAxleSeparation, nullptr,
        &Axle::separation},
+      {CarProperty::kAxleRub, Element::kAxle, &grammar::kAxleRub, nullptr, &Axle::rub},
       {CarProperty::kWheelWeight, Element::kWheel, &grammar::kWheelWeight, nullptr, nullptr,
        &Wheel::weight_},
       {CarProperty::kWheelMoment, Element::kWheel, &grammar::kWheelMoment, nullptr, nullptr,

@@ -31,6 +31,7 @@ enum class CarProperty {
   kCross,
   kAxleFriction,
   kAxleSeparation,
+  kAxleRub,
   kWheelWeight,
   kWheelMoment,
   kRadius,

@@ -237,6 +237,8 @@ TEST(CarRaceable, PhysicallyImpossibleCarsLoadButCannotRaceAndSayWhy) {
        "its wheels' moment of inertia is -0.001 oz*in*s^2"},
       {"negative axle friction", "<car><axle loc=\"Rear\" friction=\"-0.3\" />" + wheels + "</car>",
        "its rear axle's friction is -0.3"},
+      {"negative rub", "<car><axle loc=\"Front\" rub=\"-0.02\" />" + wheels + "</car>",
+       "its front axle's rub is -0.02 oz"},
       {"negative tread",
        "<car>" + wheels +
            "<wheel loc=\"Front\" kit=\"BSA\"><friction tread=\"-0.01\" /></wheel></car>",

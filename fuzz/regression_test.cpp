@@ -13,6 +13,7 @@
 #include "fuzz/options_check.h"
 #include "fuzz/race_check.h"
 #include "fuzz/reader_check.h"
+#include "fuzz/times_check.h"
 
 namespace {
 
@@ -69,6 +70,17 @@ TEST(FuzzInputs, OptionsRunTheSameOnOneAndEightThreads) {
     const OptionsVerdict verdict = OptionsFault(ReadFile(file));
     EXPECT_FALSE(verdict.skipped) << "a seed beyond the work limit tests nothing";
     EXPECT_EQ(verdict.fault, "");
+  }
+}
+
+// Each seed of the times target, and each input that ever broke its check,
+// must now be read by the times reader's rules.
+TEST(FuzzInputs, TimesFilesReadByTheTimesReadersRules) {
+  std::vector<fs::path> files = FilesIn({"corpus/times", "regressions/times"});
+  ASSERT_FALSE(files.empty()) << "no times inputs under " << RACE_FUZZ_DIR;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    EXPECT_EQ(TimesFault(ReadFile(file)), "");
   }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang++ and runs them.
 #
-#   fuzz/run.sh [SECONDS]  long local run (default 1860 s): the three targets
+#   fuzz/run.sh [SECONDS]  long local run (default 1860 s): the four targets
 #                          at once in the background, each growing its work corpus
 #                          in fuzz/corpus-work/TARGET from the seeds; logs and
 #                          any finding go to fuzz/corpus-work/.
@@ -19,7 +19,7 @@ build=${FUZZ_BUILD:-build-fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" --target reader_fuzzer race_fuzzer options_fuzzer -j"$jobs"
+cmake --build "$build" --target reader_fuzzer race_fuzzer options_fuzzer times_fuzzer -j"$jobs"
 
 # Seeds of each target: its corpus and its regression inputs; the reader
 # target starts from the race files as well. The options target's inputs
@@ -27,17 +27,22 @@ cmake --build "$build" --target reader_fuzzer race_fuzzer options_fuzzer -j"$job
 seeds_reader=(fuzz/corpus/reader fuzz/corpus/race)
 seeds_race=(fuzz/corpus/race)
 seeds_options=(fuzz/corpus/options)
+seeds_times=(fuzz/corpus/times)
 [[ -d fuzz/regressions/reader ]] && seeds_reader+=(fuzz/regressions/reader)
 [[ -d fuzz/regressions/race ]] && seeds_race+=(fuzz/regressions/race)
 [[ -d fuzz/regressions/options ]] && seeds_options+=(fuzz/regressions/options)
-common=(-dict=fuzz/race.dict -max_len=8192 -timeout=30)
+[[ -d fuzz/regressions/times ]] && seeds_times+=(fuzz/regressions/times)
+common=(-max_len=8192 -timeout=30)
+# The words each target's inputs are made of: a race file's, or a times file's.
+dict_reader=fuzz/race.dict dict_race=fuzz/race.dict dict_options=fuzz/race.dict
+dict_times=fuzz/times.dict
 
 if [[ ${1:-} == --ci ]]; then
   shopt -s nullglob
   runs=${FUZZ_RUNS:-20000}
   scratch=$(mktemp -d)
   trap 'rm -rf "$scratch"' EXIT
-  for target in reader race options; do
+  for target in reader race options times; do
     bin="$build/fuzz/${target}_fuzzer"
     replay=(fuzz/corpus/"$target"/* fuzz/regressions/"$target"/*)
     [[ $target == reader ]] && replay+=(fuzz/corpus/race/*)
@@ -47,8 +52,9 @@ if [[ ${1:-} == --ci ]]; then
     echo "== $target: $runs runs, seed 1"
     mkdir "$scratch/$target"
     seeds_var="seeds_$target[@]"
+    dict_var="dict_$target"
     # New inputs go to the scratch folder (the first one), never into the seeds.
-    "$bin" "${common[@]}" -timeout=60 -runs="$runs" -seed=1 -artifact_prefix="$scratch/" \
+    "$bin" "${common[@]}" -dict="${!dict_var}" -timeout=60 -runs="$runs" -seed=1 -artifact_prefix="$scratch/" \
       "$scratch/$target" "${!seeds_var}" >"$scratch/$target-runs.log" 2>&1 ||
       { tail -n 60 "$scratch/$target-runs.log"; exit 1; }
     grep -E '^Done [0-9]+ runs' "$scratch/$target-runs.log"
@@ -59,13 +65,14 @@ fi
 seconds=${1:-1860}
 fork=${FUZZ_FORK:-1}
 work=fuzz/corpus-work
-mkdir -p "$work/reader" "$work/race" "$work/options" "$work/findings"
+mkdir -p "$work/reader" "$work/race" "$work/options" "$work/times" "$work/findings"
 pids=()
-for target in reader race options; do
+for target in reader race options times; do
   seeds_var="seeds_$target[@]"
+  dict_var="dict_$target"
   extra=()
   [[ $fork -gt 1 ]] && extra=(-fork="$fork")
-  "$build/fuzz/${target}_fuzzer" "${common[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+  "$build/fuzz/${target}_fuzzer" "${common[@]}" -dict="${!dict_var}" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$work/findings/$target-" "${extra[@]}" "$work/$target" "${!seeds_var}" \
     >"$work/$target.log" 2>&1 &
   pids+=($!)

@@ -42,7 +42,7 @@ CsvRow& CsvRow::Text(std::string_view text) {
 
 CsvRow& CsvRow::Number(double value) {
   Separate();
-  out_ += ShortestStr(value);
+  AppendShortest(out_, value);
   return *this;
 }
 

@@ -22,8 +22,8 @@ constexpr std::array<const AttributeRule*, 5> kBodyAttributes{&kBodyNose, &kBody
                                                               &kBodyCMx, &kBodyCMh};
 constexpr std::array<const AttributeRule*, 5> kShapeAttributes{
     &kShapeHeight, &kShapeAero, &kShapeContour, &kShapeCross, &kShapeWidth};
-constexpr std::array<const AttributeRule*, 3> kAxleAttributes{&kAxleLoc, &kAxleFriction,
-                                                              &kAxleSeparation};
+constexpr std::array<const AttributeRule*, 4> kAxleAttributes{&kAxleLoc, &kAxleFriction,
+                                                              &kAxleSeparation, &kAxleRub};
 constexpr std::array<const AttributeRule*, 5> kWheelAttributes{&kWheelLoc, &kWheelSide, &kWheelKit,
                                                                &kWheelWeight, &kWheelMoment};
 constexpr std::array<const AttributeRule*, 3> kGeoAttributes{&kGeoRadius, &kGeoBore, &kGeoWidth};

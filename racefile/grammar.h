@@ -189,6 +189,17 @@ inline constexpr AttributeRule kAxleSeparation{
     .number = 1.75,
     .unit = "in",
     .meaning = "free space between the inner faces of the axle's two wheels"};
+// A drag that does not grow with the load on the axle: the wheels rubbing
+// the guide rail and the axle heads, and their wobble. Its work depends on
+// the distance alone, so a heavier car loses a smaller part of its energy
+// to it.
+inline constexpr AttributeRule kAxleRub{
+    .name = "rub",
+    .number = 0,
+    .unit = "oz",
+    .meaning =
+        "retarding force on the axle's wheel pair that does not depend on its load (rubbing "
+        "the guide rail and the axle heads, wobble), while the pair touches the track"};
 
 // "wheel"
 inline constexpr AttributeRule kWheelLoc{.name = "loc",

@@ -76,15 +76,26 @@ void AppendWheelTable(std::string& out, const Wheel& wheel) {
   out += '\n';
 }
 
+// The axle's rub, on a line of its own under its friction only where it
+// has one: a car without keeps its profile as it always was.
+void AppendRubLine(std::string& out, const Axle& axle) {
+  if (axle.rub == 0) return;
+  out += "              Axle rub (oz)      :";
+  AppendFixed(out, axle.rub, 6, 3);
+  out += '\n';
+}
+
 void AppendCarProfile(std::string& out, const Car& car) {
   AppendTitleLine(out, car);
   AppendBodyLines(out, car);
   out += "Front Wheels  Axle friction coef :";
   AppendFixed(out, car.FrontAxle().friction, 6, 3);
   out += '\n';
+  AppendRubLine(out, car.FrontAxle());
   AppendWheelTable(out, car.FrontWheel());
   out += "Rear Wheels   Axle friction coef :";
   AppendFixed(out, car.RearAxle().friction, 6, 3);
   out += '\n';
+  AppendRubLine(out, car.RearAxle());
   AppendWheelTable(out, car.RearWheel());
 }

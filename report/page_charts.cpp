@@ -94,7 +94,7 @@ struct EnergyKind {
   std::string_view cssClass;
   std::array<double EnergyBalance::*, 2> parts;  // the second none for a kind of one part
 };
-constexpr std::array<EnergyKind, 7> kEnergyKinds{{
+constexpr std::array<EnergyKind, 8> kEnergyKinds{{
     {"kept as speed", "e1", {&EnergyBalance::kinetic, nullptr}},
     {"in the wheels", "e2", {&EnergyBalance::wheel, nullptr}},
     {"lost to air", "e3", {&EnergyBalance::aero, nullptr}},
@@ -102,6 +102,7 @@ constexpr std::array<EnergyKind, 7> kEnergyKinds{{
     {"to the treads", "e5", {&EnergyBalance::treadFront, &EnergyBalance::treadRear}},
     {"at the corner", "e6", {&EnergyBalance::corner, nullptr}},
     {"still as height", "e7", {&EnergyBalance::potential, nullptr}},
+    {"to rubbing", "e8", {&EnergyBalance::rubFront, &EnergyBalance::rubRear}},
 }};
 // A share below this (per cent) is not drawn and keeps its kind out of the
 // legend when no car has more.
@@ -117,6 +118,9 @@ constexpr std::string_view kEnergyStyle =
     ".chart .v1,.chart .v7{fill:#fff}"
     // The lightest would hardly show as a swatch on white without an edge.
     ".chart .legend rect{stroke:#888;stroke-width:.5}";
+// The rub's colour, pale like no car's, written only on the page of a race
+// that has some.
+constexpr std::string_view kRubStyle = ".e8{fill:#F2B8C6}";
 
 // ---- Small helpers ------------------------------------------------------
 
@@ -848,7 +852,7 @@ void AppendEnergyChart(std::string& out, const PageModel& model) {
   out += "</g></svg>";
 }
 
-std::string ChartStyle() {
+std::string ChartStyle(EnergyShares shares) {
   return std::string(kChartBaseStyle) +
          std::string(
              ".band-ramp{fill:#f1f1f1}.band-transition{fill:#e7e7e7}.band-flat{fill:none}"
@@ -863,5 +867,6 @@ std::string ChartStyle() {
          ".bracket{stroke:#777;stroke-width:.8;fill:none}"
          ".finish-flag{stroke:#333;stroke-width:1.4}"
          ".probe-dot{fill:#fff;stroke:#333;stroke-width:1.2}" +
-         std::string(kEnergyStyle) + ".bar-label{font-size:10px}.chart .bar-value{font-size:9.5px}";
+         std::string(kEnergyStyle) + (shares.rub ? std::string(kRubStyle) : std::string()) +
+         ".bar-label{font-size:10px}.chart .bar-value{font-size:9.5px}";
 }

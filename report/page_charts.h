@@ -27,7 +27,7 @@ void AppendTrackChart(std::string& out, const PageModel& model);
 void AppendEnergyChart(std::string& out, const PageModel& model);
 
 // The CSS of the charts' classes: the colours of the cars and of the energy
-// shares, lines and text.
-std::string ChartStyle();
+// shares, lines and text; the rub's colour only where the race shows it.
+std::string ChartStyle(EnergyShares shares = EnergyShares::kStandard);
 
 #endif  // RACE_REPORT_PAGE_CHARTS_H_

@@ -29,7 +29,7 @@ TrackPieces PiecesOf(const Track& track) {
 }  // namespace
 
 PageModel ModelOf(const RacePageInput& race) {
-  PageModel model{race, {}, {}, {}, SharesOf(race.track), PiecesOf(race.track)};
+  PageModel model{race, {}, {}, {}, SharesOf(race.track, race.lanes), PiecesOf(race.track)};
   const std::size_t finishProbe = race.probes.Count();
   model.cars.reserve(race.lanes.Count());
   for (std::size_t lane = 1; lane <= race.lanes.Count(); ++lane) {

@@ -221,7 +221,7 @@ void WriteRacePage(std::ostream& out, const RacePageInput& race) {
   head += "</title><style>";
   head += kPageBaseStyle;
   head += kPageStyle;
-  head += ChartStyle();
+  head += ChartStyle(model.shares);
   head += "</style></head><body>";
   AppendHeader(head, model);
   buffer.Done();

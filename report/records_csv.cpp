@@ -7,15 +7,15 @@
 #include <string_view>
 
 #include "base/units.h"
+#include "base/worker_pool.h"
 #include "car/car.h"
 #include "output/csv.h"
+#include "output/output_buffer.h"
+#include "output/texts_in_order.h"
 #include "report/energy_parts.h"
 #include "report/standings.h"
 
 namespace {
-
-// Text written out in blocks of about this size.
-constexpr std::size_t kBlock = 64 * 1024;
 
 constexpr std::array<std::string_view, 4> kTriggerNames{"Position", "Time", "Speed",
                                                         "Acceleration"};
@@ -124,55 +124,84 @@ void AppendFields(CsvRow& row, const ProbeResult& r, EnergyShares shares) {
 
 }  // namespace
 
-void WriteRecordsCsv(std::ostream& out, const Track& track, const LaneList& lanes,
-                     const ProbeList& probes, const IdealTimes& idealTimes) {
-  const EnergyShares shares = SharesOf(track);
-  const std::vector<std::vector<Placing>> placings = PlacingsOf(lanes, probes);
-  const std::size_t finish = probes.Count();  // the finish probe's number
-  std::string text;
-  AppendHeader(text, shares);
-  for (std::size_t lane = 1; lane <= lanes.Count(); ++lane) {
-    const LaneNode& node = *lanes.NodeAt(lane);
-    const std::string name = node.run->GetCar()->Name();
-    for (std::size_t k = 1; k <= node.resultCount && k < node.results.size(); ++k) {
-      const ProbeResult& r = node.results[k];
-      const bool atFinish = r.probe == finish;
-      const std::optional<Probe> probe =
-          r.probe != kNoProbe ? probes.Item(r.probe) : std::optional<Probe>();
-      const bool reached = !(r.speed == 0 && r.acceleration == 0);
-      CsvRow row(text);
-      row.Count(lane).Text(name).Count(k);
-      if (probe && !atFinish) {
-        row.Count(r.probe);
-      } else {
-        row.Empty();
-      }
-      row.Number(probe ? std::optional<double>(probe->value) : std::nullopt);
-      if (!probe) {
-        row.Empty();
-      } else {
-        row.Text(atFinish ? kFinishTrigger
-                          : kTriggerNames[static_cast<std::size_t>(std::clamp(probe->kind, 0, 3))]);
-      }
-      row.Count(reached ? 1 : 0);
-      const Placing* placing = probe ? Find(placings[lane - 1], r.probe) : nullptr;
-      if (placing) {
-        row.Count(placing->place).Number(placing->split);
-      } else {
-        row.Empty().Empty();
-      }
-      AppendFields(row, r, shares);
-      const std::optional<double> ideal =
-          atFinish && lane <= idealTimes.size() ? idealTimes[lane - 1] : std::nullopt;
-      row.Number(ideal);
-      row.Number(ideal && reached && r.time > 0 ? std::optional<double>(*ideal / r.time * 100)
-                                                : std::nullopt);
-      row.End();
+namespace {
+
+// Lanes whose rows are made as one piece on a thread: a few hundred rows.
+constexpr std::size_t kLanesPerPiece = 32;
+constexpr std::size_t kPiecesPerThread = 4;
+
+// What every lane's rows are made from.
+struct RecordRows {
+  EnergyShares shares;
+  std::vector<std::vector<Placing>> placings;
+  std::size_t finish = 0;  // the finish probe's number
+  const ProbeList& probes;
+  const IdealTimes& idealTimes;
+};
+
+void AppendLaneRows(std::string& text, std::size_t lane, const LaneNode& node,
+                    const RecordRows& from) {
+  const std::string name = node.run->GetCar()->Name();
+  for (std::size_t k = 1; k <= node.resultCount && k < node.results.size(); ++k) {
+    const ProbeResult& r = node.results[k];
+    const bool atFinish = r.probe == from.finish;
+    const std::optional<Probe> probe =
+        r.probe != kNoProbe ? from.probes.Item(r.probe) : std::optional<Probe>();
+    const bool reached = !(r.speed == 0 && r.acceleration == 0);
+    CsvRow row(text);
+    row.Count(lane).Text(name).Count(k);
+    if (probe && !atFinish) {
+      row.Count(r.probe);
+    } else {
+      row.Empty();
     }
-    if (text.size() >= kBlock) {
-      out << text;
-      text.clear();
+    row.Number(probe ? std::optional<double>(probe->value) : std::nullopt);
+    if (!probe) {
+      row.Empty();
+    } else {
+      row.Text(atFinish ? kFinishTrigger
+                        : kTriggerNames[static_cast<std::size_t>(std::clamp(probe->kind, 0, 3))]);
     }
+    row.Count(reached ? 1 : 0);
+    const Placing* placing = probe ? Find(from.placings[lane - 1], r.probe) : nullptr;
+    if (placing) {
+      row.Count(placing->place).Number(placing->split);
+    } else {
+      row.Empty().Empty();
+    }
+    AppendFields(row, r, from.shares);
+    const std::optional<double> ideal =
+        atFinish && lane <= from.idealTimes.size() ? from.idealTimes[lane - 1] : std::nullopt;
+    row.Number(ideal);
+    row.Number(ideal && reached && r.time > 0 ? std::optional<double>(*ideal / r.time * 100)
+                                              : std::nullopt);
+    row.End();
   }
-  out << text;
+}
+
+}  // namespace
+
+void WriteRecordsCsv(std::ostream& out, const Track& track, const LaneList& lanes,
+                     const ProbeList& probes, const IdealTimes& idealTimes, WorkerPool* pool) {
+  const RecordRows from{SharesOf(track, lanes), PlacingsOf(lanes, probes), probes.Count(), probes,
+                        idealTimes};
+  OutputBuffer buffer(out);
+  AppendHeader(buffer.Text(), from.shares);
+  buffer.Done();
+  const std::size_t pieces = PiecesOf(lanes.Count(), kLanesPerPiece);
+  if (SideBySide(pool, pieces)) {
+    TextsInOrder texts;
+    texts.Write(buffer, *pool, pieces, kPiecesPerThread * pool->Jobs(),
+                [&](std::size_t k, std::string& text) {
+                  const std::size_t last = std::min(lanes.Count(), (k + 1) * kLanesPerPiece);
+                  for (std::size_t lane = k * kLanesPerPiece + 1; lane <= last; ++lane) {
+                    AppendLaneRows(text, lane, *lanes.NodeAt(lane), from);
+                  }
+                });
+    return;
+  }
+  for (std::size_t lane = 1; lane <= lanes.Count(); ++lane) {
+    AppendLaneRows(buffer.Text(), lane, *lanes.NodeAt(lane), from);
+    buffer.Done();
+  }
 }

@@ -96,19 +96,19 @@ void AppendCarHead(std::string& s, std::size_t i, const LaneNode& node) {
 }
 
 // Lane i's section: the car's profile and its records.
-void AppendCarSection(std::string& s, std::size_t i, const LaneNode& node, const Track& track) {
+void AppendCarSection(std::string& s, std::size_t i, const LaneNode& node, EnergyShares shares) {
   AppendCarHead(s, i, node);
-  AppendLaneResults(s, node, SharesOf(track));
+  AppendLaneResults(s, node, shares);
   s += '\n';
 }
 
 // The same straight into the buffer, record by record, so that a car of many
 // records is written out as it is made.
 void AppendCarSection(OutputBuffer& buffer, std::size_t i, const LaneNode& node,
-                      const Track& track) {
+                      EnergyShares shares) {
   AppendCarHead(buffer.Text(), i, node);
   for (std::size_t k = 1; k <= node.resultCount && k < node.results.size(); ++k) {
-    AppendLaneResult(buffer.Text(), node.results[k], k, SharesOf(track));
+    AppendLaneResult(buffer.Text(), node.results[k], k, shares);
     buffer.Done();
   }
   buffer.Text() += '\n';
@@ -148,7 +148,7 @@ constexpr std::size_t kSectionPiecesPerThread = 4;
 // The cars' sections made on the pool's threads, the sections of
 // neighbouring lanes in a piece, and written in lane order; only those of
 // the lanes `raced` says true of, unless it is empty.
-void AppendCarSectionsSideBySide(OutputBuffer& buffer, const Track& track, const LaneList& lanes,
+void AppendCarSectionsSideBySide(OutputBuffer& buffer, EnergyShares shares, const LaneList& lanes,
                                  WorkerPool& pool, const std::vector<bool>& raced) {
   std::size_t largest = 0;
   const std::vector<std::size_t> starts = SectionPieces(lanes, kRecordsPerPiece, largest);
@@ -158,7 +158,7 @@ void AppendCarSectionsSideBySide(OutputBuffer& buffer, const Track& track, const
               [&](std::size_t k, std::string& text) {
                 for (std::size_t i = starts[k]; i < starts[k + 1]; ++i) {
                   if (raced.empty() || raced[i - 1])
-                    AppendCarSection(text, i, *lanes.NodeAt(i), track);
+                    AppendCarSection(text, i, *lanes.NodeAt(i), shares);
                 }
               });
 }
@@ -261,13 +261,20 @@ constexpr NamesLine NamesLineOf(EnergyShares shares) {
 
 constexpr NamesLine kStandardNames = NamesLineOf(EnergyShares::kStandard);
 constexpr NamesLine kNamesWithCorner = NamesLineOf(EnergyShares::kWithCorner);
+constexpr NamesLine kNamesWithRub = NamesLineOf({.rub = true});
+constexpr NamesLine kNamesWithBoth = NamesLineOf({.corner = true, .rub = true});
+
+const NamesLine& NamesLineFor(EnergyShares shares) {
+  if (shares.rub) return shares.corner ? kNamesWithBoth : kNamesWithRub;
+  return shares.corner ? kNamesWithCorner : kStandardNames;
+}
 
 void AppendEnergyLines(std::string& s, const ProbeResult& r, EnergyShares shares) {
   const double total = TotalEnergy(r.energy, shares);
   s += "Total Energy : ";
   AppendFixed(s, total, 8, 3);
   s += "\n100 = ";
-  s += (shares == EnergyShares::kWithCorner ? kNamesWithCorner : kStandardNames).View();
+  s += NamesLineFor(shares).View();
   s += "\n100 =";
   for (const EnergyPart& part : EnergyPartsShown(shares)) {
     s += part.before;
@@ -386,11 +393,12 @@ void WriteRaceReport(std::ostream& out, const std::string& title, const Track& t
       "=============================== Track Profile ================================\n";
   AppendTrackProfile(buffer.Text(), track);
   buffer.Done();
+  const EnergyShares shares = SharesOf(track, lanes);
   if (pool != nullptr && pool->Jobs() > 1) {
-    AppendCarSectionsSideBySide(buffer, track, lanes, *pool, raced);
+    AppendCarSectionsSideBySide(buffer, shares, lanes, *pool, raced);
     return;
   }
   for (std::size_t i = 1; i <= lanes.Count(); ++i) {
-    if (raced.empty() || raced[i - 1]) AppendCarSection(buffer, i, *lanes.NodeAt(i), track);
+    if (raced.empty() || raced[i - 1]) AppendCarSection(buffer, i, *lanes.NodeAt(i), shares);
   }
 }

@@ -347,13 +347,17 @@ TEST(EnergyParts, EveryPartOfTheBalanceIsShownOnceAndAddsToTheTotal) {
     energy.*part.amount = value;
     value *= 2;
   }
-  for (const EnergyShares shares : {EnergyShares::kStandard, EnergyShares::kWithCorner}) {
+  for (const EnergyShares shares :
+       {EnergyShares::kStandard, EnergyShares::kWithCorner, EnergyShares{.rub = true},
+        EnergyShares{.corner = true, .rub = true}}) {
     double sum = 0;
     for (const EnergyPart& part : EnergyPartsShown(shares)) sum += energy.*part.amount;
     EXPECT_EQ(TotalEnergy(energy, shares), sum);
-    EXPECT_EQ(Shows(shares, &EnergyBalance::corner), shares == EnergyShares::kWithCorner);
+    EXPECT_EQ(Shows(shares, &EnergyBalance::corner), shares.corner);
+    EXPECT_EQ(Shows(shares, &EnergyBalance::rubFront), shares.rub);
+    EXPECT_EQ(Shows(shares, &EnergyBalance::rubRear), shares.rub);
   }
-  EXPECT_EQ(TotalEnergy(energy, EnergyShares::kWithCorner), value - 1);
+  EXPECT_EQ(TotalEnergy(energy, EnergyShares{.corner = true, .rub = true}), value - 1);
 }
 
 TEST(ResultText, InfiniteOnlyAtTheStandInForInfinity) {

@@ -10,6 +10,9 @@ struct EnergyWorks {
   // By the treads' drag on the track.
   double treadFront = 0;
   double treadRear = 0;
+  // By the wheels' rub, whatever their load.
+  double rubFront = 0;
+  double rubRear = 0;
   // By the jolts where the path of the centre of mass turns sharply: the
   // corner where a straight ramp meets the flat.
   double corner = 0;

@@ -76,11 +76,16 @@ ResistanceForces ResistancesOfCosine(const Chassis& car, double normalFront, dou
       TreadDragOfCosine(cosSlope, car.frontWheel.tread, normalFront, car.frontWheel.weight);
   r.treadDragRear =
       TreadDragOfCosine(cosSlope, car.rearWheel.tread, normalRear, car.rearWheel.weight);
-  r.total = r.axleFrictionFront + r.treadDragFront + r.axleFrictionRear + r.treadDragRear;
+  r.rubFront = Rub(car.frontAxle.rub, normalFront);
+  r.rubRear = Rub(car.rearAxle.rub, normalRear);
+  r.total = r.axleFrictionFront + r.treadDragFront + r.axleFrictionRear + r.treadDragRear +
+            r.rubFront + r.rubRear;
   return r;
 }
 
 }  // namespace
+
+double Rub(double rub, double normal) { return normal > 0 ? rub : 0; }
 
 double LoadShare(const BodyProfile& body, double slope, bool rear) {
   return LoadShareOfTangent(body, Tan(slope + body.tilt), rear);
@@ -174,6 +179,8 @@ void SetResistances(PieceForces& f, const ResistanceForces& r) {
   f.axleFrictionRear = r.axleFrictionRear;
   f.treadDragFront = r.treadDragFront;
   f.treadDragRear = r.treadDragRear;
+  f.rubFront = r.rubFront;
+  f.rubRear = r.rubRear;
 }
 
 }  // namespace

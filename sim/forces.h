@@ -73,12 +73,18 @@ double AxleFriction(double friction, double normal, double bore, double radius);
 // Tread drag (oz) of a wheel pair; 0 when its wheels do not touch (normal 0).
 double TreadDrag(double slope, double tread, double normal, double wheelWeight);
 
+// The rub (oz) of a wheel pair pressed with `normal` oz: the same whatever
+// the load, and 0 when its wheels do not touch.
+double Rub(double rub, double normal);
+
 // The rolling resistances (oz) of both axles and their sum.
 struct ResistanceForces {
   double axleFrictionFront = 0;
   double axleFrictionRear = 0;
   double treadDragFront = 0;
   double treadDragRear = 0;
+  double rubFront = 0;
+  double rubRear = 0;
   double total = 0;
 };
 
@@ -94,6 +100,7 @@ struct PieceForces {
   double normalFront = 0, normalRear = 0;
   double axleFrictionFront = 0, axleFrictionRear = 0;
   double treadDragFront = 0, treadDragRear = 0;
+  double rubFront = 0, rubRear = 0;
   double force = 0;
   double centrifugalFront = 0, centrifugalRear = 0;
   double gravityFront = 0, gravityRear = 0;

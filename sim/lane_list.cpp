@@ -1,5 +1,6 @@
 #include "sim/lane_list.h"
 
+#include "sim/ideal_time.h"
 #include "sim/run_simulation.h"
 
 void LaneList::Add(std::unique_ptr<LaneRun> run) {
@@ -40,7 +41,8 @@ std::size_t LaneList::ExpectedRunBytes(std::size_t n, bool rows) const {
 }
 
 CarRunEnd LaneList::RunLane(const Track& track, std::size_t n, const ProbeList& probes,
-                            const CarRunShare& share, const CarRunRows& rows) {
+                            const CarRunShare& share, const CarRunRows& rows,
+                            LaneIdealTime* ideal) {
   LaneNode* node = Node(n);
   if (!node) return CarRunEnd::kNotPlaced;
   // The run writes into a vector of its own, which the thread's heap gives
@@ -51,6 +53,11 @@ CarRunEnd LaneList::RunLane(const Track& track, std::size_t n, const ProbeList& 
   node->resultCount = outcome.records;
   node->results = records_->Keep(results);
   node->failed = outcome.failed;
+  if (ideal != nullptr) {
+    if (const std::optional<Car> idealCar = IdealCarOnPath(*node->run)) {
+      *ideal = {true, IdealFinishTimeOnPath(track, *node->run, *idealCar)};
+    }
+  }
   // The records hold what the report needs; the path is not needed again,
   // so a race's memory grows with its records, not with lanes times samples.
   node->run->ReleasePath();

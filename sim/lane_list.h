@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -27,6 +28,14 @@ struct LaneNode {
   bool failed = false;
 };
 
+// The ideal finish time of a lane's car (IdealFinishTime), found on the
+// lane's path as it ran; not known when its ideal car could not take that
+// path (IdealCarOnPath), or the lane did not run.
+struct LaneIdealTime {
+  bool known = false;
+  std::optional<double> time;
+};
+
 // The lanes of a race, numbered from 1 in the order the cars were read.
 class LaneList {
  public:
@@ -46,9 +55,11 @@ class LaneList {
   // Runs lane n's car on the prepared track as RunCar does, with its share
   // of the memory budget and its rows, keeps its records and forgets its
   // path; kNotPlaced when there is no lane n. `rows` is called on this
-  // thread.
+  // thread. With `ideal`, the ideal time of the car is found there too,
+  // while the path is at hand.
   CarRunEnd RunLane(const Track& track, std::size_t n, const ProbeList& probes,
-                    const CarRunShare& share = {}, const CarRunRows& rows = {});
+                    const CarRunShare& share = {}, const CarRunRows& rows = {},
+                    LaneIdealTime* ideal = nullptr);
   // About the bytes that lane n holds while it runs, once set on the track:
   // its traced path, and with `rows` what its run keeps for the rows. 0
   // when there is no lane n.

@@ -37,6 +37,7 @@ struct TestCar {
   double base = 3.8;
   double cmh = 0.5;
   double weight = 5;
+  double rub = 0;  // oz on each axle, whatever its load
 };
 
 const TestCar kCars[] = {
@@ -62,8 +63,9 @@ std::string CarText(const TestCar& c, bool lossless) {
   return "<car weight=\"" + std::to_string(c.weight) + "\"><body nose=\"" + std::to_string(c.nose) +
          "\" base=\"" + std::to_string(c.base) + "\" CMx=\"" + std::to_string(c.cmx) + "\" CMh=\"" +
          std::to_string(c.cmh) + "\">" + (lossless ? "<shape aero=\"0\" />" : "<shape />") +
-         "</body><axle friction=\"" + (lossless ? "0" : "0.3") + "\" />" + wheel("Front", c.front) +
-         wheel("Rear", c.rear) + "</car>";
+         "</body><axle friction=\"" + (lossless ? "0" : "0.3") + "\" rub=\"" +
+         std::to_string(c.rub) + "\" />" + wheel("Front", c.front) + wheel("Rear", c.rear) +
+         "</car>";
 }
 
 using fixtures::LaneRace;
@@ -87,9 +89,9 @@ std::unique_ptr<LaneRace> Race(TrackKind kind, const std::string& car, double st
 
 // The parts of a record's energy balance, oz*in, and their sum.
 std::vector<double> EnergyParts(const ProbeResult& r) {
-  return {r.energy.potential,  r.energy.kinetic,   r.energy.wheel,
-          r.energy.aero,       r.energy.axleFront, r.energy.axleRear,
-          r.energy.treadFront, r.energy.treadRear, r.energy.corner};
+  return {r.energy.potential, r.energy.kinetic,  r.energy.wheel,      r.energy.aero,
+          r.energy.axleFront, r.energy.axleRear, r.energy.treadFront, r.energy.treadRear,
+          r.energy.rubFront,  r.energy.rubRear,  r.energy.corner};
 }
 
 double Total(const ProbeResult& r) {
@@ -173,26 +175,49 @@ class CarGeometry {
   // into speed along the path of its centre of mass, v = sqrt(2 g drop).
   // The straight ramp is a uniform acceleration from rest; the rest of the
   // path is summed in small pieces.
+  // With a rub on each axle, and both pairs on the track all the way, the
+  // rub's work over the path is taken from the height: v = sqrt(2 g (drop -
+  // path * rub / weight)), and on the ramp the pull is less by the rub.
   double IdealFinishTime() const {
     const RampRecord ramp = track_.GetRampRecord();
     const Point start = CentreOfMass(-car_.nose);
+    const double rubPerWeight = 2 * car_.rub / car_.weight;
     // The front wheel leaves the straight ramp (or reaches the corner).
     double s = ramp.rampLength;
     if (!track_.Transition()) s -= car_.front * std::tan(-ramp.rampAngle / 2);
     Point p = CentreOfMass(s);
-    const double rampRun = std::hypot(p.x - start.x, p.y - start.y);
-    double time = std::sqrt(2 * rampRun / (kG * std::sin(-ramp.rampAngle)));
+    double path = std::hypot(p.x - start.x, p.y - start.y);
+    double time = std::sqrt(2 * path / (kG * (std::sin(-ramp.rampAngle) - rubPerWeight)));
     const double finish = track_.TrackLength() - car_.nose;
     constexpr double kPiece = 0.002;  // in of front-contact travel
     while (s < finish) {
       const double next = std::min(finish, s + kPiece);
       const Point q = CentreOfMass(next);
+      const double piece = std::hypot(q.x - p.x, q.y - p.y);
       const double mid = (p.y + q.y) / 2;
-      time += std::hypot(q.x - p.x, q.y - p.y) / std::sqrt(2 * kG * (start.y - mid));
+      time += piece / std::sqrt(2 * kG * (start.y - mid - (path + piece / 2) * rubPerWeight));
+      path += piece;
       p = q;
       s = next;
     }
     return time;
+  }
+
+  // The length of the path of the centre of mass from the start to where
+  // the nose is at the finish (in).
+  double PathLength() const {
+    double path = 0;
+    Point p = CentreOfMass(-car_.nose);
+    const double finish = track_.TrackLength() - car_.nose;
+    constexpr double kPiece = 0.002;
+    for (double s = -car_.nose; s < finish;) {
+      const double next = std::min(finish, s + kPiece);
+      const Point q = CentreOfMass(next);
+      path += std::hypot(q.x - p.x, q.y - p.y);
+      p = q;
+      s = next;
+    }
+    return path;
   }
 
  private:
@@ -389,6 +414,70 @@ TEST(Physics, ASmallDragIsAlmostNoDrag) {
     EXPECT_NEAR(run->Last().time, none, 1e-4);
     EXPECT_NEAR(run->Last().speed, Race(TrackKind::kCatenary, car("0"), 1)->Last().speed, 0.05);
   }
+}
+
+// A rub on each axle and no other loss: on the smooth transition, where
+// both pairs stay on the track, the car finishes as energy conservation with
+// the rub's constant pull predicts, and the heavier car of two is faster by
+// what the rub's smaller share of its energy predicts.
+TEST(Rub, ACarWithOnlyARubFinishesAsEnergyConservationPredicts) {
+  struct Case {
+    const char* name;
+    TestCar light;
+    TestCar heavy;
+  };
+  const Case cases[] = {
+      {"equal wheels",
+       {"5 oz", 0.59, 0.59, 1.5, 1.5, 3.8, 0.5, 5, 0.02},
+       {"10 oz", 0.59, 0.59, 1.5, 1.5, 3.8, 0.5, 10, 0.02}},
+      {"rear wheels larger, mass far back",
+       {"4 oz", 0.59, 0.70, 0.4, 1.5, 3.8, 0.5, 4, 0.05},
+       {"7 oz", 0.59, 0.70, 0.4, 1.5, 3.8, 0.5, 7, 0.05}},
+  };
+  const auto track = fixtures::PreparedTrack(TrackKind::kCatenary);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double light = CarGeometry(*track, c.light).IdealFinishTime();
+    const double heavy = CarGeometry(*track, c.heavy).IdealFinishTime();
+    TestCar noRub = c.light;
+    noRub.rub = 0;
+    const double free = CarGeometry(*track, noRub).IdealFinishTime();
+    // The rub must matter for the test to mean anything.
+    ASSERT_GT(light - free, 0.01);
+    for (double step : {0.25, 0.05}) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      const auto lightRun = Race(TrackKind::kCatenary, CarText(c.light, true), step);
+      const auto heavyRun = Race(TrackKind::kCatenary, CarText(c.heavy, true), step);
+      ASSERT_FALSE(lightRun->failed);
+      ASSERT_FALSE(heavyRun->failed);
+      for (const auto& [run, ideal] : {std::pair{lightRun.get(), light}, {heavyRun.get(), heavy}}) {
+        EXPECT_GE(run->Last().time, ideal * (1 - 1e-6));
+        EXPECT_LE(run->Last().time, ideal * (1 + 0.0002 + 0.0015 * step));
+      }
+      const double gain = light - heavy;
+      EXPECT_NEAR(lightRun->Last().time - heavyRun->Last().time, gain, 0.05 * gain);
+    }
+  }
+}
+
+TEST(Rub, TheEnergyBalanceAddsUpWithTheRubsShare) {
+  // With every other loss too: the parts, the rub's among them, add up to
+  // what the car started with at every record, and each axle's rub has
+  // taken its force times the path the car has come.
+  TestCar car = kCars[0];
+  car.rub = 0.03;
+  const auto run = Race(TrackKind::kCatenary, CarText(car, false), 0.1);
+  ASSERT_FALSE(run->failed);
+  const CarGeometry geometry(*run->track, car);
+  const double start = geometry.StartEnergy();
+  for (std::size_t i = 1; i <= run->count; ++i) {
+    EXPECT_NEAR(Total(run->results[i]), start, 1e-3 * start) << "record " << i;
+  }
+  const ProbeResult& finish = run->Last();
+  const double work = car.rub * geometry.PathLength();
+  EXPECT_NEAR(finish.energy.rubFront, work, 1e-3 * work);
+  EXPECT_NEAR(finish.energy.rubRear, work, 1e-3 * work);
+  EXPECT_GT(finish.energy.rubFront, 0.02 * start);
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ void MakePrintable(ProbeResult& r) {
                     &f.axleFrictionRear,
                     &f.treadDragFront,
                     &f.treadDragRear,
+                    &f.rubFront,
+                    &f.rubRear,
                     &r.aeroDrag,
                     &f.centrifugalFront,
                     &f.centrifugalRear,
@@ -60,6 +62,8 @@ void MakePrintable(ProbeResult& r) {
                     &r.energy.axleRear,
                     &r.energy.treadFront,
                     &r.energy.treadRear,
+                    &r.energy.rubFront,
+                    &r.energy.rubRear,
                     &r.energy.aero,
                     &r.energy.corner,
                     &r.energy.wheel,
@@ -89,8 +93,11 @@ SegmentMotion AtRest(double force) {
 
 RunSimulation::RunSimulation(const Track& track, const LaneRun& laneRun,
                              std::vector<ProbeResult>& results, const ProbeList& probes)
+    : RunSimulation(track, laneRun, laneRun.GetCar(), results, probes) {}
+
+RunSimulation::RunSimulation(const Track& track, const LaneRun& laneRun, const Car* car,
+                             std::vector<ProbeResult>& results, const ProbeList& probes)
     : track_(track), laneRun_(laneRun), results_(results), probes_(probes) {
-  const Car* car = laneRun.GetCar();
   ready_ = car != nullptr && laneRun.Traced();
   if (car == nullptr) {
     dragFactor_ = kLeastDragFactor;
@@ -498,6 +505,8 @@ bool RunSimulation::VisitRampRows(const TraceRowSink& sink) const {
                             .axleRear = ramp.axleFrictionRear * d,
                             .treadFront = ramp.treadDragFront * d,
                             .treadRear = ramp.treadDragRear * d,
+                            .rubFront = ramp.rubFront * d,
+                            .rubRear = ramp.rubRear * d,
                             .corner = 0};
     const double position = d == rampRun ? laneRun_.StoredPoint(0).frontContact + nose : d;
     sink(RowAt(d, position, m.time, m.speed, theta, ramp.force, works));
@@ -547,6 +556,8 @@ void RunSimulation::VisitFlatRows(const TraceRowSink& sink) const {
                             .axleRear = from.works.axleRear + flat.axleFrictionRear * ds,
                             .treadFront = from.works.treadFront + flat.treadDragFront * ds,
                             .treadRear = from.works.treadRear + flat.treadDragRear * ds,
+                            .rubFront = from.works.rubFront + flat.rubFront * ds,
+                            .rubRear = from.works.rubRear + flat.rubRear * ds,
                             .corner = from.works.corner};
     sink(RowAt(d, from.position + ds, from.time + m.time, m.speed, 0, stopped ? 0 : flat.force,
                works));
@@ -567,6 +578,8 @@ void RunSimulation::StartEnergies(double s, const PieceForces& f, double force, 
   works_.axleRear = f.axleFrictionRear * s;
   works_.treadFront = f.treadDragFront * s;
   works_.treadRear = f.treadDragRear * s;
+  works_.rubFront = f.rubFront * s;
+  works_.rubRear = f.rubRear * s;
   works_.aero = AeroWork(dragFactor_, effectiveMass_, force, s, vin, decay);
 }
 
@@ -577,6 +590,8 @@ void RunSimulation::AddSegmentEnergies(double s0, double s1, const PieceForces& 
   works_.axleRear += f.axleFrictionRear * ds;
   works_.treadFront += f.treadDragFront * ds;
   works_.treadRear += f.treadDragRear * ds;
+  works_.rubFront += f.rubFront * ds;
+  works_.rubRear += f.rubRear * ds;
   works_.aero += AeroWork(dragFactor_, effectiveMass_, force, ds, vin, decay);
 }
 

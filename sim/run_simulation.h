@@ -25,6 +25,11 @@ class RunSimulation {
  public:
   RunSimulation(const Track& track, const LaneRun& laneRun, std::vector<ProbeResult>& results,
                 const ProbeList& probes);
+  // The same for `car` in place of the lane's car, on the lane's path: for a
+  // car that stands and rolls where the lane's car does (the same body and
+  // wheel radii), whose path would be traced the same.
+  RunSimulation(const Track& track, const LaneRun& laneRun, const Car* car,
+                std::vector<ProbeResult>& results, const ProbeList& probes);
   // Runs the three phases; returns recordCount. A broken-off run gets an
   // empty record for every position probe on the track that it did not
   // reach and for the finish. Called once.

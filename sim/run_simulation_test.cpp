@@ -106,7 +106,8 @@ std::vector<std::size_t> Labels(const LaneRace& race) {
 // its resistances (oz*in).
 double TotalEnergy(const ProbeResult& r) {
   return r.energy.potential + r.energy.kinetic + r.energy.wheel + r.energy.aero +
-         r.energy.axleFront + r.energy.axleRear + r.energy.treadFront + r.energy.treadRear;
+         r.energy.axleFront + r.energy.axleRear + r.energy.treadFront + r.energy.treadRear +
+         r.energy.rubFront + r.energy.rubRear;
 }
 
 TEST(RunSimulationConstants, DerivedFromTheCar) {

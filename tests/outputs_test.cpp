@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,63 @@ TEST(RacePage, ChangesNeitherTheReportNorTheDataFiles) {
   EXPECT_EQ(ReadFile(s / "r2.csv"), ReadFile(s / "r1.csv"));
   EXPECT_EQ(ReadFile(s / "t2.csv"), ReadFile(s / "t1.csv"));
   EXPECT_NE(ReadFile(s / "p.html").find("id=\"finish-standings\""), std::string::npos);
+}
+
+// The shares on the report's energy lines: the numbers after "100 =" on
+// each line that has no names, by line.
+std::vector<std::vector<double>> EnergyShareLines(const std::string& report) {
+  std::vector<std::vector<double>> lines;
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("100 =") || line.find("Potential") != std::string::npos) continue;
+    std::vector<double>& shares = lines.emplace_back();
+    std::istringstream numbers(line.substr(5));
+    for (std::string word; numbers >> word;) {
+      for (char& c : word) c = c == '+' ? ' ' : c;
+      std::istringstream parts(word);
+      for (double share; parts >> share;) shares.push_back(share);
+    }
+  }
+  return lines;
+}
+
+TEST(DataFiles, ARubIsAShareOfItsOwnInEveryOutputOfARaceThatHasOne) {
+  // A rub on one car's axles shows in every car's energy line (the columns
+  // are the race's), in the records' and the trace's columns and on the
+  // page; a race without one shows none of it. Either way the report's
+  // shares add up to 100 but for the rounding of each to 0.01.
+  struct Case {
+    const char* what;
+    const char* axle;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"a rub on the second car", "<axle rub=\"0.05\" />", true},
+      {"a rub of 0", "<axle rub=\"0\" />", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    const std::string second =
+        std::string("<car name=\"Red\">") + c.axle + "<wheel kit=\"AWANA\"></wheel></car>";
+    WriteFile(s / "race.xml", "<race><track><ramp /></track>" + kCar + second +
+                                  "<report><probe value=\"100\" /></report></race>\n");
+    const Outcome o = s.Run("$RACE --csv r.csv --trace t.csv --html p.html race.xml");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out.find("Rub(f & r)") != std::string::npos, c.shown);
+    EXPECT_EQ(o.out.find("Axle rub (oz)      : 0.050\n") != std::string::npos, c.shown);
+    EXPECT_EQ(ReadFile(s / "r.csv").find("share_rub_front_pct") != std::string::npos, c.shown);
+    EXPECT_EQ(ReadFile(s / "t.csv").find("rub_rear_ozin") != std::string::npos, c.shown);
+    EXPECT_EQ(ReadFile(s / "p.html").find("to rubbing") != std::string::npos, c.shown);
+    const std::vector<std::vector<double>> lines = EnergyShareLines(o.out);
+    ASSERT_FALSE(lines.empty());
+    for (const std::vector<double>& shares : lines) {
+      double sum = 0;
+      for (double share : shares) sum += share;
+      EXPECT_NEAR(sum, 100, 0.005 * static_cast<double>(shares.size()) + 1e-9);
+      EXPECT_EQ(shares.size(), c.shown ? 10u : 8u);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,279 @@
+#include "optimize/optimize.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <nlopt.hpp>
+
+#include "sim/car_run.h"
+#include "sim/probe_list.h"
+#include "track/track.h"
+
+namespace {
+
+// A car that does not finish is scored this many seconds, slower than any
+// car that does, so that the search moves away from it.
+constexpr double kNoFinishPenaltyS = 1000;
+// The local search stops when a step moves each attribute by less than this
+// share of the tolerance: the result then lies well within it.
+constexpr double kStepShareOfTolerance = 0.25;
+// Cars raced by one local search, at most, for each attribute searched.
+constexpr unsigned kEvaluationsPerAttribute = 150;
+// The first step of a local search, as a share of each range.
+constexpr double kFirstStepShare = 0.2;
+// A rule binds when the best car is within this share of its limit.
+constexpr double kBindingShare = 1e-3;
+// The starts of the search besides the file's car: the centre of the ranges
+// and two points on either side of it, each attribute alternating, so that
+// a local optimum near one is not taken for the best.
+constexpr std::array<double, 3> kStartShares{0.5, 0.25, 0.75};
+
+bool IsWeight(const CarAttribute& a) { return a.property == CarProperty::kWeight; }
+bool IsBase(const CarAttribute& a) { return a.property == CarProperty::kBase; }
+bool IsCMx(const CarAttribute& a) { return a.property == CarProperty::kCMx; }
+bool IsLength(const CarAttribute& a) { return a.property == CarProperty::kLength; }
+
+bool Searches(const OptimizeProblem& problem, bool (*is)(const CarAttribute&)) {
+  return std::any_of(problem.attributes.begin(), problem.attributes.end(),
+                     [is](const SearchedAttribute& s) { return is(s.attribute); });
+}
+
+// The limits the rules set on the attribute itself, as a range to search.
+SearchRange RuleBounds(const OptimizeProblem& problem, const CarAttribute& attribute) {
+  constexpr double kFree = 1e300;
+  SearchRange bounds{-kFree, kFree};
+  const Rules& rules = problem.rules;
+  const BodyProfile body = problem.car.GetBodyProfile();
+  if (IsWeight(attribute) && rules.weightMostOz) bounds.to = *rules.weightMostOz;
+  if (IsBase(attribute)) {
+    if (rules.wheelbaseLeastIn) bounds.from = *rules.wheelbaseLeastIn;
+    if (rules.wheelbaseMostIn) bounds.to = *rules.wheelbaseMostIn;
+  }
+  if (IsCMx(attribute) && !Searches(problem, IsBase)) {
+    bounds.from = rules.frontShareLeast ? *rules.frontShareLeast * body.base : 0;
+    bounds.to = body.base;
+  }
+  if (IsLength(attribute) && rules.lengthMostIn) bounds.to = *rules.lengthMostIn;
+  return bounds;
+}
+
+// The range searched when the command line gives none.
+std::optional<SearchRange> DefaultRange(const OptimizeProblem& problem,
+                                        const CarAttribute& attribute, const SearchRange& rule) {
+  const double value = problem.car.Get(attribute);
+  if (IsWeight(attribute) && problem.rules.weightMostOz) {
+    // A builder adds weight up to the limit; a car at or above the limit
+    // is searched from half of it.
+    const double most = *problem.rules.weightMostOz;
+    return SearchRange{value < most ? value : most / 2, most};
+  }
+  if (IsBase(attribute) && problem.rules.wheelbaseLeastIn && problem.rules.wheelbaseMostIn)
+    return rule;
+  if (IsCMx(attribute) && !Searches(problem, IsBase)) return rule;
+  return std::nullopt;
+}
+
+struct Search {
+  const OptimizeProblem& problem;
+  const std::vector<SearchRange>& ranges;
+  std::optional<OptimizeResult> best;
+  std::size_t evaluations = 0;
+  std::size_t start = 0;
+  std::vector<SearchStep> path;
+
+  std::vector<double> Values(const std::vector<double>& u) const {
+    std::vector<double> values(u.size());
+    for (std::size_t i = 0; i < u.size(); ++i)
+      values[i] = ranges[i].from + std::clamp(u[i], 0.0, 1.0) * (ranges[i].to - ranges[i].from);
+    return values;
+  }
+  Car CarOf(const std::vector<double>& values) const {
+    Car car = problem.car;
+    for (std::size_t i = 0; i < values.size(); ++i)
+      car.Set(problem.attributes[i].attribute, values[i]);
+    return car;
+  }
+  // Races the car of `u`, keeps it when it is the fastest legal car so far,
+  // and scores it.
+  double Score(const std::vector<double>& u) {
+    ++evaluations;
+    const std::vector<double> values = Values(u);
+    Car car = CarOf(values);
+    const std::optional<double> time =
+        SoloFinishTime(*problem.track, car, problem.step, *problem.probes);
+    const std::vector<RuleMargin> margins = RuleMargins(problem.rules, car);
+    const bool legal = std::all_of(margins.begin(), margins.end(),
+                                   [](const RuleMargin& m) { return m.excess <= 0; });
+    path.push_back({start, values, time, legal});
+    if (!time) return kNoFinishPenaltyS;
+    if (legal && (!best || *time < best->bestTime)) {
+      if (!best) best.emplace();
+      best->best = std::move(car);
+      best->values = values;
+      best->bestTime = *time;
+    }
+    return *time;
+  }
+};
+
+double Objective(const std::vector<double>& u, std::vector<double>& /*gradient*/, void* data) {
+  return static_cast<Search*>(data)->Score(u);
+}
+
+struct ConstraintData {
+  Search* search;
+  std::size_t rule;
+};
+
+double Constraint(const std::vector<double>& u, std::vector<double>& /*gradient*/, void* data) {
+  const auto* constraint = static_cast<const ConstraintData*>(data);
+  const Search& search = *constraint->search;
+  const std::vector<RuleMargin> margins =
+      RuleMargins(search.problem.rules, search.CarOf(search.Values(u)));
+  const RuleMargin& margin = margins[constraint->rule];
+  return margin.excess / margin.scale;
+}
+
+void LocalSearch(Search& search, std::vector<double> u) {
+  const unsigned n = static_cast<unsigned>(u.size());
+  nlopt::opt opt(nlopt::LN_COBYLA, n);
+  opt.set_lower_bounds(std::vector<double>(n, 0.0));
+  opt.set_upper_bounds(std::vector<double>(n, 1.0));
+  opt.set_min_objective(Objective, &search);
+  const std::size_t rules = RuleMargins(search.problem.rules, search.problem.car).size();
+  std::vector<ConstraintData> data(rules);
+  for (std::size_t r = 0; r < rules; ++r) {
+    data[r] = {&search, r};
+    opt.add_inequality_constraint(Constraint, &data[r], 0.0);
+  }
+  opt.set_xtol_abs(kSearchTolerance * kStepShareOfTolerance);
+  opt.set_initial_step(kFirstStepShare);
+  opt.set_maxeval(static_cast<int>(kEvaluationsPerAttribute * n));
+  double score = 0;
+  try {
+    opt.optimize(u, score);
+  } catch (const std::exception&) {
+    // A search that stops short leaves the best car it raced, which is kept.
+  }
+}
+
+}  // namespace
+
+std::optional<double> SoloFinishTime(const Track& track, const Car& car, double step,
+                                     const ProbeList& probes) {
+  const std::optional<Finish> finish = SoloFinish(track, car, step, probes);
+  if (!finish) return std::nullopt;
+  return finish->timeS;
+}
+
+std::optional<Finish> SoloFinish(const Track& track, const Car& car, double step,
+                                 const ProbeList& probes) {
+  if (!car.IsRaceable()) return std::nullopt;
+  const SoloCarRun run = RunCarAlone(track, car, step, probes);
+  const std::size_t count = run.outcome.records;
+  // The finish answers the probe after the list's own.
+  if (run.outcome.failed || count == 0 || run.results[count].probe != probes.Count() + 1)
+    return std::nullopt;
+  return Finish{run.results[count].time, run.results[count].speed};
+}
+
+SearchRanges RangesOf(const OptimizeProblem& problem) {
+  SearchRanges result;
+  for (const SearchedAttribute& searched : problem.attributes) {
+    const std::string name = CarAttributeName(searched.attribute);
+    const SearchRange rule = RuleBounds(problem, searched.attribute);
+    SearchRange range;
+    if (searched.from && searched.to) {
+      range = {*searched.from, *searched.to};
+    } else if (const std::optional<SearchRange> fallback =
+                   DefaultRange(problem, searched.attribute, rule)) {
+      range = *fallback;
+    } else {
+      result.error = "--optimize " + name + " needs a range, FROM:TO: the rules set none for it";
+      return result;
+    }
+    if (range.from >= range.to) {
+      result.error = "--optimize " + name + ": the range is empty";
+      return result;
+    }
+    range.from = std::max(range.from, rule.from);
+    range.to = std::min(range.to, rule.to);
+    if (range.from > range.to) {
+      result.error = "--optimize " + name + ": the rules allow no value in the range";
+      return result;
+    }
+    result.ranges.push_back(range);
+  }
+  return result;
+}
+
+std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem) {
+  const SearchRanges ranges = RangesOf(problem);
+  if (ranges.error) return std::nullopt;
+  Search search{problem, ranges.ranges, std::nullopt, 0, 0, {}};
+  const std::size_t n = problem.attributes.size();
+  std::vector<std::vector<double>> starts;
+  std::vector<double> file(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const SearchRange& r = ranges.ranges[i];
+    const double span = r.to - r.from;
+    file[i] = span > 0
+                  ? std::clamp((problem.car.Get(problem.attributes[i].attribute) - r.from) / span,
+                               0.0, 1.0)
+                  : 0;
+  }
+  starts.push_back(file);
+  for (std::size_t s = 0; s < kStartShares.size(); ++s) {
+    std::vector<double> start(n);
+    for (std::size_t i = 0; i < n; ++i)
+      start[i] = (s == 0 || i % 2 == 0) ? kStartShares[s] : 1 - kStartShares[s];
+    starts.push_back(start);
+  }
+  for (std::size_t s = 0; s < starts.size(); ++s) {
+    search.start = s;
+    LocalSearch(search, starts[s]);
+  }
+
+  std::optional<double> fileTime =
+      SoloFinishTime(*problem.track, problem.car, problem.step, *problem.probes);
+  const std::vector<RuleMargin> fileMargins = RuleMargins(problem.rules, problem.car);
+  const bool fileLegal = std::all_of(fileMargins.begin(), fileMargins.end(),
+                                     [](const RuleMargin& m) { return m.excess <= 0; });
+  // The file's car as it is, when legal and faster, is the answer: the
+  // search never makes a legal car slower.
+  if (fileLegal && fileTime && (!search.best || *fileTime <= search.best->bestTime)) {
+    std::vector<double> values(n);
+    for (std::size_t i = 0; i < n; ++i)
+      values[i] = problem.car.Get(problem.attributes[i].attribute);
+    search.best.emplace();
+    search.best->best = problem.car;
+    search.best->values = values;
+    search.best->bestTime = *fileTime;
+  }
+  if (!search.best) return std::nullopt;
+  OptimizeResult result = *search.best;
+  result.fileTime = fileTime;
+  result.fileLegal = fileLegal;
+  result.evaluations = search.evaluations;
+  result.path = std::move(search.path);
+  for (const RuleMargin& margin : RuleMargins(problem.rules, result.best))
+    if (margin.excess / margin.scale > -kBindingShare) result.binding.push_back(margin);
+  result.bestSpeed =
+      SoloFinish(*problem.track, result.best, problem.step, *problem.probes)->speedInS;
+  return result;
+}
+
+std::vector<RelaxationGain> RelaxationGains(const OptimizeProblem& problem,
+                                            const OptimizeResult& result) {
+  std::vector<RelaxationGain> gains;
+  for (const RuleMargin& margin : result.binding) {
+    RelaxedRules relaxed = Relaxed(problem.rules, margin.kind);
+    OptimizeProblem eased = problem;
+    eased.rules = relaxed.rules;
+    RelaxationGain gain{margin.rule, std::move(relaxed.change), std::nullopt};
+    if (const std::optional<OptimizeResult> better = Optimize(eased))
+      gain.gainS = result.bestTime - better->bestTime;
+    gains.push_back(std::move(gain));
+  }
+  return gains;
+}

@@ -1,0 +1,178 @@
+#include "optimize/optimize.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "tests/support/fixtures.h"
+
+namespace {
+
+using fixtures::TrackKind;
+
+// The step of the races in these tests: coarse, so that a search of many
+// cars stays quick; the search's answers do not depend on it.
+constexpr double kStepIn = 2;
+
+CarAttribute Attribute(const char* name) { return *ParseCarAttribute(name); }
+
+struct Fixture {
+  std::unique_ptr<Track> track = fixtures::PreparedTrack(TrackKind::kCatenary);
+  ProbeList probes;
+
+  OptimizeProblem Problem(const Car& car, std::vector<SearchedAttribute> attributes,
+                          const Rules& rules) const {
+    return {track.get(), car, kStepIn, &probes, std::move(attributes), rules};
+  }
+  double Time(const Car& car) const { return *SoloFinishTime(*track, car, kStepIn, probes); }
+};
+
+TEST(OptimizeTest, AWeightIndependentLossMakesTheWeightLimitBest) {
+  // A loss that does not grow with the weight, while the pull down the ramp
+  // does: the heaviest car the rules allow is the fastest.
+  struct Case {
+    const char* loss;
+    const char* car;
+  };
+  const Case cases[] = {
+      {"a rub alone",
+       "<car><body><shape aero=\"0\" /></body><axle friction=\"0\" rub=\"0.02\" />"
+       "<wheel kit=\"AWANA\" moment=\"0\"><friction tread=\"0\" /></wheel></car>"},
+      {"air drag, with the axle's and tread's", fixtures::kDefaultCar},
+  };
+  Fixture f;
+  constexpr double kMostOz = 5.5;
+  constexpr double kFromOz = 3;
+  for (const Case& c : cases) {
+    const auto car = fixtures::LoadedCar(c.car);
+    Car lighter = *car;
+    lighter.Set(Attribute("weight"), 4.5);
+    ASSERT_LT(f.Time(*car), f.Time(lighter)) << c.loss << ": heavier is faster";
+    Rules rules;
+    rules.weightMostOz = kMostOz;
+    const OptimizeProblem problem = f.Problem(*car, {{Attribute("weight"), kFromOz, 8}}, rules);
+    const auto result = Optimize(problem);
+    ASSERT_TRUE(result) << c.loss;
+    EXPECT_NEAR(result->values[0], kMostOz, kSearchTolerance * (kMostOz - kFromOz)) << c.loss;
+    EXPECT_LE(result->values[0], kMostOz) << c.loss;
+    ASSERT_EQ(result->binding.size(), 1u) << c.loss;
+    EXPECT_EQ(result->binding[0].rule, "weight at most 5.5 oz");
+    // An ounce more allowed gains what the heavier car gains.
+    const std::vector<RelaxationGain> gains = RelaxationGains(problem, *result);
+    ASSERT_EQ(gains.size(), 1u) << c.loss;
+    EXPECT_EQ(gains[0].change, "1 oz more allowed");
+    Car heavier = *car;
+    heavier.Set(Attribute("weight"), kMostOz + 1);
+    ASSERT_TRUE(gains[0].gainS) << c.loss;
+    EXPECT_NEAR(*gains[0].gainS, result->bestTime - f.Time(heavier), 1e-5) << c.loss;
+  }
+}
+
+TEST(OptimizeTest, TheCentreOfMassGoesBackToTheLeastFrontShare) {
+  // The further back the centre of mass, the higher it starts on the ramp:
+  // the rule of the least weight on the front axle binds.
+  Fixture f;
+  const auto car = fixtures::LoadedCar(fixtures::kDefaultCar);
+  const double base = car->GetBodyProfile().base;
+  Car forward = *car;
+  forward.Set(Attribute("body.CMx"), 2.5);
+  ASSERT_LT(f.Time(*car), f.Time(forward)) << "a centre of mass further back is faster";
+  Rules rules;
+  rules.frontShareLeast = 0.3;
+  const auto result = Optimize(f.Problem(*car, {{Attribute("body.CMx"), {}, {}}}, rules));
+  ASSERT_TRUE(result);
+  EXPECT_NEAR(result->values[0], 0.3 * base, kSearchTolerance * base * 0.7);
+  EXPECT_GE(FrontShare(result->best), 0.3);
+}
+
+TEST(OptimizeTest, AnInsideOptimumIsNoSlowerThanTheBestOfAFineGrid) {
+  // A larger wheel rolls over its axle's loss with less turning, but it
+  // weighs and turns more and meets more air: its best radius lies inside
+  // the range, searched together with the centre of mass, whose best is at
+  // its end.
+  Fixture f;
+  const auto car = fixtures::LoadedCar(fixtures::kDefaultCar);
+  const double base = car->GetBodyProfile().base;
+  constexpr double kFrom = 0.3;
+  constexpr double kTo = 3;
+  constexpr int kRadii = 271;
+  constexpr int kCentres = 20;
+  double gridBest = 1e9;
+  double gridRadius = 0;
+  for (int i = 0; i < kRadii; ++i) {
+    for (int j = 0; j < kCentres; ++j) {
+      Car variant = *car;
+      const double radius = kFrom + (kTo - kFrom) * i / (kRadii - 1);
+      variant.Set(Attribute("geo.radius"), radius);
+      variant.Set(Attribute("body.CMx"), base * j / (kCentres - 1));
+      const std::optional<double> time = SoloFinishTime(*f.track, variant, kStepIn, f.probes);
+      if (time && *time < gridBest) {
+        gridBest = *time;
+        gridRadius = radius;
+      }
+    }
+  }
+  ASSERT_GT(gridRadius, kFrom) << "the grid's best radius lies inside the range";
+  ASSERT_LT(gridRadius, kTo) << "the grid's best radius lies inside the range";
+  const auto result = Optimize(f.Problem(
+      *car, {{Attribute("geo.radius"), kFrom, kTo}, {Attribute("body.CMx"), 0, base}}, Rules{}));
+  ASSERT_TRUE(result);
+  constexpr double kGridSlackS = 1e-5;  // 0.01 ms
+  EXPECT_LE(result->bestTime, gridBest + kGridSlackS) << "grid's best radius " << gridRadius;
+}
+
+TEST(OptimizeTest, RandomCarsAndRulesAreKeptAndNeverMadeSlower) {
+  Fixture f;
+  std::mt19937 random(29);
+  std::uniform_real_distribution<double> share(0, 1);
+  const auto car = fixtures::LoadedCar(fixtures::kDefaultCar);
+  constexpr int kCases = 300;
+  for (int c = 0; c < kCases; ++c) {
+    Car start = *car;
+    start.Set(Attribute("weight"), 3 + 3 * share(random));
+    start.Set(Attribute("body.CMx"), 0.5 + 2.5 * share(random));
+    start.Set(Attribute("body.base"), 3 + 2 * share(random));
+    Rules rules;
+    rules.weightMostOz = 4 + 2 * share(random);
+    rules.wheelbaseLeastIn = 3 + share(random);
+    rules.wheelbaseMostIn = *rules.wheelbaseLeastIn + 1.5 * share(random);
+    rules.frontShareLeast = 0.4 * share(random);
+    rules.lengthMostIn = 7 + share(random);  // the body is 7 in long
+    const auto result = Optimize(f.Problem(start,
+                                           {{Attribute("weight"), 2, 7},
+                                            {Attribute("body.CMx"), 0, 5},
+                                            {Attribute("body.base"), {}, {}}},
+                                           rules));
+    ASSERT_TRUE(result) << "case " << c;
+    for (const RuleMargin& margin : RuleMargins(rules, result->best))
+      EXPECT_LE(margin.excess, 0) << "case " << c << ": " << margin.rule;
+    EXPECT_DOUBLE_EQ(result->bestTime, f.Time(result->best)) << "case " << c;
+    if (result->fileLegal) {
+      EXPECT_LE(result->bestTime, *result->fileTime) << "case " << c;
+    }
+  }
+}
+
+TEST(OptimizeTest, UsageErrorsOfTheRanges) {
+  Fixture f;
+  const auto car = fixtures::LoadedCar(fixtures::kDefaultCar);
+  Rules rules;
+  rules.weightMostOz = 5;
+  struct Case {
+    SearchedAttribute attribute;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{Attribute("shape.aero"), {}, {}},
+       "--optimize shape.aero needs a range, FROM:TO: the rules set none for it"},
+      {{Attribute("shape.aero"), 0.5, 0.5}, "--optimize shape.aero: the range is empty"},
+      {{Attribute("weight"), 6, 7}, "--optimize weight: the rules allow no value in the range"},
+  };
+  for (const Case& c : cases) {
+    const SearchRanges ranges = RangesOf(f.Problem(*car, {c.attribute}, rules));
+    EXPECT_EQ(ranges.error, std::string(c.error));
+  }
+}
+
+}  // namespace

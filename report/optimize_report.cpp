@@ -1,0 +1,156 @@
+#include "report/optimize_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "base/text.h"
+#include "car/car_attribute.h"
+#include "output/csv.h"
+
+namespace {
+
+constexpr double kMillisecondsPerSecond = 1000;
+// Decimals of the times, as the study's table prints them; of the values,
+// enough for the search's tolerance of a thousandth of a range.
+constexpr int kTimeDecimals = 4;
+constexpr int kValueDecimals = 4;
+constexpr int kGainDecimals = 1;
+constexpr int kLengthDecimals = 2;
+constexpr int kFirstColumn = 24;
+constexpr int kColumn = 12;
+// Easing a rule that gains less than this (below the last printed digit
+// of a time) does not bind.
+constexpr double kBindingGainS = 5e-6;
+
+std::string Label(const CarAttribute& attribute) {
+  const std::string_view unit = CarAttributeUnit(attribute.property);
+  std::string label = CarAttributeName(attribute);
+  if (!unit.empty()) label += " (" + std::string(unit) + ")";
+  return label;
+}
+
+void AppendRow(std::string& out, const std::string& label, const std::string& file,
+               const std::string& best, const std::string& tail = {}) {
+  out += label;
+  out += std::string(
+      static_cast<std::size_t>(std::max(1, kFirstColumn - static_cast<int>(label.size()))), ' ');
+  AppendRightAligned(out, file, kColumn);
+  AppendRightAligned(out, best, kColumn);
+  if (!tail.empty()) out += "  " + tail;
+  out += '\n';
+}
+
+std::string SignedMs(double seconds) {
+  const double ms = seconds * kMillisecondsPerSecond;
+  // Built by appending, which g++ 12 does not take for an overlapping copy.
+  std::string text(1, ms > 0 ? '-' : '+');
+  text += Fixed(std::abs(ms), kGainDecimals);
+  text += " ms";
+  return text;
+}
+
+void AppendBalancePoint(std::string& out, const OptimizeProblem& problem, const Car& best) {
+  const bool moves = std::any_of(problem.attributes.begin(), problem.attributes.end(),
+                                 [](const SearchedAttribute& s) {
+                                   return s.attribute.property == CarProperty::kCMx ||
+                                          s.attribute.property == CarProperty::kBase ||
+                                          s.attribute.property == CarProperty::kNose;
+                                 });
+  if (!moves) return;
+  const BodyProfile body = best.GetBodyProfile();
+  out += "Balance point of the best car: " + Fixed(body.CMx, 2) + " in ahead of the rear axle, " +
+         Fixed(body.nose + body.base - body.CMx, 2) + " in behind the nose;\n" +
+         Fixed(100 * FrontShare(best), 1) + " % of the weight on the front axle.\n";
+}
+
+}  // namespace
+
+void WriteOptimizeTable(std::ostream& out, const OptimizeTableInput& input) {
+  const OptimizeProblem& problem = *input.problem;
+  const OptimizeResult& result = *input.result;
+  std::string text = "The fastest car";
+  text += input.rulesFile ? " that keeps the rules of " + *input.rulesFile : " within the ranges";
+  text += ": " + input.carName + "\n";
+  text += "Each attribute found to " + ShortestStr(kSearchTolerance) + " of its range; " +
+          IntToStr(static_cast<long long>(result.evaluations)) + " cars raced.\n\n";
+  AppendRow(text, "Attribute", "File's car", "Best car", "Range searched");
+  for (std::size_t i = 0; i < problem.attributes.size(); ++i) {
+    const CarAttribute& attribute = problem.attributes[i].attribute;
+    const double file = problem.car.Get(attribute);
+    const double best = result.values[i];
+    AppendRow(text, Label(attribute), ShortestStr(file), Fixed(best, kValueDecimals),
+              ShortestStr(input.ranges[i].from) + " to " + ShortestStr(input.ranges[i].to));
+  }
+  AppendRow(text, "Time (s)",
+            result.fileTime ? Fixed(*result.fileTime, kTimeDecimals) : "no finish",
+            Fixed(result.bestTime, kTimeDecimals));
+  text += '\n';
+  if (result.fileTime) {
+    const double gainS = *result.fileTime - result.bestTime;
+    const double carLengths = gainS * result.bestSpeed / result.best.Box().length;
+    text += "Gain at the finish: " + Fixed(gainS * kMillisecondsPerSecond, kGainDecimals) +
+            " ms, " + Fixed(carLengths, kLengthDecimals) + " car lengths.\n";
+  }
+  if (!result.fileLegal) {
+    text += "The file's car breaks the rules:";
+    for (const RuleMargin& margin : RuleMargins(problem.rules, problem.car))
+      if (margin.excess > 0) text += " " + margin.rule + ";";
+    text.back() = '.';
+    text += '\n';
+  }
+  // A rule at its limit binds when easing it makes a faster car; one whose
+  // easing gains nothing (a number the search does not move) is only at
+  // its limit.
+  std::string free;
+  std::string binding;
+  for (const RelaxationGain& gain : input.gains) {
+    if (gain.gainS && *gain.gainS > kBindingGainS) {
+      binding += "  " + gain.rule + ": " + gain.change + ": " + SignedMs(*gain.gainS) + "\n";
+    } else {
+      if (!free.empty()) free += "; ";
+      free += gain.rule;
+    }
+  }
+  if (!binding.empty()) {
+    text += "Rules that bind the best car, and what easing each would gain:\n" + binding;
+  } else if (input.rulesFile) {
+    text += "No rule binds the best car.\n";
+  }
+  if (!free.empty()) text += "At their limit, where easing them gains nothing: " + free + ".\n";
+  AppendBalancePoint(text, problem, result.best);
+  out << text;
+}
+
+std::string NoLegalCarLine(const std::string& carName) {
+  return "no car within the ranges keeps every rule and finishes: " + carName;
+}
+
+void WriteOptimizeCsv(std::ostream& out, const std::vector<OptimizeTableInput>& inputs) {
+  std::string text;
+  CsvRow header(text);
+  header.Texts({"car", "search", "step"});
+  // The attributes are the same for every car.
+  if (!inputs.empty()) {
+    for (const SearchedAttribute& searched : inputs.front().problem->attributes) {
+      std::string name = CarAttributeName(searched.attribute);
+      const std::string_view unit = CarAttributeUnit(searched.attribute.property);
+      if (!unit.empty()) name += "_" + std::string(unit);
+      header.Text(name);
+    }
+  }
+  header.Texts({"time_s", "legal"});
+  header.End();
+  for (const OptimizeTableInput& input : inputs) {
+    std::size_t step = 0;
+    for (const SearchStep& s : input.result->path) {
+      CsvRow row(text);
+      row.Text(input.carName).Count(s.start + 1).Count(++step);
+      for (const double value : s.values) row.Number(value);
+      row.Number(s.timeS).Text(s.legal ? "yes" : "no");
+      row.End();
+    }
+  }
+  out << text;
+}

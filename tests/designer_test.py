@@ -431,6 +431,15 @@ def check_browser(binary, source, pictures):
             check(times.get("Red Baron") == seconds,
                   "the saved file races to the time shown: %s" % times)
 
+        # A balance point ahead of the front axle is warned of beside it.
+        set_value(tools, "value-body.CMx", "9")
+        tools.wait_for("document.body.dataset.races === '4'", "the race of the balance point moved")
+        note = tools.evaluate("document.getElementById('value-body.CMx').parentElement"
+                              ".nextElementSibling.textContent")
+        check("centre of mass" in note, "the warning stands beside body.CMx: %r" % note)
+        set_value(tools, "value-body.CMx", str(EDIT["Red Baron"]["body.CMx"]))
+        tools.wait_for("document.body.dataset.races === '5'", "the race of the balance point back")
+
         tools.evaluate("document.getElementById('sensitivity').click()")
         tools.wait_for("!document.getElementById('study-table').hidden", "the sensitivity table")
         tools.evaluate("document.getElementById('vary').click()")

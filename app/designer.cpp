@@ -223,13 +223,53 @@ Json PlacedMessages(const std::string& messages, const std::string& text,
   return placed;
 }
 
+// The attribute of the editor that a rule is mostly about, for showing it
+// there.
+std::string_view RuleAttribute(RuleKind kind) {
+  switch (kind) {
+    case RuleKind::kWeight:
+      return "weight";
+    case RuleKind::kLength:
+      return "body.length";
+    case RuleKind::kHeight:
+      return "shape.height";
+    case RuleKind::kWidth:
+      return "front.axle.separation";
+    case RuleKind::kWheelbaseLeast:
+    case RuleKind::kWheelbaseMost:
+      return "body.base";
+    case RuleKind::kFrontShare:
+      return "body.CMx";
+  }
+  return "";
+}
+
+// Every rule measured on each car: the rule, by how much the car is past
+// it (positive: broken) and the attribute it is shown beside.
+Json RulesJson(const std::optional<Rules>& rules, const std::vector<Car>& cars) {
+  Json all = Json::array();
+  if (!rules) return all;
+  for (const Car& car : cars) {
+    for (const RuleMargin& margin : RuleMargins(*rules, car)) {
+      all.push_back({{"car", car.Name()},
+                     {"rule", margin.rule},
+                     {"excess", margin.excess},
+                     {"broken", margin.excess > 0},
+                     {"attribute", std::string(RuleAttribute(margin.kind))}});
+    }
+  }
+  return all;
+}
+
 class Designer {
  public:
-  Designer(std::string raceFile, std::unique_ptr<Race> race, OutputOpener opener)
+  Designer(std::string raceFile, std::unique_ptr<Race> race, OutputOpener opener,
+           std::optional<Rules> rules)
       : raceFile_(std::move(raceFile)),
         race_(std::move(race)),
         fileCars_(FileCars(*race_)),
-        opener_(std::move(opener)) {}
+        opener_(std::move(opener)),
+        rules_(std::move(rules)) {}
 
   ServeResponse Cars() const {
     Json attributes = Json::array();
@@ -281,6 +321,7 @@ class Designer {
     return JsonAnswer({{"times", RaceResults(*race)},
                        {"changed", changed},
                        {"messages", PlacedMessages(files.err, *text, *cars)},
+                       {"rules", RulesJson(rules_, *cars)},
                        {"report", files.out},
                        {"csv", files.files.count("csv") ? files.files.at("csv") : ""},
                        {"page", page.files.count("page") ? page.files.at("page") : ""},
@@ -419,6 +460,7 @@ class Designer {
   const std::unique_ptr<Race> race_;
   const std::vector<Car> fileCars_;
   const OutputOpener opener_;
+  const std::optional<Rules> rules_;
   // The program's command line is read by one thread at a time.
   std::mutex mutex_;
 };
@@ -449,13 +491,14 @@ std::string SavedNameProblem(const std::string& name, const std::string& raceFil
 }
 
 std::vector<ServeRoute> DesignerRoutes(const std::string& raceFile, const std::string& text,
-                                       const OutputOpener& opener, std::string& error) {
+                                       const OutputOpener& opener, std::string& error,
+                                       const std::optional<Rules>& rules) {
   std::unique_ptr<Race> race = LoadRaceText(text);
   if (!race) {
     error = raceFile + " does not load or cannot race; race --check " + raceFile + " tells why";
     return {};
   }
-  auto designer = std::make_shared<Designer>(raceFile, std::move(race), opener);
+  auto designer = std::make_shared<Designer>(raceFile, std::move(race), opener, rules);
   return {
       {"GET", "/",
        [](const ServeRequest&) {
@@ -481,7 +524,7 @@ int RunDesigner(const DesignerSettings& settings, std::ostream& out, std::ostrea
   text << file.rdbuf();
   std::string error;
   std::vector<ServeRoute> routes =
-      DesignerRoutes(settings.raceFile, text.str(), settings.opener, error);
+      DesignerRoutes(settings.raceFile, text.str(), settings.opener, error, settings.rules);
   if (routes.empty()) {
     err << "race: " << error << "\n";
     return 2;

@@ -4,9 +4,11 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "optimize/rules.h"
 #include "output/output_file.h"
 #include "serve/loopback_server.h"
 
@@ -18,6 +20,8 @@ struct DesignerSettings {
   // The race file, as named on the command line.
   std::string raceFile;
   int port = 0;
+  // The club's rules (--rules), shown live for each car; none without.
+  std::optional<Rules> rules;
   // Writes "Save as" files safely.
   OutputOpener opener = OpenOutputFile;
   // Called once the server listens, before it serves; tests stop it
@@ -33,7 +37,8 @@ std::string SavedNameProblem(const std::string& name, const std::string& raceFil
 // The designer's routes on the race file's text, named `raceFile`.
 // None, with the reason in `error`, when the race does not load.
 std::vector<ServeRoute> DesignerRoutes(const std::string& raceFile, const std::string& text,
-                                       const OutputOpener& opener, std::string& error);
+                                       const OutputOpener& opener, std::string& error,
+                                       const std::optional<Rules>& rules = std::nullopt);
 
 // Serves the designer until the process is stopped; the exit status. The
 // address goes to `out`, failures to `err`.

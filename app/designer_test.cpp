@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
+#include <variant>
 
 namespace {
 
@@ -192,6 +193,34 @@ TEST(DesignerTest, AWarningNamesTheAttributeItIsAbout) {
     }
     EXPECT_TRUE(found) << c.body << ": " << messages.dump();
   }
+}
+
+// Under the club's rules each car is measured against every rule at each
+// change, and a broken one is told beside the attribute it is about.
+TEST(DesignerTest, TheRulesAreMeasuredOnTheEditedCars) {
+  std::istringstream text(R"(<rules><weight most="5" /><wheelbase most="4.75" /></rules>)");
+  std::variant<Rules, RulesError> read = ReadRules(text, "rules.xml");
+  ASSERT_TRUE(std::holds_alternative<Rules>(read));
+  std::string error;
+  const std::vector<ServeRoute> routes =
+      DesignerRoutes("Race.xml", SampleRace(), OpenOutputFile, error, std::get<Rules>(read));
+  ASSERT_FALSE(routes.empty()) << error;
+  const ServeResponse response =
+      Route(routes, "/api/race")(ServeRequest{R"({"cars": {"Red Baron": {"weight": 5.6}}})"});
+  ASSERT_EQ(response.status, 200) << response.body;
+  const nlohmann::json rules = nlohmann::json::parse(response.body)["rules"];
+  ASSERT_EQ(rules.size(), 8u) << rules.dump();  // two rules for each of the four cars
+  for (const nlohmann::json& rule : rules) {
+    const bool heavy = rule["car"] == "Red Baron" && rule["attribute"] == "weight";
+    EXPECT_EQ(rule["broken"].get<bool>(), heavy) << rule.dump();
+    if (heavy) {
+      EXPECT_NEAR(rule["excess"].get<double>(), 5.6 - 5, 1e-12);
+    }
+  }
+  const std::vector<ServeRoute> withoutRules =
+      DesignerRoutes("Race.xml", SampleRace(), OpenOutputFile, error);
+  const ServeResponse free = Route(withoutRules, "/api/race")(ServeRequest{"{}"});
+  EXPECT_EQ(nlohmann::json::parse(free.body)["rules"], nlohmann::json::array());
 }
 
 }  // namespace

@@ -207,6 +207,11 @@ class Program {
                   OptionFlag(OptionId::kServe) + " takes a named race file, not standard input");
     }
     DesignerSettings designer;
+    if (plan.rules) {
+      if (const int status = ReadRulesFile(plan, designer.rules.emplace()); status != kExitOk) {
+        return status;
+      }
+    }
     designer.raceFile = name;
     designer.port = plan.port;
     designer.opener = settings_.opener;

@@ -29,6 +29,8 @@ td, th { padding: 2px 6px; border-bottom: 1px solid #e3e7ee; text-align: left; }
 td.time { font-family: monospace; text-align: right; }
 pre { white-space: pre-wrap; font-size: 12px; background: #fafbfd; border: 1px solid #e3e7ee; padding: 6px; }
 #messages:empty { display: none; }
+.rule { color: #1f6b3a; font-size: 12px; padding: 0 6px 4px; }
+.rule.broken { color: #b3261e; font-weight: bold; }
 .warning { color: #8a4b00; background: #fff6e5; border-left: 3px solid #e0a030; font-size: 12px; padding: 2px 6px; margin: 0 0 4px; }
 fieldset { border: 1px solid #d5dbe6; margin: 8px 0; }
 .unit { color: #5b6478; font-size: 11px; }
@@ -73,6 +75,7 @@ let attributes = [];
 let asked = 0;
 let busy = false;
 let messages = [];
+let rules = [];
 let again = false;
 const $ = (id) => document.getElementById(id);
 
@@ -112,6 +115,7 @@ function showRace(answer) {
     cell.dataset.seconds = String(t.finish);
   });
   messages = answer.messages;
+  rules = answer.rules;
   refreshEditor();
   $("race-frame").srcdoc = answer.page;
   link("download-race", answer.raceFile, "application/xml");
@@ -200,6 +204,15 @@ function refreshEditor() {
       const note = document.createElement("div");
       note.className = "warning";
       note.textContent = m.message;
+      r.notes.append(note);
+    }
+    for (const rule of rules) {
+      if (rule.car !== car.name || rule.attribute !== a.name) continue;
+      const note = document.createElement("div");
+      note.className = rule.broken ? "rule broken" : "rule";
+      note.textContent = rule.broken ?
+          "breaks the rule: " + rule.rule + " (" + (+rule.excess.toPrecision(4)) + " over)" :
+          "keeps the rule: " + rule.rule;
       r.notes.append(note);
     }
   }

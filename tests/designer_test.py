@@ -65,11 +65,11 @@ def summary():
 class Designer:
     """The designer running on a copy of the sample race in a fresh folder."""
 
-    def __init__(self, binary, source):
+    def __init__(self, binary, source, options=()):
         self.folder = tempfile.mkdtemp(prefix="race-designer-")
         shutil.copy(os.path.join(source, "Race.xml"), self.folder)
         self.binary = binary
-        self.process = subprocess.Popen([binary, "--serve", "--port", "0", "Race.xml"],
+        self.process = subprocess.Popen([binary, "--serve", "--port", "0", *options, "Race.xml"],
                                         cwd=self.folder, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True)
         self.address = None
@@ -385,7 +385,7 @@ def check_browser(binary, source, pictures):
               "(Debian: apt-get install chromium)")
         return SKIPPED
     os.makedirs(pictures, exist_ok=True)
-    d = Designer(binary, source)
+    d = Designer(binary, source, ["--rules", os.path.join(source, "rules", "example_rules.xml")])
     tools = DevTools(browser, websocket)
     try:
         tools.call("Page.navigate", url=d.address)
@@ -430,6 +430,12 @@ def check_browser(binary, source, pictures):
                          if r["probe_trigger"] == "finish"}
             check(times.get("Red Baron") == seconds,
                   "the saved file races to the time shown: %s" % times)
+
+        # The heavier car breaks the example rules' 5 oz, beside its weight.
+        note = tools.evaluate("document.getElementById('value-weight').parentElement"
+                              ".nextElementSibling.textContent")
+        check("breaks the rule: weight at most 5 oz" in note,
+              "the broken rule stands beside the weight: %r" % note)
 
         # A balance point ahead of the front axle is warned of beside it.
         set_value(tools, "value-body.CMx", "9")

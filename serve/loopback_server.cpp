@@ -131,6 +131,11 @@ void Configure(httplib::Server& server, const std::vector<ServeRoute>& routes,
       response.status = answer.status;
       response.set_header("Cache-Control", "no-store");
       response.set_header("X-Content-Type-Options", "nosniff");
+      // The token is in the page's address: no other page may frame it or
+      // be told it.
+      response.set_header("Referrer-Policy", "no-referrer");
+      response.set_header("X-Frame-Options", "DENY");
+      response.set_header("Content-Security-Policy", "frame-ancestors 'none'");
       response.set_content(answer.body, answer.contentType.c_str());
     };
     if (route.method == "POST") {

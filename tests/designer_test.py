@@ -110,10 +110,25 @@ class Designer:
         return self.request("POST", path, body, origin=options.pop("origin", self.origin),
                             **options)
 
-    def raw(self, data):
-        """What the server answers to bytes sent as they are."""
+    def raw(self, data, whole=False):
+        """What the server answers to bytes sent as they are. A request
+        that is not `whole` ends with the connection's sending side, so that
+        the server does not wait for the rest; a whole one asks it to close
+        the connection once it has answered."""
         with socket.create_connection(("127.0.0.1", self.port), timeout=60) as s:
             s.sendall(data)
+            if whole:
+                # The server may keep the connection after refusing a
+                # request it could not read: the answer is read by its
+                # length, by the standard library.
+                method = data.split(b" ", 1)[0].decode("latin-1")
+                response = http.client.HTTPResponse(s, method=method)
+                try:
+                    response.begin()
+                    body = response.read()
+                except (http.client.HTTPException, ConnectionError):
+                    return b""
+                return b"HTTP/1.1 %d " % response.status + body
             s.shutdown(socket.SHUT_WR)
             answer = b""
             while True:
@@ -233,7 +248,8 @@ def check_refusals(binary, source):
 
 
 def random_request(rng, d):
-    """One random, mostly malformed, request as bytes."""
+    """One random, mostly malformed, request as bytes, and whether it is
+    whole: its Content-Length that of its body, its head not cut short."""
     methods = ["GET", "POST", "PUT", "DELETE", "OPTIONS", "HEAD", "G\x00T", ""]
     paths = ["/", "/api/cars", "/api/race", "/api/vary", "/api/sensitivity", "/api/save",
              "/%2e%2e/Race.xml", "//", "/api/race/../cars", "*"]
@@ -254,13 +270,14 @@ def random_request(rng, d):
     lines = ["%s %s HTTP/1.1" % (method, path),
              "Host: " + rng.choice(["127.0.0.1:%d" % d.port] * 6 + ["evil:1", ""]),
              "Origin: " + rng.choice([d.origin] * 6 + ["null", "http://evil"])]
-    length = len(data) if rng.random() < 0.8 else rng.choice([0, len(data) + 10, 99999999])
-    lines.append("Content-Length: %d" % length)
+    whole = rng.random() < 0.8
+    length = len(data) if whole else rng.choice([0, len(data) + 10, 99999999])
+    lines += ["Content-Length: %d" % length, "Connection: close"]
     head = ("\r\n".join(lines) + "\r\n\r\n").encode("utf-8", "replace")
     if rng.random() < 0.1:
-        cut = rng.randrange(len(head))
-        head = head[:cut]
-    return head + data
+        whole = False
+        head = head[:rng.randrange(len(head))]
+    return head + data, whole
 
 
 def check_fuzz(binary, source, count):
@@ -269,7 +286,11 @@ def check_fuzz(binary, source, count):
         rng = random.Random(33)
         for _ in range(count):
             try:
-                d.raw(random_request(rng, d))
+                data, whole = random_request(rng, d)
+                answer = d.raw(data, whole)
+                if whole and b"\x00" not in data.split(b"\r\n")[0]:
+                    check(answer.startswith(b"HTTP/1.1 "),
+                          "a whole request is answered: %r" % data[:200])
             except (ConnectionError, socket.timeout) as e:
                 check(False, "a request broke the connection: %s" % e)
                 break

@@ -136,7 +136,10 @@ void WriteOptimizeCsv(std::ostream& out, const std::vector<OptimizeTableInput>& 
     for (const SearchedAttribute& searched : inputs.front().problem->attributes) {
       std::string name = CarAttributeName(searched.attribute);
       const std::string_view unit = CarAttributeUnit(searched.attribute.property);
-      if (!unit.empty()) name += "_" + std::string(unit);
+      if (!unit.empty()) {
+        name += '_';
+        name += unit;
+      }
       header.Text(name);
     }
   }

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "app/exit_status.h"
 #include "app/program.h"
 #include "app/race.h"
 #include "base/limits.h"
@@ -495,7 +498,7 @@ std::vector<ServeRoute> DesignerRoutes(const std::string& raceFile, const std::s
                                        const std::optional<Rules>& rules) {
   std::unique_ptr<Race> race = LoadRaceText(text);
   if (!race) {
-    error = raceFile + " does not load or cannot race; race --check " + raceFile + " tells why";
+    error = "the designer needs a race that loads and whose track can be raced on";
     return {};
   }
   auto designer = std::make_shared<Designer>(raceFile, std::move(race), opener, rules);
@@ -517,8 +520,9 @@ std::vector<ServeRoute> DesignerRoutes(const std::string& raceFile, const std::s
 int RunDesigner(const DesignerSettings& settings, std::ostream& out, std::ostream& err) {
   std::ifstream file(settings.raceFile, std::ios::binary);
   if (!file) {
-    err << "race: cannot open the race file " << settings.raceFile << "\n";
-    return 1;
+    err << "race: cannot open the race file " << settings.raceFile << ": " << std::strerror(errno)
+        << "\n";
+    return kExitIoFailure;
   }
   std::ostringstream text;
   text << file.rdbuf();
@@ -526,18 +530,22 @@ int RunDesigner(const DesignerSettings& settings, std::ostream& out, std::ostrea
   std::vector<ServeRoute> routes =
       DesignerRoutes(settings.raceFile, text.str(), settings.opener, error, settings.rules);
   if (routes.empty()) {
+    // The program's own check says why, at the place in the file.
+    std::istringstream none;
+    std::ostringstream report;
+    RunProgram({"race", "--check", settings.raceFile}, none, report, err);
     err << "race: " << error << "\n";
-    return 2;
+    return kExitLoadFailed;
   }
   std::unique_ptr<LoopbackServer> server =
       LoopbackServer::Bind(settings.port, NewToken(), std::move(routes), error);
   if (!server) {
     err << "race: " << error << "\n";
-    return 1;
+    return kExitIoFailure;
   }
   out << "The designer of " << settings.raceFile << " is at\n  "
       << PageAddress(server->Port(), server->Token()) << "\n(Ctrl-C ends it)" << std::endl;
   if (settings.started) settings.started(*server);
   server->Run();
-  return 0;
+  return kExitOk;
 }

@@ -171,6 +171,16 @@ EDIT = {"Red Baron": {"weight": 5.6, "body.CMx": 0.7}}
 
 
 def check_refusals(binary, source):
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "broken.xml"), "w") as f:
+            f.write("<race>\n")
+        for name, status in [("broken.xml", 2), ("missing.xml", 1)]:
+            done = subprocess.run([binary, "--serve", "--port", "0", name], cwd=folder,
+                                  capture_output=True, text=True, timeout=60)
+            check(done.returncode == status and done.stderr.startswith("race: ") and
+                  name + ":" in done.stderr.splitlines()[0],
+                  "a designer of %s ends with %d and says why: %d %s" %
+                  (name, status, done.returncode, done.stderr))
     d = Designer(binary, source)
     try:
         foreign = "http://evil.example"

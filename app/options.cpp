@@ -91,6 +91,18 @@ std::string TakeCar(const OptionEntry&, std::string_view name, RunPlan& plan) {
   return {};
 }
 
+std::string TakePort(const OptionEntry&, std::string_view text, RunPlan& plan) {
+  int port = -1;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty() ||
+      !std::isdigit(static_cast<unsigned char>(text.front())) || port < 0 || port > kMaxPort) {
+    return "--port takes a port number from 0 (a free one) to " + std::to_string(kMaxPort) +
+           ", not \"" + Printable(text) + "\"";
+  }
+  plan.port = port;
+  return {};
+}
+
 std::string TakeFit(const OptionEntry&, std::string_view file, RunPlan& plan) {
   if (plan.fitTimes) return "--fit is given twice; a fit reads one times file";
   plan.fitTimes = std::string(file);
@@ -381,8 +393,8 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .name = "rules",
      .argument = "FILE",
      .argumentMeaning = kFileName,
-     .modes = Modes(Mode::kOptimize) | kStudyModes,
-     .refusal = "sets the rules of --optimize or a study, neither of which is given",
+     .modes = Modes(Mode::kOptimize) | kStudyModes | Mode::kServe,
+     .refusal = "sets the rules of --optimize, a study or the designer, none of which is given",
      // Told before the outputs: a file of rules says what the run was meant to be.
      .refusalRank = 0,
      .group = HelpGroup::kStudy,
@@ -391,6 +403,23 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
              "limits of the weight, size, wheelbase and front share\n"
              "(see rules/example_rules.xml)",
      .take = TakeRules},
+    {.id = OptionId::kServe,
+     .name = "serve",
+     .modes = Mode::kServe,
+     .help = "open the designer: a web server on this machine's\n"
+             "loopback address alone whose page edits every car and\n"
+             "races it again at each change; prints the address to\n"
+             "open, with its token, and writes a file only on \"Save as\"",
+     .take = TakeMode},
+    {.id = OptionId::kPort,
+     .name = "port",
+     .argument = "N",
+     .argumentMeaning = "a port number",
+     .modes = Mode::kServe,
+     .refusal = "is the designer's port; give --serve",
+     .refusalRank = 7,
+     .help = "the designer's port (default 8765; 0 picks a free one)",
+     .take = TakePort},
     {.id = OptionId::kHelp,
      .name = "help",
      .letter = 'h',
@@ -571,6 +600,14 @@ std::string ResolveMode(RunPlan& plan) {
            "can make is worth in runs itself); give one at a time";
   }
   if (fit && check) return OptionFlag(OptionId::kCheck) + " races nothing, and --fit races";
+  if (plan.Gives(OptionId::kServe) && (vary || sensitivity || check || fit || optimize)) {
+    return OptionFlag(OptionId::kServe) +
+           " runs the designer, whose page makes the studies; give it alone";
+  }
+  if (plan.Gives(OptionId::kServe)) {
+    plan.mode = Mode::kServe;
+    return {};
+  }
   if (vary && sensitivity) {
     return OptionFlag(OptionId::kVary) + " and " + OptionFlag(OptionId::kSensitivity) +
            " are two studies; give one at a time";
@@ -603,6 +640,10 @@ std::string NotForTheRun(const RunPlan& plan) {
     if (first == nullptr || entry.refusalRank < first->refusalRank) first = &entry;
   }
   if (first == nullptr) return {};
+  if (plan.mode == Mode::kServe) {
+    return OptionFlag(first->id) + " is not for " + OptionFlag(OptionId::kServe) +
+           ", whose page races, studies and saves";
+  }
   const bool fit = plan.mode == Mode::kFit && !first->fitRefusal.empty();
   return OptionFlag(first->id) + " " + std::string(fit ? first->fitRefusal : first->refusal);
 }

@@ -29,6 +29,9 @@ enum class Mode : unsigned {
   kFit = 1u << 4,
   // The search for the fastest car that keeps a club's rules (--optimize).
   kOptimize = 1u << 5,
+  // The designer: a web server on the loopback address that races the
+  // edited cars of the race file for a page in the browser (--serve).
+  kServe = 1u << 6,
 };
 
 // The runs an option applies to.
@@ -46,7 +49,7 @@ class Modes {
 
 inline constexpr Modes kStudyModes = Modes(Mode::kVary) | Mode::kSensitivity;
 inline constexpr Modes kEveryMode =
-    Modes(Mode::kRace) | kStudyModes | Mode::kCheck | Mode::kFit | Mode::kOptimize;
+    Modes(Mode::kRace) | kStudyModes | Mode::kCheck | Mode::kFit | Mode::kOptimize | Mode::kServe;
 
 // Every option of the command line, in the order of the option table.
 enum class OptionId : unsigned {
@@ -69,12 +72,19 @@ enum class OptionId : unsigned {
   kNoFinish,
   kOptimize,
   kRules,
+  kServe,
+  kPort,
   kHelp,
   kVersion,
   kCount,
 };
 
 inline constexpr std::size_t kOptionCount = static_cast<std::size_t>(OptionId::kCount);
+
+// The port of the designer when --port is not given.
+inline constexpr int kDefaultServePort = 8765;
+// The highest port number.
+inline constexpr int kMaxPort = 65535;
 
 // What the command line asks for, resolved once: what runs, on which race
 // file, and which files it writes.
@@ -121,6 +131,8 @@ struct RunPlan {
   // no-finish time (--no-finish); none: the defaults of TimesReading.
   std::optional<CarMatch> match;
   std::optional<double> noFinishS;
+  // The port the designer listens on (--port); 0 picks a free one.
+  int port = kDefaultServePort;
   // The race file as named on the command line; "-" is standard input.
   // None when no file was named: "Race.xml", with the prompt when it cannot
   // be opened.

@@ -123,6 +123,7 @@ TEST(OptionTable, TheRunIsResolvedOnce) {
       {{"race", "--check", "--jobs", "2"}, Mode::kCheck},
       {{"race", "--vary", "weight=3:5:1", "--html", "p.html", "--car", "A"}, Mode::kVary},
       {{"race", "--sensitivity", "--csv", "s.csv"}, Mode::kSensitivity},
+      {{"race", "--serve", "--port", "0", "--jobs", "2", "Race.xml"}, Mode::kServe},
       {{"race", "--fit", "t.csv", "--fit-param", "lane.offset", "--match", "number", "--html",
         "f.html", "--write-race", "f.xml", "--jobs", "1"},
        Mode::kFit},
@@ -131,6 +132,36 @@ TEST(OptionTable, TheRunIsResolvedOnce) {
     const ParsedOptions parsed = ParseOptions(c.words);
     EXPECT_EQ(parsed.error, "") << c.words[1];
     EXPECT_EQ(parsed.plan.mode, c.mode) << c.words[1];
+  }
+}
+
+TEST(OptionTable, TheDesignerTakesAPortAndNoOtherRun) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;  // a part of it; empty for none
+    int port;
+  };
+  const std::vector<Case> cases = {
+      {{"race", "--serve", "Race.xml"}, "", kDefaultServePort},
+      {{"race", "--serve", "--port", "65535", "Race.xml"}, "", 65535},
+      {{"race", "--serve", "--port", "65536"}, "--port takes a port number", 0},
+      {{"race", "--serve", "--port", "-1"}, "--port takes a port number", 0},
+      {{"race", "--serve", "--port", "80x"}, "--port takes a port number", 0},
+      {{"race", "--port", "8000"}, "--port is the designer's port; give --serve", 0},
+      {{"race", "--serve", "--sensitivity"}, "--serve runs the designer", 0},
+      {{"race", "--serve", "--check"}, "--serve runs the designer", 0},
+      {{"race", "--serve", "--csv", "a.csv"}, "--csv is not for --serve", 0},
+      {{"race", "--serve", "--keep-going"}, "--keep-going is not for --serve", 0},
+  };
+  for (const Case& c : cases) {
+    const ParsedOptions parsed = ParseOptions(c.words);
+    SCOPED_TRACE(c.words[2]);
+    if (c.error.empty()) {
+      EXPECT_EQ(parsed.error, "");
+      EXPECT_EQ(parsed.plan.port, c.port);
+    } else {
+      EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+    }
   }
 }
 

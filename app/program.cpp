@@ -18,6 +18,7 @@
 #include <thread>
 #include <variant>
 
+#include "app/designer.h"
 #include "app/findings.h"
 #include "app/fit_mode.h"
 #include "app/load_diagnosis.h"
@@ -183,6 +184,7 @@ class Program {
     if (plan.version) return Print(std::string("race ") + RACE_VERSION + "\n");
     if (plan.example) return Print(ExampleRace());
     std::string name = plan.raceFile.value_or(kDefaultRaceFile);
+    if (plan.mode == Mode::kServe) return Finish(Serve(name, plan));
     if (name == kStandardInputWord) {
       name.clear();
     } else {
@@ -199,6 +201,26 @@ class Program {
   }
 
  private:
+  // The designer reads its race file again at each change, so it takes a
+  // named file, not standard input.
+  int Serve(const std::string& name, const RunPlan& plan) {
+    if (name == kStandardInputWord) {
+      return Fail(kExitLoadFailed,
+                  OptionFlag(OptionId::kServe) + " takes a named race file, not standard input");
+    }
+    DesignerSettings designer;
+    if (plan.rules) {
+      if (const int status = ReadRulesFile(plan, designer.rules.emplace()); status != kExitOk) {
+        return status;
+      }
+    }
+    designer.raceFile = name;
+    designer.port = plan.port;
+    designer.opener = settings_.opener;
+    designer.started = settings_.serverStarted;
+    return RunDesigner(designer, out_, err_);
+  }
+
   int Fail(int status, const std::string& line) {
     err_ << "race: " << line << '\n';
     return status;
@@ -289,6 +311,7 @@ class Program {
                        settings_.outputDescriptor},
                       pool_.get());
       case Mode::kRace:
+      case Mode::kServe:
         break;
     }
     return RaceAndReport(std::move(loaded.race), file, plan);
@@ -347,6 +370,7 @@ class Program {
         return kMaxJobs;
       case Mode::kRace:
       case Mode::kCheck:
+      case Mode::kServe:
         break;
     }
     return race.Lanes().Count();

@@ -12,6 +12,7 @@
 #include "base/worker_pool.h"
 #include "output/output_file.h"
 
+class LoopbackServer;
 class Race;
 
 // What a finished run hands back instead of freeing, for a caller that ends
@@ -74,6 +75,8 @@ struct ProgramSettings {
   // with it; none frees it before RunProgram returns.
   ProgramLeftovers* leftovers = nullptr;
   ThreadSettings threads;
+  // Called once the designer (--serve) listens; tests stop it from there.
+  std::function<void(LoopbackServer&)> serverStarted;
 };
 
 // The whole program: reads the command line, finds the race file (asking on

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/designer.h"
 #include "app/race.h"
 #include "base/message_log.h"
 #include "base/text.h"
@@ -352,6 +354,31 @@ BENCHMARK(BM_AccidentReportOfFailingLanes)
     ->Range(1000, 100000)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
+
+// One request of the designer on the sample race: a car's weight and
+// balance point changed, the race run again and its page, report and CSV
+// made, as the page asks at every change (the goal: well under 200 ms).
+void BM_DesignerRaceRequest(benchmark::State& state) {
+  std::ifstream file(RACE_SAMPLE_RACE_FILE);
+  std::ostringstream text;
+  text << file.rdbuf();
+  std::string error;
+  const std::vector<ServeRoute> routes =
+      DesignerRoutes(RACE_SAMPLE_RACE_FILE, text.str(), OpenOutputFile, error);
+  Require(!routes.empty(), "the sample race does not load");
+  const ServeHandler* race = nullptr;
+  for (const ServeRoute& route : routes) {
+    if (route.method == "POST" && route.path == "/api/race") race = &route.handler;
+  }
+  Require(race != nullptr, "the designer has no race request");
+  const ServeRequest request{R"({"cars":{"Red Baron":{"weight":5.6,"body.CMx":0.7}}})"};
+  for (auto _ : state) {
+    const ServeResponse response = (*race)(request);
+    Require(response.status == 200, "the designer's race request failed");
+    benchmark::DoNotOptimize(response.body.data());
+  }
+}
+BENCHMARK(BM_DesignerRaceRequest)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -69,7 +69,8 @@ TEST(OptimizeRun, ErrorsSayWhyExitTwoAndWriteNothing) {
        "race: --optimize front.geo.radius changes what --optimize geo.radius changes; see race "
        "--help\n"},
       {"", "--rules club.xml",
-       "race: --rules sets the rules of --optimize or a study, neither of which is given"},
+       "race: --rules sets the rules of --optimize, a study or the designer, none of which is "
+       "given"},
       {"<weight most=\"5\" />", "--optimize weight --rules club.xml --csv ./club.xml",
        "race: --csv ./club.xml is the rules file; give another file name\n"},
       {"", "--optimize weight=3:5 --vary weight=3:5:1",

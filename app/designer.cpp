@@ -1,0 +1,551 @@
+#include "app/designer.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string_view>
+
+#include "app/exit_status.h"
+#include "app/program.h"
+#include "app/race.h"
+#include "base/limits.h"
+#include "car/car_attribute.h"
+#include "racefile/element_reader.h"
+#include "report/designer_page.h"
+#include "report/energy_parts.h"
+#include "report/race_file.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The name a car of the file keeps beside its edited self, as its ghost.
+constexpr std::string_view kGhostSuffix = " (as in the file)";
+
+std::unique_ptr<Race> LoadRaceText(const std::string& text) {
+  std::istringstream in(text);
+  ElementReader reader(in);
+  auto race = std::make_unique<Race>();
+  if (!race->Load(reader) || race->LimitExceeded() || !race->PrepareTrack()) return nullptr;
+  return race;
+}
+
+// Every attribute the editor offers: those of the car and its body by
+// their names, and those of an axle or wheel pair for each pair, so that a
+// car whose pairs differ keeps them apart.
+std::vector<CarAttribute> EditedAttributes() {
+  std::vector<CarAttribute> attributes;
+  for (const std::string& name : CarAttributeNames()) {
+    const std::optional<CarAttribute> attribute = ParseCarAttribute(name);
+    if (!attribute) continue;
+    if (!attribute->PerPair()) {
+      attributes.push_back(*attribute);
+      continue;
+    }
+    attributes.push_back({attribute->property, Pairs::kFront});
+    attributes.push_back({attribute->property, Pairs::kRear});
+  }
+  return attributes;
+}
+
+std::vector<Car> FileCars(const Race& race) {
+  std::vector<Car> cars;
+  for (std::size_t n = 1; n <= race.Lanes().Count(); ++n) {
+    cars.push_back(*race.Lanes().NodeAt(n)->run->GetCar());
+  }
+  return cars;
+}
+
+RaceFileFrame FrameOf(const Race& race) {
+  RaceFileFrame frame;
+  frame.step = race.Step();
+  frame.trackKind = race.TrackKind();
+  frame.track = race.GetTrack();
+  frame.title = race.Report().Title();
+  frame.probes = &race.Report().Probes();
+  return frame;
+}
+
+ServeResponse JsonAnswer(const Json& body, int status = 200) {
+  return {status, "application/json", body.dump()};
+}
+
+ServeResponse BadRequest(const std::string& reason) {
+  return JsonAnswer(Json{{"error", reason}}, 400);
+}
+
+// What the program gave for one command line on a race file's text: the
+// status, standard output and error, and the files it wrote, by name.
+struct ProgramRun {
+  int status = 0;
+  std::string out;
+  std::string err;
+  std::map<std::string, std::string> files;
+};
+
+// The race file is read from standard input, and every output is kept in
+// memory, so that the designer writes nothing the user did not ask for.
+ProgramRun RunOnText(std::vector<std::string> args, const std::string& text) {
+  ProgramRun run;
+  auto files = std::make_shared<std::map<std::string, std::string>>();
+  ProgramSettings settings;
+  settings.opener = [files](const std::string& name, std::string&) -> std::unique_ptr<Output> {
+    return std::make_unique<StringOutput>((*files)[name]);
+  };
+  args.insert(args.begin(), "race");
+  args.push_back("-");
+  std::istringstream in(text);
+  std::ostringstream out;
+  std::ostringstream err;
+  run.status = RunProgram(args, in, out, err, settings);
+  run.out = out.str();
+  run.err = err.str();
+  run.files = *files;
+  return run;
+}
+
+// A record of a car's run: where and when, how fast, and where its energy
+// has gone, in oz*in by part, as the trace's columns name them.
+Json RecordJson(const ProbeResult& record) {
+  Json energy = Json::object();
+  for (const EnergyPart& part : kEnergyParts) {
+    energy[std::string(part.amountColumn)] = record.energy.*part.amount;
+  }
+  return {{"position", record.position},
+          {"time", record.time},
+          {"speed", record.speed},
+          {"energy", energy}};
+}
+
+// Each lane's car: its finish time in s (null for one that did not
+// finish), and its record at each probe.
+Json RaceResults(const Race& race) {
+  Json cars = Json::array();
+  for (std::size_t n = 1; n <= race.Lanes().Count(); ++n) {
+    const LaneNode& lane = *race.Lanes().NodeAt(n);
+    Json records = Json::array();
+    for (std::size_t r = 1; r <= lane.resultCount; ++r)
+      records.push_back(RecordJson(lane.results[r]));
+    const bool finished =
+        !lane.failed && lane.resultCount > 0 && lane.resultCount == race.Report().Probes().Count();
+    cars.push_back({{"name", lane.run->GetCar()->Name()},
+                    {"finish", finished ? Json(lane.results[lane.resultCount].time) : Json()},
+                    {"records", records}});
+  }
+  return cars;
+}
+
+// The place a message of the program names in a race file read from
+// standard input: "race: (standard input):LINE:COL: ...".
+constexpr std::string_view kPlacePrefix = "race: (standard input):";
+
+// Reads the number at the front of `text` and what follows its ':'.
+std::optional<std::size_t> TakeNumber(std::string_view& text) {
+  std::size_t number = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (ec != std::errc() || end == text.data() + text.size() || *end != ':') return std::nullopt;
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
+  return number;
+}
+
+// The attribute a message is about, as the editor names it, from where it
+// stands in the race file the designer wrote: one car's element a line
+// (a wheel's geo and friction on the wheel's), the pair in its "loc".
+struct MessageSubject {
+  std::size_t car = 0;  // from 1; 0 for the track or the race
+  std::string attribute;
+};
+
+MessageSubject SubjectAt(const std::vector<std::string_view>& lines, std::size_t line,
+                         std::size_t column) {
+  MessageSubject subject;
+  for (std::size_t i = 0; i < line && i < lines.size(); ++i) {
+    if (lines[i].find("<car") != std::string_view::npos) ++subject.car;
+  }
+  if (line == 0 || line > lines.size()) return subject;
+  const std::string_view text = lines[line - 1].substr(0, column > 0 ? column - 1 : 0);
+  const std::size_t equals = text.rfind("=\"");
+  const std::size_t tag = text.rfind('<');
+  if (equals == std::string_view::npos || tag == std::string_view::npos || equals < tag) {
+    return subject;
+  }
+  std::size_t nameStart = text.rfind(' ', equals);
+  nameStart = nameStart == std::string_view::npos ? equals : nameStart + 1;
+  const std::string attribute(text.substr(nameStart, equals - nameStart));
+  std::string element(text.substr(tag + 1, text.find(' ', tag) - tag - 1));
+  const std::string_view whole = lines[line - 1];
+  std::string name = element == "car" ? attribute : element + "." + attribute;
+  if (element != "car" && element != "body" && element != "shape") {
+    if (whole.find("loc=\"Front\"") != std::string_view::npos) name = "front." + name;
+    if (whole.find("loc=\"Rear\"") != std::string_view::npos) name = "rear." + name;
+  }
+  if (ParseCarAttribute(name)) subject.attribute = name;
+  return subject;
+}
+
+// The program's messages about the race file it was given, each with the
+// car (its name; empty for the race) and the attribute it is about where
+// the editor has that attribute.
+Json PlacedMessages(const std::string& messages, const std::string& text,
+                    const std::vector<Car>& cars) {
+  std::vector<std::string_view> lines;
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    lines.push_back(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  }
+  Json placed = Json::array();
+  std::istringstream in(messages);
+  for (std::string line; std::getline(in, line);) {
+    Json entry{{"message", line}, {"car", ""}, {"attribute", ""}};
+    std::string_view rest = line;
+    if (rest.starts_with(kPlacePrefix)) {
+      rest.remove_prefix(kPlacePrefix.size());
+      const std::optional<std::size_t> row = TakeNumber(rest);
+      const std::optional<std::size_t> column = row ? TakeNumber(rest) : std::nullopt;
+      if (column) {
+        const MessageSubject subject = SubjectAt(lines, *row, *column);
+        if (subject.car >= 1 && subject.car <= cars.size()) {
+          entry["car"] = cars[subject.car - 1].Name();
+        }
+        entry["attribute"] = subject.attribute;
+        entry["message"] = std::string(rest.substr(rest.find_first_not_of(' ')));
+      }
+    }
+    placed.push_back(std::move(entry));
+  }
+  return placed;
+}
+
+// The attribute of the editor that a rule is mostly about, for showing it
+// there.
+std::string_view RuleAttribute(RuleKind kind) {
+  switch (kind) {
+    case RuleKind::kWeight:
+      return "weight";
+    case RuleKind::kLength:
+      return "body.length";
+    case RuleKind::kHeight:
+      return "shape.height";
+    case RuleKind::kWidth:
+      return "front.axle.separation";
+    case RuleKind::kWheelbaseLeast:
+    case RuleKind::kWheelbaseMost:
+      return "body.base";
+    case RuleKind::kFrontShare:
+      return "body.CMx";
+  }
+  return "";
+}
+
+// Every rule measured on each car: the rule, by how much the car is past
+// it (positive: broken) and the attribute it is shown beside.
+Json RulesJson(const std::optional<Rules>& rules, const std::vector<Car>& cars) {
+  Json all = Json::array();
+  if (!rules) return all;
+  for (const Car& car : cars) {
+    for (const RuleMargin& margin : RuleMargins(*rules, car)) {
+      all.push_back({{"car", car.Name()},
+                     {"rule", margin.rule},
+                     {"excess", margin.excess},
+                     {"broken", margin.excess > 0},
+                     {"attribute", std::string(RuleAttribute(margin.kind))}});
+    }
+  }
+  return all;
+}
+
+class Designer {
+ public:
+  Designer(std::string raceFile, std::unique_ptr<Race> race, OutputOpener opener,
+           std::optional<Rules> rules)
+      : raceFile_(std::move(raceFile)),
+        race_(std::move(race)),
+        fileCars_(FileCars(*race_)),
+        opener_(std::move(opener)),
+        rules_(std::move(rules)) {}
+
+  ServeResponse Cars() const {
+    Json attributes = Json::array();
+    for (const CarAttribute& attribute : EditedAttributes()) {
+      const CarAttributeRow& row = CarAttributeRowOf(attribute.property);
+      attributes.push_back({{"name", CarAttributeName(attribute)},
+                            {"unit", std::string(CarAttributeUnit(attribute.property))},
+                            {"meaning", std::string(row.rule->meaning)}});
+    }
+    Json cars = Json::array();
+    for (const Car& car : fileCars_) {
+      Json values = Json::object();
+      for (const CarAttribute& attribute : EditedAttributes()) {
+        values[CarAttributeName(attribute)] = car.Get(attribute);
+      }
+      cars.push_back({{"name", car.Name()}, {"values", values}});
+    }
+    return JsonAnswer({{"title", race_->Report().Title()},
+                       {"file", std::filesystem::path(raceFile_).filename().string()},
+                       {"attributes", attributes},
+                       {"cars", cars}});
+  }
+
+  ServeResponse RaceEdited(const ServeRequest& request) {
+    std::string problem;
+    const std::optional<Json> body = BodyOf(request, problem);
+    if (!body) return BadRequest(problem);
+    std::vector<std::size_t> changed;
+    const std::optional<std::vector<Car>> cars = EditedCars(*body, changed, problem);
+    if (!cars) return BadRequest(problem);
+    const std::optional<std::string> text = RaceFileText(*cars, problem);
+    if (!text) return BadRequest(problem);
+    std::vector<Car> shown = *cars;
+    for (const std::size_t lane : changed) {
+      Car ghost = fileCars_[lane];
+      ghost.SetName(ghost.Name() + std::string(kGhostSuffix));
+      shown.push_back(std::move(ghost));
+    }
+    const std::optional<std::string> shownText = RaceFileText(shown, problem);
+    if (!shownText) return BadRequest(problem);
+
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::unique_ptr<Race> race = LoadRaceText(*text);
+    if (!race) return BadRequest("the edited cars do not make a race that loads");
+    race->Run();
+    const ProgramRun files = RunOnText({"--report", "-", "--csv", "csv", "--keep-going"}, *text);
+    const ProgramRun page =
+        RunOnText({"--report", "/dev/null", "--html", "page", "--keep-going"}, *shownText);
+    return JsonAnswer({{"times", RaceResults(*race)},
+                       {"changed", changed},
+                       {"messages", PlacedMessages(files.err, *text, *cars)},
+                       {"rules", RulesJson(rules_, *cars)},
+                       {"report", files.out},
+                       {"csv", files.files.count("csv") ? files.files.at("csv") : ""},
+                       {"page", page.files.count("page") ? page.files.at("page") : ""},
+                       {"raceFile", *text}});
+  }
+
+  // A study of one attribute of one car (--vary), or the worth of every
+  // change to it (--sensitivity), on the edited cars.
+  ServeResponse Study(const ServeRequest& request, bool sensitivity) {
+    std::string problem;
+    const std::optional<Json> body = BodyOf(request, problem);
+    if (!body) return BadRequest(problem);
+    std::vector<std::size_t> changed;
+    const std::optional<std::vector<Car>> cars = EditedCars(*body, changed, problem);
+    if (!cars) return BadRequest(problem);
+    const std::optional<std::string> text = RaceFileText(*cars, problem);
+    if (!text) return BadRequest(problem);
+    const Json* car = Field(*body, "car");
+    if (car == nullptr || !car->is_string()) return BadRequest("a study names its car");
+    std::vector<std::string> args{"--car", car->get<std::string>()};
+    if (sensitivity) {
+      args.emplace_back("--sensitivity");
+    } else {
+      const Json* vary = Field(*body, "vary");
+      if (vary == nullptr || !vary->is_string()) {
+        return BadRequest("a study gives ATTRIBUTE=FROM:TO:STEP");
+      }
+      args.insert(args.end(), {"--vary", vary->get<std::string>(), "--html", "page"});
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const ProgramRun run = RunOnText(args, *text);
+    return JsonAnswer({{"status", run.status},
+                       {"table", run.out},
+                       {"messages", run.err},
+                       {"page", run.files.count("page") ? run.files.at("page") : ""}});
+  }
+
+  ServeResponse Save(const ServeRequest& request) {
+    std::string problem;
+    const std::optional<Json> body = BodyOf(request, problem);
+    if (!body) return BadRequest(problem);
+    const Json* name = Field(*body, "name");
+    if (name == nullptr || !name->is_string()) return BadRequest("\"Save as\" needs a name");
+    if (std::string why = SavedNameProblem(name->get<std::string>(), raceFile_); !why.empty()) {
+      return BadRequest(why);
+    }
+    std::vector<std::size_t> changed;
+    const std::optional<std::vector<Car>> cars = EditedCars(*body, changed, problem);
+    if (!cars) return BadRequest(problem);
+    const std::optional<std::string> text = RaceFileText(*cars, problem);
+    if (!text) return BadRequest(problem);
+    const std::string path =
+        (std::filesystem::path(raceFile_).parent_path() / name->get<std::string>()).string();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::string error;
+    std::unique_ptr<Output> output = opener_(path, error);
+    if (!output || !output->Write(*text) || !output->Commit()) {
+      if (output) error = output->Error();
+      return JsonAnswer({{"error", "cannot write " + path + ": " + error}}, 500);
+    }
+    return JsonAnswer({{"saved", path}});
+  }
+
+ private:
+  static const Json* Field(const Json& object, const char* name) {
+    const auto it = object.find(name);
+    return it == object.end() ? nullptr : &*it;
+  }
+
+  static std::optional<Json> BodyOf(const ServeRequest& request, std::string& problem) {
+    Json body = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
+    if (body.is_discarded() || !body.is_object()) {
+      problem = "the request's body is not a JSON object";
+      return std::nullopt;
+    }
+    return body;
+  }
+
+  // The file's cars with the changes of the body's "cars": an object from
+  // a car's name to an object from an attribute's name to its number. The
+  // lanes whose cars changed go to `changed`.
+  std::optional<std::vector<Car>> EditedCars(const Json& body, std::vector<std::size_t>& changed,
+                                             std::string& problem) const {
+    std::vector<Car> cars = fileCars_;
+    const Json* edits = Field(body, "cars");
+    if (edits == nullptr) return cars;
+    if (!edits->is_object()) {
+      problem = "\"cars\" is an object from a car's name to its changes";
+      return std::nullopt;
+    }
+    for (const auto& [carName, values] : edits->items()) {
+      std::size_t lane = 0;
+      while (lane < cars.size() && cars[lane].Name() != carName) ++lane;
+      if (lane == cars.size()) {
+        problem = "the race has no car named \"" + carName + "\"";
+        return std::nullopt;
+      }
+      if (!values.is_object()) {
+        problem = "the changes of \"" + carName + "\" are an object";
+        return std::nullopt;
+      }
+      bool differs = false;
+      for (const auto& [attributeName, value] : values.items()) {
+        const std::optional<CarAttribute> attribute = ParseCarAttribute(attributeName);
+        if (!attribute) {
+          problem = "no car attribute is named \"" + attributeName + "\"";
+          return std::nullopt;
+        }
+        if (!value.is_number() || !std::isfinite(value.get<double>())) {
+          problem = attributeName + " takes a number";
+          return std::nullopt;
+        }
+        const double number = value.get<double>();
+        if (number == cars[lane].Get(*attribute)) continue;
+        cars[lane].Set(*attribute, number);
+        differs = true;
+      }
+      if (differs) changed.push_back(lane);
+    }
+    return cars;
+  }
+
+  std::optional<std::string> RaceFileText(const std::vector<Car>& cars,
+                                          std::string& problem) const {
+    const RaceFileFrame frame = FrameOf(*race_);
+    if (const std::optional<std::string> why = RaceFileProblem(frame, cars)) {
+      problem = *why;
+      return std::nullopt;
+    }
+    std::ostringstream text;
+    WriteRaceFile(text, frame, cars);
+    return text.str();
+  }
+
+  const std::string raceFile_;
+  const std::unique_ptr<Race> race_;
+  const std::vector<Car> fileCars_;
+  const OutputOpener opener_;
+  const std::optional<Rules> rules_;
+  // The program's command line is read by one thread at a time.
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+std::string SavedNameProblem(const std::string& name, const std::string& raceFile) {
+  if (name.empty()) return "the name is empty";
+  if (name.size() > kMaxSavedNameBytes) {
+    return "the name is longer than " + std::to_string(kMaxSavedNameBytes) + " bytes";
+  }
+  if (name.find('/') != std::string::npos) return "the name has a folder part";
+  if (name.front() == '.') return "the name begins with a dot";
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < ' ' || c == '\x7f')
+      return "the name has a control character";
+  }
+  const std::filesystem::path path = std::filesystem::path(raceFile).parent_path() / name;
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return {};
+  if (S_ISLNK(status.st_mode)) return "\"" + name + "\" is a link";
+  if (!S_ISREG(status.st_mode)) return "\"" + name + "\" is not a plain file";
+  if ((status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) {
+    return "\"" + name + "\" is an executable";
+  }
+  if (IdentityOf(path.string()) == IdentityOf(raceFile)) return "\"" + name + "\" is the race file";
+  return {};
+}
+
+std::vector<ServeRoute> DesignerRoutes(const std::string& raceFile, const std::string& text,
+                                       const OutputOpener& opener, std::string& error,
+                                       const std::optional<Rules>& rules) {
+  std::unique_ptr<Race> race = LoadRaceText(text);
+  if (!race) {
+    error = "the designer needs a race that loads and whose track can be raced on";
+    return {};
+  }
+  auto designer = std::make_shared<Designer>(raceFile, std::move(race), opener, rules);
+  return {
+      {"GET", "/",
+       [](const ServeRequest&) {
+         return ServeResponse{200, "text/html; charset=utf-8", DesignerPage()};
+       }},
+      {"GET", "/api/cars", [designer](const ServeRequest&) { return designer->Cars(); }},
+      {"POST", "/api/race", [designer](const ServeRequest& r) { return designer->RaceEdited(r); }},
+      {"POST", "/api/vary",
+       [designer](const ServeRequest& r) { return designer->Study(r, false); }},
+      {"POST", "/api/sensitivity",
+       [designer](const ServeRequest& r) { return designer->Study(r, true); }},
+      {"POST", "/api/save", [designer](const ServeRequest& r) { return designer->Save(r); }},
+  };
+}
+
+int RunDesigner(const DesignerSettings& settings, std::ostream& out, std::ostream& err) {
+  std::ifstream file(settings.raceFile, std::ios::binary);
+  if (!file) {
+    err << "race: cannot open the race file " << settings.raceFile << ": " << std::strerror(errno)
+        << "\n";
+    return kExitIoFailure;
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  std::string error;
+  std::vector<ServeRoute> routes =
+      DesignerRoutes(settings.raceFile, text.str(), settings.opener, error, settings.rules);
+  if (routes.empty()) {
+    // The program's own check says why, at the place in the file.
+    std::istringstream none;
+    std::ostringstream report;
+    RunProgram({"race", "--check", settings.raceFile}, none, report, err);
+    err << "race: " << error << "\n";
+    return kExitLoadFailed;
+  }
+  std::unique_ptr<LoopbackServer> server =
+      LoopbackServer::Bind(settings.port, NewToken(), std::move(routes), error);
+  if (!server) {
+    err << "race: " << error << "\n";
+    return kExitIoFailure;
+  }
+  out << "The designer of " << settings.raceFile << " is at\n  "
+      << PageAddress(server->Port(), server->Token()) << "\n(Ctrl-C ends it)" << std::endl;
+  if (settings.started) settings.started(*server);
+  server->Run();
+  return kExitOk;
+}

@@ -93,26 +93,43 @@ struct Search {
       car.Set(problem.attributes[i].attribute, values[i]);
     return car;
   }
+  // The last car raced, so that the rule against lift-off, which asks its
+  // run, does not race it again.
+  std::vector<double> lastU;
+  std::optional<Finish> lastFinish;
+
+  const std::optional<Finish>& RaceAt(const std::vector<double>& u) {
+    if (u != lastU) {
+      ++evaluations;
+      lastU = u;
+      lastFinish = SoloFinish(*problem.track, CarOf(Values(u)), problem.step, *problem.probes);
+    }
+    return lastFinish;
+  }
+  std::vector<RuleMargin> MarginsAt(const std::vector<double>& u) {
+    const std::optional<Finish>& finish = RaceAt(u);
+    return RuleMargins(problem.rules, CarOf(Values(u)),
+                       finish ? std::optional<double>(finish->leastNormalOz) : std::nullopt);
+  }
   // Races the car of `u`, keeps it when it is the fastest legal car so far,
   // and scores it.
   double Score(const std::vector<double>& u) {
-    ++evaluations;
     const std::vector<double> values = Values(u);
+    const std::optional<Finish> finish = RaceAt(u);
     Car car = CarOf(values);
-    const std::optional<double> time =
-        SoloFinishTime(*problem.track, car, problem.step, *problem.probes);
-    const std::vector<RuleMargin> margins = RuleMargins(problem.rules, car);
+    const std::vector<RuleMargin> margins = MarginsAt(u);
     const bool legal = std::all_of(margins.begin(), margins.end(),
                                    [](const RuleMargin& m) { return m.excess <= 0; });
-    path.push_back({start, values, time, legal});
-    if (!time) return kNoFinishPenaltyS;
-    if (legal && (!best || *time < best->bestTime)) {
+    path.push_back(
+        {start, values, finish ? std::optional<double>(finish->timeS) : std::nullopt, legal});
+    if (!finish) return kNoFinishPenaltyS;
+    if (legal && (!best || finish->timeS < best->bestTime)) {
       if (!best) best.emplace();
       best->best = std::move(car);
       best->values = values;
-      best->bestTime = *time;
+      best->bestTime = finish->timeS;
     }
-    return *time;
+    return finish->timeS;
   }
 };
 
@@ -127,9 +144,10 @@ struct ConstraintData {
 
 double Constraint(const std::vector<double>& u, std::vector<double>& /*gradient*/, void* data) {
   const auto* constraint = static_cast<const ConstraintData*>(data);
-  const Search& search = *constraint->search;
-  const std::vector<RuleMargin> margins =
-      RuleMargins(search.problem.rules, search.CarOf(search.Values(u)));
+  const std::vector<RuleMargin> margins = constraint->search->MarginsAt(u);
+  // A car that does not finish has no run to measure lift-off on; it is
+  // scored as the slowest of all, and counts here as keeping the rule.
+  if (constraint->rule >= margins.size()) return 0;
   const RuleMargin& margin = margins[constraint->rule];
   return margin.excess / margin.scale;
 }
@@ -140,7 +158,7 @@ void LocalSearch(Search& search, std::vector<double> u) {
   opt.set_lower_bounds(std::vector<double>(n, 0.0));
   opt.set_upper_bounds(std::vector<double>(n, 1.0));
   opt.set_min_objective(Objective, &search);
-  const std::size_t rules = RuleMargins(search.problem.rules, search.problem.car).size();
+  const std::size_t rules = RuleMargins(search.problem.rules, search.problem.car, 0.0).size();
   std::vector<ConstraintData> data(rules);
   for (std::size_t r = 0; r < rules; ++r) {
     data[r] = {&search, r};
@@ -174,7 +192,7 @@ std::optional<Finish> SoloFinish(const Track& track, const Car& car, double step
   // The finish answers the probe after the list's own.
   if (run.outcome.failed || count == 0 || run.results[count].probe != probes.Count() + 1)
     return std::nullopt;
-  return Finish{run.results[count].time, run.results[count].speed};
+  return Finish{run.results[count].time, run.results[count].speed, run.outcome.leastNormal};
 }
 
 SearchRanges RangesOf(const OptimizeProblem& problem) {
@@ -210,7 +228,7 @@ SearchRanges RangesOf(const OptimizeProblem& problem) {
 std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem) {
   const SearchRanges ranges = RangesOf(problem);
   if (ranges.error) return std::nullopt;
-  Search search{problem, ranges.ranges, std::nullopt, 0, 0, {}};
+  Search search{problem, ranges.ranges, std::nullopt, 0, 0, {}, {}, std::nullopt};
   const std::size_t n = problem.attributes.size();
   std::vector<std::vector<double>> starts;
   std::vector<double> file(n);
@@ -234,9 +252,14 @@ std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem) {
     LocalSearch(search, starts[s]);
   }
 
-  std::optional<double> fileTime =
-      SoloFinishTime(*problem.track, problem.car, problem.step, *problem.probes);
-  const std::vector<RuleMargin> fileMargins = RuleMargins(problem.rules, problem.car);
+  const std::optional<Finish> fileFinish =
+      SoloFinish(*problem.track, problem.car, problem.step, *problem.probes);
+  const std::optional<double> fileTime =
+      fileFinish ? std::optional<double>(fileFinish->timeS) : std::nullopt;
+  const std::optional<double> fileLeastNormal =
+      fileFinish ? std::optional<double>(fileFinish->leastNormalOz) : std::nullopt;
+  const std::vector<RuleMargin> fileMargins =
+      RuleMargins(problem.rules, problem.car, fileLeastNormal);
   const bool fileLegal = std::all_of(fileMargins.begin(), fileMargins.end(),
                                      [](const RuleMargin& m) { return m.excess <= 0; });
   // The file's car as it is, when legal and faster, is the answer: the
@@ -256,10 +279,12 @@ std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem) {
   result.fileLegal = fileLegal;
   result.evaluations = search.evaluations;
   result.path = std::move(search.path);
-  for (const RuleMargin& margin : RuleMargins(problem.rules, result.best))
+  result.fileLeastNormal = fileLeastNormal;
+  const Finish bestFinish = *SoloFinish(*problem.track, result.best, problem.step, *problem.probes);
+  result.bestSpeed = bestFinish.speedInS;
+  result.bestLeastNormal = bestFinish.leastNormalOz;
+  for (const RuleMargin& margin : RuleMargins(problem.rules, result.best, bestFinish.leastNormalOz))
     if (margin.excess / margin.scale > -kBindingShare) result.binding.push_back(margin);
-  result.bestSpeed =
-      SoloFinish(*problem.track, result.best, problem.step, *problem.probes)->speedInS;
   return result;
 }
 

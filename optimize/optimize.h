@@ -62,6 +62,10 @@ struct OptimizeResult {
   double bestTime = 0;             // s
   bool fileLegal = false;
   double bestSpeed = 0;  // in/s at the finish
+  // oz, the least normal force of an axle over each car's run; none for a
+  // file's car that does not finish.
+  std::optional<double> fileLeastNormal;
+  double bestLeastNormal = 0;
   // The rules the best car keeps with no room to spare.
   std::vector<RuleMargin> binding;
   std::size_t evaluations = 0;   // cars raced
@@ -89,6 +93,7 @@ std::vector<RelaxationGain> RelaxationGains(const OptimizeProblem& problem,
 struct Finish {
   double timeS = 0;
   double speedInS = 0;
+  double leastNormalOz = 0;  // the least normal force of an axle over the run
 };
 std::optional<Finish> SoloFinish(const Track& track, const Car& car, double step,
                                  const ProbeList& probes);

@@ -86,6 +86,35 @@ TEST(OptimizeTest, TheCentreOfMassGoesBackToTheLeastFrontShare) {
   EXPECT_GE(FrontShare(result->best), 0.3);
 }
 
+TEST(OptimizeTest, ARunTellsHowHardTheLighterAxleWouldPull) {
+  // On the level flat the front axle carries CMx / base of what the axles
+  // carry: with the centre of mass behind the rear axle it would have to
+  // pull, and lifts off. Down the ramp and over the sag it is pressed more,
+  // so the flat is where the run's least normal force is.
+  Fixture f;
+  Car behind = *fixtures::LoadedCar(fixtures::kDefaultCar);
+  constexpr double kBehindIn = -0.1;
+  behind.Set(Attribute("body.CMx"), kBehindIn);
+  const double base = behind.GetBodyProfile().base;
+  const double axleLoad = behind.Weight() - 2 * behind.FrontWheel().GetWheelData().weight -
+                          2 * behind.RearWheel().GetWheelData().weight;
+  const std::optional<Finish> finish = SoloFinish(*f.track, behind, kStepIn, f.probes);
+  ASSERT_TRUE(finish);
+  EXPECT_NEAR(finish->leastNormalOz, axleLoad * kBehindIn / base, 1e-9);
+
+  // The search keeps to the rule: its best car never lifts off, and the
+  // rule binds with the centre of mass over the rear axle.
+  Rules rules;
+  rules.liftOffBanned = true;
+  const auto kept = Optimize(f.Problem(behind, {{Attribute("body.CMx"), -1, base}}, rules));
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->fileLegal);
+  EXPECT_GE(kept->bestLeastNormal, 0);
+  EXPECT_NEAR(kept->values[0], 0, kSearchTolerance * base);
+  ASSERT_EQ(kept->binding.size(), 1u);
+  EXPECT_EQ(kept->binding[0].rule, "no lift-off");
+}
+
 TEST(OptimizeTest, AnInsideOptimumIsNoSlowerThanTheBestOfAFineGrid) {
   // A larger wheel rolls over its axle's loss with less turning, but it
   // weighs and turns more and meets more air: its best radius lies inside

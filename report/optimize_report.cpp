@@ -109,7 +109,7 @@ void WriteOptimizeTable(std::ostream& out, const OptimizeTableInput& input) {
   }
   if (!result.fileLegal) {
     text += "The file's car breaks the rules:";
-    for (const RuleMargin& margin : RuleMargins(problem.rules, problem.car))
+    for (const RuleMargin& margin : RuleMargins(problem.rules, problem.car, result.fileLeastNormal))
       if (margin.excess > 0) text += " " + margin.rule + ";";
     text.back() = '.';
     text += '\n';

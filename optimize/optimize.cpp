@@ -302,3 +302,19 @@ std::vector<RelaxationGain> RelaxationGains(const OptimizeProblem& problem,
   }
   return gains;
 }
+
+std::optional<Ballast> BallastFor(const Car& fileCar, const Car& best) {
+  if (!fileCar.Unballasted()) return std::nullopt;
+  const double bare = *fileCar.Unballasted();
+  const double bareAt = fileCar.GetBodyProfile().CMx;
+  const BodyProfile body = best.GetBodyProfile();
+  Ballast ballast;
+  ballast.weightOz = best.Weight() - bare;
+  if (ballast.weightOz <= 0) return ballast;
+  ballast.aheadOfRearAxleIn = (best.Weight() * body.CMx - bare * bareAt) / ballast.weightOz;
+  const double noseAt = body.nose + body.base;
+  ballast.behindNoseIn = noseAt - ballast.aheadOfRearAxleIn;
+  const double tailAt = noseAt - best.Box().length;
+  ballast.withinBody = ballast.aheadOfRearAxleIn >= tailAt && ballast.aheadOfRearAxleIn <= noseAt;
+  return ballast;
+}

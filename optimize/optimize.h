@@ -78,6 +78,20 @@ struct OptimizeResult {
 // car that was raced keeps the rules and finishes.
 std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem);
 
+// The ballast that makes the car without it, as the file's car gives it
+// (its weight "unballasted", its centre of mass taken at the file's CMx),
+// into `best`: a mass m_b at x_b with
+//   (m_car * x_car + m_b * x_b) / (m_car + m_b) = x_best,
+// positions ahead of the rear axle. None when the file's car gives no
+// weight without ballast.
+struct Ballast {
+  double weightOz = 0;  // negative: the best car is lighter than the car without it
+  double aheadOfRearAxleIn = 0;
+  double behindNoseIn = 0;
+  bool withinBody = true;  // the place lies between the tail and the nose
+};
+std::optional<Ballast> BallastFor(const Car& fileCar, const Car& best);
+
 // What easing one binding rule by its step would gain: the fastest car
 // under the eased rules against the best under the rules as they are.
 struct RelaxationGain {

@@ -183,6 +183,51 @@ TEST(OptimizeTest, RandomCarsAndRulesAreKeptAndNeverMadeSlower) {
   }
 }
 
+TEST(OptimizeTest, BallastBalancesTheCarWithoutItAtTheBestCentreOfMass) {
+  // The default car's body: 7 in long, its nose 1.5 in ahead of the front
+  // axle, the wheelbase 3.8 in: the nose 5.3 in ahead of the rear axle, the
+  // tail 1.7 in behind it.
+  struct Case {
+    const char* car;
+    double bestWeight;
+    double bestCMx;
+    double ballast;
+    bool withinBody;
+  };
+  const Case cases[] = {
+      {"<car weight=\"4\" unballasted=\"3\"><body CMx=\"2\"></body>"
+       "<wheel kit=\"AWANA\"></wheel></car>",
+       5, 1, 2, true},
+      // All the ballast's weight far behind a light car: past the tail.
+      {"<car weight=\"4\" unballasted=\"4\"><body CMx=\"2.5\"></body>"
+       "<wheel kit=\"AWANA\"></wheel></car>",
+       4.5, 1, 0.5, false},
+      {"<car weight=\"4\" unballasted=\"4.5\"><wheel kit=\"AWANA\"></wheel></car>", 4, 1.5, -0.5,
+       true},
+  };
+  for (const Case& c : cases) {
+    const auto file = fixtures::LoadedCar(c.car);
+    Car best = *file;
+    best.Set(Attribute("weight"), c.bestWeight);
+    best.Set(Attribute("body.CMx"), c.bestCMx);
+    const std::optional<Ballast> ballast = BallastFor(*file, best);
+    ASSERT_TRUE(ballast) << c.car;
+    EXPECT_NEAR(ballast->weightOz, c.ballast, 1e-12) << c.car;
+    if (c.ballast <= 0) continue;
+    // The moments about the rear axle of the car without ballast and of
+    // the ballast add up to the best car's.
+    const double bare = *file->Unballasted();
+    const double bareAt = file->GetBodyProfile().CMx;
+    EXPECT_NEAR(bare * bareAt + ballast->weightOz * ballast->aheadOfRearAxleIn,
+                c.bestWeight * c.bestCMx, 1e-12)
+        << c.car;
+    EXPECT_NEAR(ballast->aheadOfRearAxleIn + ballast->behindNoseIn, 5.3, 1e-12) << c.car;
+    EXPECT_EQ(ballast->withinBody, c.withinBody) << c.car;
+  }
+  EXPECT_FALSE(BallastFor(*fixtures::LoadedCar(fixtures::kDefaultCar),
+                          *fixtures::LoadedCar(fixtures::kDefaultCar)));
+}
+
 TEST(OptimizeTest, UsageErrorsOfTheRanges) {
   Fixture f;
   const auto car = fixtures::LoadedCar(fixtures::kDefaultCar);

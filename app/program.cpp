@@ -38,6 +38,7 @@
 #include "racefile/element_reader.h"
 #include "report/example_race.h"
 #include "report/lane_curve.h"
+#include "report/optimize_page.h"
 #include "report/optimize_report.h"
 #include "report/race_file.h"
 #include "report/race_page.h"
@@ -766,6 +767,12 @@ class Program {
       WriteOptimizeTable(out_, tables.back());
     }
     WriteTo(outputs.Get(OptionId::kCsv), [&](std::ostream& o) { WriteOptimizeCsv(o, tables); });
+    if (Output* page = outputs.Get(OptionId::kHtml)) {
+      OptimizePageInput input{race.Report().Title(), file.Shown(), {}};
+      for (std::size_t i = 0; i < problems.size(); ++i)
+        input.cars.push_back({&tables[i], SweepsThroughBest(problems[i], results[i])});
+      WriteTo(page, [&](std::ostream& o) { WriteOptimizePage(o, input); });
+    }
     WriteTo(outputs.Get(OptionId::kWriteRace),
             [&](std::ostream& o) { WriteRaceFile(o, StudyRaceFrame(race), best); });
     if (const auto problem = outputs.PrepareAll()) return Fail(problem->status, problem->line);

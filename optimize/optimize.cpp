@@ -318,3 +318,33 @@ std::optional<Ballast> BallastFor(const Car& fileCar, const Car& best) {
   ballast.withinBody = ballast.aheadOfRearAxleIn >= tailAt && ballast.aheadOfRearAxleIn <= noseAt;
   return ballast;
 }
+
+std::vector<AttributeSweep> SweepsThroughBest(const OptimizeProblem& problem,
+                                              const OptimizeResult& result) {
+  const SearchRanges ranges = RangesOf(problem);
+  std::vector<AttributeSweep> sweeps;
+  if (ranges.error) return sweeps;
+  for (std::size_t a = 0; a < problem.attributes.size(); ++a) {
+    const SearchRange& range = ranges.ranges[a];
+    const double half = kSweepWindowShare * (range.to - range.from);
+    const double from = std::max(range.from, result.values[a] - half);
+    const double to = std::min(range.to, result.values[a] + half);
+    AttributeSweep sweep;
+    for (std::size_t k = 0; k < kSweepPoints; ++k) {
+      const double value =
+          from + (to - from) * static_cast<double>(k) / static_cast<double>(kSweepPoints - 1);
+      Car car = result.best;
+      car.Set(problem.attributes[a].attribute, value);
+      const std::optional<Finish> finish =
+          SoloFinish(*problem.track, car, problem.step, *problem.probes);
+      const std::vector<RuleMargin> margins = RuleMargins(
+          problem.rules, car, finish ? std::optional<double>(finish->leastNormalOz) : std::nullopt);
+      const bool legal = std::all_of(margins.begin(), margins.end(),
+                                     [](const RuleMargin& m) { return m.excess <= 0; });
+      sweep.points.push_back(
+          {value, finish ? std::optional<double>(finish->timeS) : std::nullopt, legal});
+    }
+    sweeps.push_back(std::move(sweep));
+  }
+  return sweeps;
+}

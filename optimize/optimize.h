@@ -78,6 +78,24 @@ struct OptimizeResult {
 // car that was raced keeps the rules and finishes.
 std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem);
 
+// The finish time against one attribute near the best car: the attribute
+// stepped through a window about its best value within its range, every
+// other attribute held at the best car's.
+struct SweepPoint {
+  double value = 0;
+  std::optional<double> timeS;  // none: it did not finish
+  bool legal = false;
+};
+struct AttributeSweep {
+  std::vector<SweepPoint> points;  // in the order of the value
+};
+// The window is this share of the range on either side of the best value,
+// stepped in this many points.
+inline constexpr double kSweepWindowShare = 0.1;
+inline constexpr std::size_t kSweepPoints = 21;
+std::vector<AttributeSweep> SweepsThroughBest(const OptimizeProblem& problem,
+                                              const OptimizeResult& result);
+
 // The ballast that makes the car without it, as the file's car gives it
 // (its weight "unballasted", its centre of mass taken at the file's CMx),
 // into `best`: a mass m_b at x_b with

@@ -84,6 +84,19 @@ TEST(OptimizeTest, TheCentreOfMassGoesBackToTheLeastFrontShare) {
   ASSERT_TRUE(result);
   EXPECT_NEAR(result->values[0], 0.3 * base, kSearchTolerance * base * 0.7);
   EXPECT_GE(FrontShare(result->best), 0.3);
+  // Near the best car no legal car is faster, and the cars further back
+  // than the rule allows break it.
+  const std::vector<AttributeSweep> sweeps =
+      SweepsThroughBest(f.Problem(*car, {{Attribute("body.CMx"), {}, {}}}, rules), *result);
+  ASSERT_EQ(sweeps.size(), 1u);
+  ASSERT_EQ(sweeps[0].points.size(), kSweepPoints);
+  for (const SweepPoint& point : sweeps[0].points) {
+    ASSERT_TRUE(point.timeS);
+    if (point.legal) {
+      EXPECT_GE(*point.timeS, result->bestTime) << point.value;
+    }
+    EXPECT_EQ(point.legal, point.value >= 0.3 * base - 1e-12) << point.value;
+  }
 }
 
 TEST(OptimizeTest, ARunTellsHowHardTheLighterAxleWouldPull) {

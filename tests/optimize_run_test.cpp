@@ -183,6 +183,45 @@ TEST(OptimizeRun, TheBallastComesWithTheBestCarAndIsWrittenWithIt) {
   EXPECT_NE(ReadFile(s.scratch / "best.xml").find("unballasted=\"3\""), std::string::npos);
 }
 
+// How often `part` stands in `text`.
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(OptimizeRun, ThePageShowsThePathTheSweepsAndTheTable) {
+  SearchFolder s;
+  const Outcome o = s.scratch.Run(
+      "$RACE --optimize weight --optimize body.CMx --rules club.xml --car Blue "
+      "--html search.html race.xml");
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string page = ReadFile(s.scratch / "search.html");
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>"));
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find("src="), std::string::npos) << "nothing fetched";
+  EXPECT_EQ(page.find("<link"), std::string::npos) << "nothing fetched";
+  // One chart of the path, one for each attribute, each ringing the best car.
+  const std::size_t path = page.find("id=\"search-1-path\"");
+  const std::size_t weight = page.find("id=\"search-1-sweep-1\"");
+  const std::size_t centre = page.find("id=\"search-1-sweep-2\"");
+  ASSERT_NE(path, std::string::npos);
+  ASSERT_NE(weight, std::string::npos);
+  ASSERT_NE(centre, std::string::npos);
+  EXPECT_EQ(Count(page, "class=\"best\""), 3u);
+  // A point for every car the table says was raced (all of them finish).
+  const std::size_t raced = o.out.find(" cars raced.");
+  ASSERT_NE(raced, std::string::npos);
+  const std::size_t begin = o.out.rfind(' ', raced - 1) + 1;
+  const std::size_t cars = std::stoul(o.out.substr(begin, raced - begin));
+  const std::string pathChart = page.substr(path, weight - path);
+  EXPECT_EQ(Count(pathChart, "class=\"legal\"") + Count(pathChart, "class=\"illegal\""), cars);
+  EXPECT_EQ(Count(page.substr(weight, centre - weight), "class=\"legal\"") +
+                Count(page.substr(weight, centre - weight), "class=\"illegal\""),
+            21u);
+  EXPECT_NE(page.find("<td>weight (oz)</td><td>4.5</td><td>5.0000</td>"), std::string::npos);
+}
+
 TEST(OptimizeRun, TheSameAnswerOnOneThreadAndOnEight) {
   SearchFolder s;
   const std::string search =

@@ -340,8 +340,8 @@ class Program {
       case Mode::kVary:
         return StudyLaneCount(studied.size(), plan.vary);
       case Mode::kOptimize:
-        // The search races one car after another, on this thread.
-        return 1;
+        // The starts of the search run side by side.
+        return kSearchStarts;
       case Mode::kFit:
         // The variants a fit races at once are known only once the times
         // are read: as many threads as --jobs says or there are cores.
@@ -739,7 +739,7 @@ class Program {
     }
     std::vector<OptimizeResult> results;
     for (const OptimizeProblem& problem : problems) {
-      std::optional<OptimizeResult> result = Optimize(problem);
+      std::optional<OptimizeResult> result = Optimize(problem, pool_.get());
       if (!result) {
         return Fail(kExitLoadFailed,
                     file.Shown() + ": " + NoLegalCarLine(problem) + "; nothing was written");
@@ -762,7 +762,7 @@ class Program {
     for (std::size_t i = 0; i < problems.size(); ++i) {
       tables.push_back({problems[i].car.Name(), plan.rules, &problems[i],
                         RangesOf(problems[i]).ranges, &results[i],
-                        RelaxationGains(problems[i], results[i])});
+                        RelaxationGains(problems[i], results[i], pool_.get())});
       if (i > 0) out_ << '\n';
       WriteOptimizeTable(out_, tables.back());
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <nlopt.hpp>
 
+#include "base/worker_pool.h"
 #include "sim/car_run.h"
 #include "sim/probe_list.h"
 #include "track/track.h"
@@ -26,7 +27,7 @@ constexpr double kBindingShare = 1e-3;
 // The starts of the search besides the file's car: the centre of the ranges
 // and two points on either side of it, each attribute alternating, so that
 // a local optimum near one is not taken for the best.
-constexpr std::array<double, 3> kStartShares{0.5, 0.25, 0.75};
+constexpr std::array<double, kSearchStarts - 1> kStartShares{0.5, 0.25, 0.75};
 
 bool IsWeight(const CarAttribute& a) { return a.property == CarProperty::kWeight; }
 bool IsBase(const CarAttribute& a) { return a.property == CarProperty::kBase; }
@@ -225,7 +226,7 @@ SearchRanges RangesOf(const OptimizeProblem& problem) {
   return result;
 }
 
-std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem) {
+std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem, WorkerPool* pool) {
   const SearchRanges ranges = RangesOf(problem);
   if (ranges.error) return std::nullopt;
   Search search{problem, ranges.ranges, std::nullopt, 0, 0, {}, {}, std::nullopt};
@@ -247,9 +248,25 @@ std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem) {
       start[i] = (s == 0 || i % 2 == 0) ? kStartShares[s] : 1 - kStartShares[s];
     starts.push_back(start);
   }
+  // Each start searches on its own, side by side on the pool; their cars
+  // are then taken in the order of the starts, so that the best car (the
+  // fastest, the earlier start's on a tie) is the same on any number of
+  // threads.
+  std::vector<Search> searches;
   for (std::size_t s = 0; s < starts.size(); ++s) {
-    search.start = s;
-    LocalSearch(search, starts[s]);
+    searches.push_back({problem, ranges.ranges, std::nullopt, 0, s, {}, {}, std::nullopt});
+  }
+  const auto searchFrom = [&](std::size_t s) { LocalSearch(searches[s], starts[s]); };
+  if (pool != nullptr) {
+    pool->Run(starts.size(), searchFrom);
+  } else {
+    for (std::size_t s = 0; s < starts.size(); ++s) searchFrom(s);
+  }
+  for (Search& one : searches) {
+    search.evaluations += one.evaluations;
+    search.path.insert(search.path.end(), one.path.begin(), one.path.end());
+    if (one.best && (!search.best || one.best->bestTime < search.best->bestTime))
+      search.best = std::move(one.best);
   }
 
   const std::optional<Finish> fileFinish =
@@ -289,14 +306,14 @@ std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem) {
 }
 
 std::vector<RelaxationGain> RelaxationGains(const OptimizeProblem& problem,
-                                            const OptimizeResult& result) {
+                                            const OptimizeResult& result, WorkerPool* pool) {
   std::vector<RelaxationGain> gains;
   for (const RuleMargin& margin : result.binding) {
     RelaxedRules relaxed = Relaxed(problem.rules, margin.kind);
     OptimizeProblem eased = problem;
     eased.rules = relaxed.rules;
     RelaxationGain gain{margin.rule, std::move(relaxed.change), std::nullopt};
-    if (const std::optional<OptimizeResult> better = Optimize(eased))
+    if (const std::optional<OptimizeResult> better = Optimize(eased, pool))
       gain.gainS = result.bestTime - better->bestTime;
     gains.push_back(std::move(gain));
   }

@@ -12,6 +12,7 @@
 
 class Track;
 class ProbeList;
+class WorkerPool;
 
 // One attribute the search moves, within a range: the one given, or where
 // none is given, the one the rules set (a weight up to its most, a wheelbase
@@ -75,8 +76,10 @@ struct OptimizeResult {
 // The fastest car within the ranges that keeps every rule: a bounded,
 // derivative-free local search with the rules as constraints, from several
 // fixed starts, so that the same problem gives the same car. None when no
-// car that was raced keeps the rules and finishes.
-std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem);
+// car that was raced keeps the rules and finishes. With a pool the starts
+// are searched side by side, to the same answer.
+inline constexpr std::size_t kSearchStarts = 4;
+std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem, WorkerPool* pool = nullptr);
 
 // The finish time against one attribute near the best car: the attribute
 // stepped through a window about its best value within its range, every
@@ -118,7 +121,8 @@ struct RelaxationGain {
   std::optional<double> gainS;  // none when the eased search finds no car
 };
 std::vector<RelaxationGain> RelaxationGains(const OptimizeProblem& problem,
-                                            const OptimizeResult& result);
+                                            const OptimizeResult& result,
+                                            WorkerPool* pool = nullptr);
 
 // The finish of `car` raced alone as a lane of the race would run; none
 // when it cannot race or does not finish.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "base/worker_pool.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -239,6 +240,32 @@ TEST(OptimizeTest, BallastBalancesTheCarWithoutItAtTheBestCentreOfMass) {
   }
   EXPECT_FALSE(BallastFor(*fixtures::LoadedCar(fixtures::kDefaultCar),
                           *fixtures::LoadedCar(fixtures::kDefaultCar)));
+}
+
+TEST(OptimizeTest, StartsSearchedSideBySideGiveTheSameCar) {
+  Fixture f;
+  const auto car = fixtures::LoadedCar(fixtures::kDefaultCar);
+  Rules rules;
+  rules.weightMostOz = 5.5;
+  rules.frontShareLeast = 0.25;
+  const OptimizeProblem problem = f.Problem(*car,
+                                            {{Attribute("weight"), 3, 6},
+                                             {Attribute("body.CMx"), {}, {}},
+                                             {Attribute("axle.friction"), 0.1, 0.4}},
+                                            rules);
+  const auto alone = Optimize(problem);
+  WorkerPool pool(kSearchStarts);
+  const auto together = Optimize(problem, &pool);
+  ASSERT_TRUE(alone);
+  ASSERT_TRUE(together);
+  EXPECT_EQ(alone->values, together->values);
+  EXPECT_EQ(alone->bestTime, together->bestTime);
+  EXPECT_EQ(alone->evaluations, together->evaluations);
+  ASSERT_EQ(alone->path.size(), together->path.size());
+  for (std::size_t k = 0; k < alone->path.size(); ++k) {
+    EXPECT_EQ(alone->path[k].start, together->path[k].start) << k;
+    EXPECT_EQ(alone->path[k].values, together->path[k].values) << k;
+  }
 }
 
 TEST(OptimizeTest, UsageErrorsOfTheRanges) {

@@ -108,9 +108,13 @@ void AppendChart(std::string& out, std::string_view id, std::string_view label,
 }
 
 void AppendCell(std::string& out, std::string_view tag, const std::string& text) {
-  out += "<" + std::string(tag) + ">";
+  out += '<';
+  out += tag;
+  out += '>';
   AppendHtmlText(out, text);
-  out += "</" + std::string(tag) + ">";
+  out += "</";
+  out += tag;
+  out += '>';
 }
 
 void AppendTable(std::string& out, const OptimizeTableInput& table) {

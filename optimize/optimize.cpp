@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <nlopt.hpp>
 
 #include "base/worker_pool.h"
+#include "fit/local_search.h"
 #include "sim/car_run.h"
 #include "sim/probe_list.h"
 #include "track/track.h"
@@ -134,46 +134,32 @@ struct Search {
   }
 };
 
-double Objective(const std::vector<double>& u, std::vector<double>& /*gradient*/, void* data) {
-  return static_cast<Search*>(data)->Score(u);
-}
-
-struct ConstraintData {
-  Search* search;
-  std::size_t rule;
-};
-
-double Constraint(const std::vector<double>& u, std::vector<double>& /*gradient*/, void* data) {
-  const auto* constraint = static_cast<const ConstraintData*>(data);
-  const std::vector<RuleMargin> margins = constraint->search->MarginsAt(u);
-  // A car that does not finish has no run to measure lift-off on; it is
-  // scored as the slowest of all, and counts here as keeping the rule.
-  if (constraint->rule >= margins.size()) return 0;
-  const RuleMargin& margin = margins[constraint->rule];
-  return margin.excess / margin.scale;
-}
-
-void LocalSearch(Search& search, std::vector<double> u) {
-  const unsigned n = static_cast<unsigned>(u.size());
-  nlopt::opt opt(nlopt::LN_COBYLA, n);
-  opt.set_lower_bounds(std::vector<double>(n, 0.0));
-  opt.set_upper_bounds(std::vector<double>(n, 1.0));
-  opt.set_min_objective(Objective, &search);
+// One local search from `u`: the rules are its constraints, each the car's
+// excess over the limit as a share of the limit.
+void LocalSearch(Search& search, const std::vector<double>& u) {
+  const std::size_t n = u.size();
+  LocalSearchSetup setup;
+  setup.method = LocalMethod::kConstrained;
+  setup.lower.assign(n, 0.0);
+  setup.upper.assign(n, 1.0);
+  setup.firstStep.assign(n, kFirstStepShare);
+  setup.absoluteTolerance = kSearchTolerance * kStepShareOfTolerance;
+  setup.mostEvaluations = kEvaluationsPerAttribute * n;
+  setup.objective = [&search](const std::vector<double>& at) { return search.Score(at); };
   const std::size_t rules = RuleMargins(search.problem.rules, search.problem.car, 0.0).size();
-  std::vector<ConstraintData> data(rules);
   for (std::size_t r = 0; r < rules; ++r) {
-    data[r] = {&search, r};
-    opt.add_inequality_constraint(Constraint, &data[r], 0.0);
+    setup.constraints.push_back([&search, r](const std::vector<double>& at) {
+      const std::vector<RuleMargin> margins = search.MarginsAt(at);
+      // A car that does not finish has no run to measure lift-off on; it
+      // is scored as the slowest of all, and counts here as keeping the
+      // rule.
+      if (r >= margins.size()) return 0.0;
+      return margins[r].excess / margins[r].scale;
+    });
   }
-  opt.set_xtol_abs(kSearchTolerance * kStepShareOfTolerance);
-  opt.set_initial_step(kFirstStepShare);
-  opt.set_maxeval(static_cast<int>(kEvaluationsPerAttribute * n));
-  double score = 0;
-  try {
-    opt.optimize(u, score);
-  } catch (const std::exception&) {
-    // A search that stops short leaves the best car it raced, which is kept.
-  }
+  std::vector<double> x = u;
+  // A search that stops short leaves the best car it raced, which is kept.
+  SearchLocally(setup, x);
 }
 
 }  // namespace

@@ -242,7 +242,12 @@ std::string_view RuleAttribute(RuleKind kind) {
     case RuleKind::kWheelbaseMost:
       return "body.base";
     case RuleKind::kFrontShare:
+    case RuleKind::kLiftOff:
       return "body.CMx";
+    case RuleKind::kRaisedWheel:
+      // A raised wheel is a wheel's side, which the editor does not hold:
+      // the rule is shown with the car's.
+      return "";
   }
   return "";
 }

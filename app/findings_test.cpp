@@ -110,7 +110,8 @@ std::vector<Case> Cases() {
       {"an attribute like none of the element's",
        CarWith("<car ^colour=\"red\">"),
        CarWith("<car>"),
-       {"\"car\" has no attribute \"colour\" (its attributes are name and weight); it is "
+       {"\"car\" has no attribute \"colour\" (its attributes are name, weight and unballasted); it "
+        "is "
         "ignored"}},
       {"a misspelt attribute that a probe needs",
        ReportWith("^<probe ^valeu=\"60\" />"),

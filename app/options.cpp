@@ -254,7 +254,7 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .argument = "FILE",
      .argumentMeaning = kFileName,
      .output = true,
-     .modes = Modes(Mode::kRace) | Mode::kVary | Mode::kFit,
+     .modes = Modes(Mode::kRace) | Mode::kVary | Mode::kFit | Mode::kOptimize,
      .refusal = "draws a race or a --vary study; --sensitivity has its table only",
      .refusalRank = 3,
      .help = "write the race page: one HTML file with the standings and\n"

@@ -39,6 +39,7 @@
 #include "racefile/element_reader.h"
 #include "report/example_race.h"
 #include "report/lane_curve.h"
+#include "report/optimize_page.h"
 #include "report/optimize_report.h"
 #include "report/race_file.h"
 #include "report/race_page.h"
@@ -362,8 +363,8 @@ class Program {
       case Mode::kVary:
         return StudyLaneCount(studied.size(), plan.vary);
       case Mode::kOptimize:
-        // The search races one car after another, on this thread.
-        return 1;
+        // The starts of the search run side by side.
+        return kSearchStarts;
       case Mode::kFit:
         // The variants a fit races at once are known only once the times
         // are read: as many threads as --jobs says or there are cores.
@@ -762,7 +763,7 @@ class Program {
     }
     std::vector<OptimizeResult> results;
     for (const OptimizeProblem& problem : problems) {
-      std::optional<OptimizeResult> result = Optimize(problem);
+      std::optional<OptimizeResult> result = Optimize(problem, pool_.get());
       if (!result) {
         return Fail(kExitLoadFailed,
                     file.Shown() + ": " + NoLegalCarLine(problem) + "; nothing was written");
@@ -785,11 +786,17 @@ class Program {
     for (std::size_t i = 0; i < problems.size(); ++i) {
       tables.push_back({problems[i].car.Name(), plan.rules, &problems[i],
                         RangesOf(problems[i]).ranges, &results[i],
-                        RelaxationGains(problems[i], results[i])});
+                        RelaxationGains(problems[i], results[i], pool_.get())});
       if (i > 0) out_ << '\n';
       WriteOptimizeTable(out_, tables.back());
     }
     WriteTo(outputs.Get(OptionId::kCsv), [&](std::ostream& o) { WriteOptimizeCsv(o, tables); });
+    if (Output* page = outputs.Get(OptionId::kHtml)) {
+      OptimizePageInput input{race.Report().Title(), file.Shown(), {}};
+      for (std::size_t i = 0; i < problems.size(); ++i)
+        input.cars.push_back({&tables[i], SweepsThroughBest(problems[i], results[i])});
+      WriteTo(page, [&](std::ostream& o) { WriteOptimizePage(o, input); });
+    }
     WriteTo(outputs.Get(OptionId::kWriteRace),
             [&](std::ostream& o) { WriteRaceFile(o, RaceFileFrameOf(race), best); });
     if (const auto problem = outputs.PrepareAll()) return Fail(problem->status, problem->line);

@@ -97,6 +97,9 @@ bool Car::Load(ElementReader& reader) {
     name_ = StrAttr(tag, grammar::kCarName);
     hasName_ = true;
     weight_ = RealAttr(tag, grammar::kCarWeight);
+    // Only a weight the car can have says where ballast would go.
+    unballasted_ = ParseReal(AttrValue(tag, grammar::kCarUnballasted.name));
+    if (unballasted_ && !(*unballasted_ > 0)) unballasted_.reset();
     // Body, axle and wheel elements come in any order and number; later ones
     // replace earlier ones.
     auto spare = std::make_shared<Wheel>();

@@ -78,6 +78,8 @@ class Car {
 
   BodyProfile GetBodyProfile() const;
   double Weight() const { return weight_; }
+  // oz, the weight before ballast, when the race file gives it.
+  std::optional<double> Unballasted() const { return unballasted_; }
   double DragCoefficient() const { return aero_; }
   double CrossSection() const { return cross_; }
   // The stored name, or "Grand Prix Car" when none is stored.
@@ -143,6 +145,7 @@ class Car {
   std::string name_;
   bool hasName_ = false;
   double weight_ = grammar::kCarWeight.number;         // oz, wheels included
+  std::optional<double> unballasted_;                  // oz
   double nose_ = grammar::kBodyNose.number;            // in, nose tip ahead of the front axle
   double base_ = grammar::kBodyBase.number;            // in, wheelbase
   double length_ = grammar::kBodyLength.number;        // in

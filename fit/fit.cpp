@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <nlopt.hpp>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -12,6 +11,7 @@
 #include "base/text.h"
 #include "car/design_change.h"
 #include "fit/fit_model.h"
+#include "fit/local_search.h"
 
 namespace {
 
@@ -389,37 +389,19 @@ FitChangeWorth WorthOf(FitModel& model, const Car& car, double time, const Desig
 bool Minimise(Fitter& fitter, std::vector<double>& x) {
   const std::size_t n = x.size();
   if (n == 0) return true;
-  // BOBYQA models the sum as a quadratic and keeps to the bounds; it needs
-  // two numbers or more, and Subplex takes one alone.
-  nlopt::opt opt(n >= 2 ? nlopt::LN_BOBYQA : nlopt::LN_SBPLX, static_cast<unsigned>(n));
-  std::vector<double> lower, upper, steps;
+  LocalSearchSetup setup;
+  setup.method = LocalMethod::kModelled;
   for (const FitColumn& column : fitter.Model().Columns()) {
-    lower.push_back(column.range.lower);
-    upper.push_back(column.range.upper);
-    steps.push_back((column.range.upper - column.range.lower) * kFirstStepShare);
+    setup.lower.push_back(column.range.lower);
+    setup.upper.push_back(column.range.upper);
+    setup.firstStep.push_back((column.range.upper - column.range.lower) * kFirstStepShare);
   }
-  opt.set_lower_bounds(lower);
-  opt.set_upper_bounds(upper);
-  opt.set_initial_step(steps);
-  opt.set_xtol_rel(kRelativeTolerance);
-  opt.set_stopval(0);
-  const std::size_t budget = std::max(kMinEvaluations, kEvaluationsPerColumn * n);
-  opt.set_maxeval(static_cast<int>(budget));
-  using Objective = std::function<double(const std::vector<double>&)>;
-  Objective objective = [&fitter](const std::vector<double>& at) { return fitter.Objective(at); };
-  opt.set_min_objective([](const std::vector<double>& at, std::vector<double>&,
-                           void* data) { return (*static_cast<Objective*>(data))(at); },
-                        &objective);
-  double best = 0;
-  try {
-    const nlopt::result result = opt.optimize(x, best);
-    return result != nlopt::MAXEVAL_REACHED && result != nlopt::MAXTIME_REACHED;
-  } catch (const nlopt::roundoff_limited&) {
-    // No step changes the sum any more: x is as good as the times tell.
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  setup.relativeTolerance = kRelativeTolerance;
+  setup.stopValue = 0;
+  setup.mostEvaluations = std::max(kMinEvaluations, kEvaluationsPerColumn * n);
+  setup.objective = [&fitter](const std::vector<double>& at) { return fitter.Objective(at); };
+  // No step changes the sum any more: x is then as good as the times tell.
+  return SearchLocally(setup, x) == LocalSearchEnd::kConverged;
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <nlopt.hpp>
 
+#include "base/worker_pool.h"
+#include "fit/local_search.h"
 #include "sim/car_run.h"
 #include "sim/probe_list.h"
 #include "track/track.h"
@@ -26,7 +27,7 @@ constexpr double kBindingShare = 1e-3;
 // The starts of the search besides the file's car: the centre of the ranges
 // and two points on either side of it, each attribute alternating, so that
 // a local optimum near one is not taken for the best.
-constexpr std::array<double, 3> kStartShares{0.5, 0.25, 0.75};
+constexpr std::array<double, kSearchStarts - 1> kStartShares{0.5, 0.25, 0.75};
 
 bool IsWeight(const CarAttribute& a) { return a.property == CarProperty::kWeight; }
 bool IsBase(const CarAttribute& a) { return a.property == CarProperty::kBase; }
@@ -93,68 +94,72 @@ struct Search {
       car.Set(problem.attributes[i].attribute, values[i]);
     return car;
   }
+  // The last car raced, so that the rule against lift-off, which asks its
+  // run, does not race it again.
+  std::vector<double> lastU;
+  std::optional<Finish> lastFinish;
+
+  const std::optional<Finish>& RaceAt(const std::vector<double>& u) {
+    if (u != lastU) {
+      ++evaluations;
+      lastU = u;
+      lastFinish = SoloFinish(*problem.track, CarOf(Values(u)), problem.step, *problem.probes);
+    }
+    return lastFinish;
+  }
+  std::vector<RuleMargin> MarginsAt(const std::vector<double>& u) {
+    const std::optional<Finish>& finish = RaceAt(u);
+    return RuleMargins(problem.rules, CarOf(Values(u)),
+                       finish ? std::optional<double>(finish->leastNormalOz) : std::nullopt);
+  }
   // Races the car of `u`, keeps it when it is the fastest legal car so far,
   // and scores it.
   double Score(const std::vector<double>& u) {
-    ++evaluations;
     const std::vector<double> values = Values(u);
+    const std::optional<Finish> finish = RaceAt(u);
     Car car = CarOf(values);
-    const std::optional<double> time =
-        SoloFinishTime(*problem.track, car, problem.step, *problem.probes);
-    const std::vector<RuleMargin> margins = RuleMargins(problem.rules, car);
+    const std::vector<RuleMargin> margins = MarginsAt(u);
     const bool legal = std::all_of(margins.begin(), margins.end(),
                                    [](const RuleMargin& m) { return m.excess <= 0; });
-    path.push_back({start, values, time, legal});
-    if (!time) return kNoFinishPenaltyS;
-    if (legal && (!best || *time < best->bestTime)) {
+    path.push_back(
+        {start, values, finish ? std::optional<double>(finish->timeS) : std::nullopt, legal});
+    if (!finish) return kNoFinishPenaltyS;
+    if (legal && (!best || finish->timeS < best->bestTime)) {
       if (!best) best.emplace();
       best->best = std::move(car);
       best->values = values;
-      best->bestTime = *time;
+      best->bestTime = finish->timeS;
     }
-    return *time;
+    return finish->timeS;
   }
 };
 
-double Objective(const std::vector<double>& u, std::vector<double>& /*gradient*/, void* data) {
-  return static_cast<Search*>(data)->Score(u);
-}
-
-struct ConstraintData {
-  Search* search;
-  std::size_t rule;
-};
-
-double Constraint(const std::vector<double>& u, std::vector<double>& /*gradient*/, void* data) {
-  const auto* constraint = static_cast<const ConstraintData*>(data);
-  const Search& search = *constraint->search;
-  const std::vector<RuleMargin> margins =
-      RuleMargins(search.problem.rules, search.CarOf(search.Values(u)));
-  const RuleMargin& margin = margins[constraint->rule];
-  return margin.excess / margin.scale;
-}
-
-void LocalSearch(Search& search, std::vector<double> u) {
-  const unsigned n = static_cast<unsigned>(u.size());
-  nlopt::opt opt(nlopt::LN_COBYLA, n);
-  opt.set_lower_bounds(std::vector<double>(n, 0.0));
-  opt.set_upper_bounds(std::vector<double>(n, 1.0));
-  opt.set_min_objective(Objective, &search);
-  const std::size_t rules = RuleMargins(search.problem.rules, search.problem.car).size();
-  std::vector<ConstraintData> data(rules);
+// One local search from `u`: the rules are its constraints, each the car's
+// excess over the limit as a share of the limit.
+void LocalSearch(Search& search, const std::vector<double>& u) {
+  const std::size_t n = u.size();
+  LocalSearchSetup setup;
+  setup.method = LocalMethod::kConstrained;
+  setup.lower.assign(n, 0.0);
+  setup.upper.assign(n, 1.0);
+  setup.firstStep.assign(n, kFirstStepShare);
+  setup.absoluteTolerance = kSearchTolerance * kStepShareOfTolerance;
+  setup.mostEvaluations = kEvaluationsPerAttribute * n;
+  setup.objective = [&search](const std::vector<double>& at) { return search.Score(at); };
+  const std::size_t rules = RuleMargins(search.problem.rules, search.problem.car, 0.0).size();
   for (std::size_t r = 0; r < rules; ++r) {
-    data[r] = {&search, r};
-    opt.add_inequality_constraint(Constraint, &data[r], 0.0);
+    setup.constraints.push_back([&search, r](const std::vector<double>& at) {
+      const std::vector<RuleMargin> margins = search.MarginsAt(at);
+      // A car that does not finish has no run to measure lift-off on; it
+      // is scored as the slowest of all, and counts here as keeping the
+      // rule.
+      if (r >= margins.size()) return 0.0;
+      return margins[r].excess / margins[r].scale;
+    });
   }
-  opt.set_xtol_abs(kSearchTolerance * kStepShareOfTolerance);
-  opt.set_initial_step(kFirstStepShare);
-  opt.set_maxeval(static_cast<int>(kEvaluationsPerAttribute * n));
-  double score = 0;
-  try {
-    opt.optimize(u, score);
-  } catch (const std::exception&) {
-    // A search that stops short leaves the best car it raced, which is kept.
-  }
+  std::vector<double> x = u;
+  // A search that stops short leaves the best car it raced, which is kept.
+  SearchLocally(setup, x);
 }
 
 }  // namespace
@@ -174,7 +179,7 @@ std::optional<Finish> SoloFinish(const Track& track, const Car& car, double step
   // The finish answers the probe after the list's own.
   if (run.outcome.failed || count == 0 || run.results[count].probe != probes.Count() + 1)
     return std::nullopt;
-  return Finish{run.results[count].time, run.results[count].speed};
+  return Finish{run.results[count].time, run.results[count].speed, run.outcome.leastNormal};
 }
 
 SearchRanges RangesOf(const OptimizeProblem& problem) {
@@ -207,10 +212,10 @@ SearchRanges RangesOf(const OptimizeProblem& problem) {
   return result;
 }
 
-std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem) {
+std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem, WorkerPool* pool) {
   const SearchRanges ranges = RangesOf(problem);
   if (ranges.error) return std::nullopt;
-  Search search{problem, ranges.ranges, std::nullopt, 0, 0, {}};
+  Search search{problem, ranges.ranges, std::nullopt, 0, 0, {}, {}, std::nullopt};
   const std::size_t n = problem.attributes.size();
   std::vector<std::vector<double>> starts;
   std::vector<double> file(n);
@@ -229,14 +234,35 @@ std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem) {
       start[i] = (s == 0 || i % 2 == 0) ? kStartShares[s] : 1 - kStartShares[s];
     starts.push_back(start);
   }
+  // Each start searches on its own, side by side on the pool; their cars
+  // are then taken in the order of the starts, so that the best car (the
+  // fastest, the earlier start's on a tie) is the same on any number of
+  // threads.
+  std::vector<Search> searches;
   for (std::size_t s = 0; s < starts.size(); ++s) {
-    search.start = s;
-    LocalSearch(search, starts[s]);
+    searches.push_back({problem, ranges.ranges, std::nullopt, 0, s, {}, {}, std::nullopt});
+  }
+  const auto searchFrom = [&](std::size_t s) { LocalSearch(searches[s], starts[s]); };
+  if (pool != nullptr) {
+    pool->Run(starts.size(), searchFrom);
+  } else {
+    for (std::size_t s = 0; s < starts.size(); ++s) searchFrom(s);
+  }
+  for (Search& one : searches) {
+    search.evaluations += one.evaluations;
+    search.path.insert(search.path.end(), one.path.begin(), one.path.end());
+    if (one.best && (!search.best || one.best->bestTime < search.best->bestTime))
+      search.best = std::move(one.best);
   }
 
-  std::optional<double> fileTime =
-      SoloFinishTime(*problem.track, problem.car, problem.step, *problem.probes);
-  const std::vector<RuleMargin> fileMargins = RuleMargins(problem.rules, problem.car);
+  const std::optional<Finish> fileFinish =
+      SoloFinish(*problem.track, problem.car, problem.step, *problem.probes);
+  const std::optional<double> fileTime =
+      fileFinish ? std::optional<double>(fileFinish->timeS) : std::nullopt;
+  const std::optional<double> fileLeastNormal =
+      fileFinish ? std::optional<double>(fileFinish->leastNormalOz) : std::nullopt;
+  const std::vector<RuleMargin> fileMargins =
+      RuleMargins(problem.rules, problem.car, fileLeastNormal);
   const bool fileLegal = std::all_of(fileMargins.begin(), fileMargins.end(),
                                      [](const RuleMargin& m) { return m.excess <= 0; });
   // The file's car as it is, when legal and faster, is the answer: the
@@ -256,24 +282,72 @@ std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem) {
   result.fileLegal = fileLegal;
   result.evaluations = search.evaluations;
   result.path = std::move(search.path);
-  for (const RuleMargin& margin : RuleMargins(problem.rules, result.best))
+  result.fileLeastNormal = fileLeastNormal;
+  const Finish bestFinish = *SoloFinish(*problem.track, result.best, problem.step, *problem.probes);
+  result.bestSpeed = bestFinish.speedInS;
+  result.bestLeastNormal = bestFinish.leastNormalOz;
+  for (const RuleMargin& margin : RuleMargins(problem.rules, result.best, bestFinish.leastNormalOz))
     if (margin.excess / margin.scale > -kBindingShare) result.binding.push_back(margin);
-  result.bestSpeed =
-      SoloFinish(*problem.track, result.best, problem.step, *problem.probes)->speedInS;
   return result;
 }
 
 std::vector<RelaxationGain> RelaxationGains(const OptimizeProblem& problem,
-                                            const OptimizeResult& result) {
+                                            const OptimizeResult& result, WorkerPool* pool) {
   std::vector<RelaxationGain> gains;
   for (const RuleMargin& margin : result.binding) {
     RelaxedRules relaxed = Relaxed(problem.rules, margin.kind);
     OptimizeProblem eased = problem;
     eased.rules = relaxed.rules;
     RelaxationGain gain{margin.rule, std::move(relaxed.change), std::nullopt};
-    if (const std::optional<OptimizeResult> better = Optimize(eased))
+    if (const std::optional<OptimizeResult> better = Optimize(eased, pool))
       gain.gainS = result.bestTime - better->bestTime;
     gains.push_back(std::move(gain));
   }
   return gains;
+}
+
+std::optional<Ballast> BallastFor(const Car& fileCar, const Car& best) {
+  if (!fileCar.Unballasted()) return std::nullopt;
+  const double bare = *fileCar.Unballasted();
+  const double bareAt = fileCar.GetBodyProfile().CMx;
+  const BodyProfile body = best.GetBodyProfile();
+  Ballast ballast;
+  ballast.weightOz = best.Weight() - bare;
+  if (ballast.weightOz <= 0) return ballast;
+  ballast.aheadOfRearAxleIn = (best.Weight() * body.CMx - bare * bareAt) / ballast.weightOz;
+  const double noseAt = body.nose + body.base;
+  ballast.behindNoseIn = noseAt - ballast.aheadOfRearAxleIn;
+  const double tailAt = noseAt - best.Box().length;
+  ballast.withinBody = ballast.aheadOfRearAxleIn >= tailAt && ballast.aheadOfRearAxleIn <= noseAt;
+  return ballast;
+}
+
+std::vector<AttributeSweep> SweepsThroughBest(const OptimizeProblem& problem,
+                                              const OptimizeResult& result) {
+  const SearchRanges ranges = RangesOf(problem);
+  std::vector<AttributeSweep> sweeps;
+  if (ranges.error) return sweeps;
+  for (std::size_t a = 0; a < problem.attributes.size(); ++a) {
+    const SearchRange& range = ranges.ranges[a];
+    const double half = kSweepWindowShare * (range.to - range.from);
+    const double from = std::max(range.from, result.values[a] - half);
+    const double to = std::min(range.to, result.values[a] + half);
+    AttributeSweep sweep;
+    for (std::size_t k = 0; k < kSweepPoints; ++k) {
+      const double value =
+          from + (to - from) * static_cast<double>(k) / static_cast<double>(kSweepPoints - 1);
+      Car car = result.best;
+      car.Set(problem.attributes[a].attribute, value);
+      const std::optional<Finish> finish =
+          SoloFinish(*problem.track, car, problem.step, *problem.probes);
+      const std::vector<RuleMargin> margins = RuleMargins(
+          problem.rules, car, finish ? std::optional<double>(finish->leastNormalOz) : std::nullopt);
+      const bool legal = std::all_of(margins.begin(), margins.end(),
+                                     [](const RuleMargin& m) { return m.excess <= 0; });
+      sweep.points.push_back(
+          {value, finish ? std::optional<double>(finish->timeS) : std::nullopt, legal});
+    }
+    sweeps.push_back(std::move(sweep));
+  }
+  return sweeps;
 }

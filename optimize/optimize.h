@@ -12,6 +12,7 @@
 
 class Track;
 class ProbeList;
+class WorkerPool;
 
 // One attribute the search moves, within a range: the one given, or where
 // none is given, the one the rules set (a weight up to its most, a wheelbase
@@ -62,6 +63,10 @@ struct OptimizeResult {
   double bestTime = 0;             // s
   bool fileLegal = false;
   double bestSpeed = 0;  // in/s at the finish
+  // oz, the least normal force of an axle over each car's run; none for a
+  // file's car that does not finish.
+  std::optional<double> fileLeastNormal;
+  double bestLeastNormal = 0;
   // The rules the best car keeps with no room to spare.
   std::vector<RuleMargin> binding;
   std::size_t evaluations = 0;   // cars raced
@@ -71,8 +76,42 @@ struct OptimizeResult {
 // The fastest car within the ranges that keeps every rule: a bounded,
 // derivative-free local search with the rules as constraints, from several
 // fixed starts, so that the same problem gives the same car. None when no
-// car that was raced keeps the rules and finishes.
-std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem);
+// car that was raced keeps the rules and finishes. With a pool the starts
+// are searched side by side, to the same answer.
+inline constexpr std::size_t kSearchStarts = 4;
+std::optional<OptimizeResult> Optimize(const OptimizeProblem& problem, WorkerPool* pool = nullptr);
+
+// The finish time against one attribute near the best car: the attribute
+// stepped through a window about its best value within its range, every
+// other attribute held at the best car's.
+struct SweepPoint {
+  double value = 0;
+  std::optional<double> timeS;  // none: it did not finish
+  bool legal = false;
+};
+struct AttributeSweep {
+  std::vector<SweepPoint> points;  // in the order of the value
+};
+// The window is this share of the range on either side of the best value,
+// stepped in this many points.
+inline constexpr double kSweepWindowShare = 0.1;
+inline constexpr std::size_t kSweepPoints = 21;
+std::vector<AttributeSweep> SweepsThroughBest(const OptimizeProblem& problem,
+                                              const OptimizeResult& result);
+
+// The ballast that makes the car without it, as the file's car gives it
+// (its weight "unballasted", its centre of mass taken at the file's CMx),
+// into `best`: a mass m_b at x_b with
+//   (m_car * x_car + m_b * x_b) / (m_car + m_b) = x_best,
+// positions ahead of the rear axle. None when the file's car gives no
+// weight without ballast.
+struct Ballast {
+  double weightOz = 0;  // negative: the best car is lighter than the car without it
+  double aheadOfRearAxleIn = 0;
+  double behindNoseIn = 0;
+  bool withinBody = true;  // the place lies between the tail and the nose
+};
+std::optional<Ballast> BallastFor(const Car& fileCar, const Car& best);
 
 // What easing one binding rule by its step would gain: the fastest car
 // under the eased rules against the best under the rules as they are.
@@ -82,13 +121,15 @@ struct RelaxationGain {
   std::optional<double> gainS;  // none when the eased search finds no car
 };
 std::vector<RelaxationGain> RelaxationGains(const OptimizeProblem& problem,
-                                            const OptimizeResult& result);
+                                            const OptimizeResult& result,
+                                            WorkerPool* pool = nullptr);
 
 // The finish of `car` raced alone as a lane of the race would run; none
 // when it cannot race or does not finish.
 struct Finish {
   double timeS = 0;
   double speedInS = 0;
+  double leastNormalOz = 0;  // the least normal force of an axle over the run
 };
 std::optional<Finish> SoloFinish(const Track& track, const Car& car, double step,
                                  const ProbeList& probes);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "base/worker_pool.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -84,6 +85,48 @@ TEST(OptimizeTest, TheCentreOfMassGoesBackToTheLeastFrontShare) {
   ASSERT_TRUE(result);
   EXPECT_NEAR(result->values[0], 0.3 * base, kSearchTolerance * base * 0.7);
   EXPECT_GE(FrontShare(result->best), 0.3);
+  // Near the best car no legal car is faster, and the cars further back
+  // than the rule allows break it.
+  const std::vector<AttributeSweep> sweeps =
+      SweepsThroughBest(f.Problem(*car, {{Attribute("body.CMx"), {}, {}}}, rules), *result);
+  ASSERT_EQ(sweeps.size(), 1u);
+  ASSERT_EQ(sweeps[0].points.size(), kSweepPoints);
+  for (const SweepPoint& point : sweeps[0].points) {
+    ASSERT_TRUE(point.timeS);
+    if (point.legal) {
+      EXPECT_GE(*point.timeS, result->bestTime) << point.value;
+    }
+    EXPECT_EQ(point.legal, point.value >= 0.3 * base - 1e-12) << point.value;
+  }
+}
+
+TEST(OptimizeTest, ARunTellsHowHardTheLighterAxleWouldPull) {
+  // On the level flat the front axle carries CMx / base of what the axles
+  // carry: with the centre of mass behind the rear axle it would have to
+  // pull, and lifts off. Down the ramp and over the sag it is pressed more,
+  // so the flat is where the run's least normal force is.
+  Fixture f;
+  Car behind = *fixtures::LoadedCar(fixtures::kDefaultCar);
+  constexpr double kBehindIn = -0.1;
+  behind.Set(Attribute("body.CMx"), kBehindIn);
+  const double base = behind.GetBodyProfile().base;
+  const double axleLoad = behind.Weight() - 2 * behind.FrontWheel().GetWheelData().weight -
+                          2 * behind.RearWheel().GetWheelData().weight;
+  const std::optional<Finish> finish = SoloFinish(*f.track, behind, kStepIn, f.probes);
+  ASSERT_TRUE(finish);
+  EXPECT_NEAR(finish->leastNormalOz, axleLoad * kBehindIn / base, 1e-9);
+
+  // The search keeps to the rule: its best car never lifts off, and the
+  // rule binds with the centre of mass over the rear axle.
+  Rules rules;
+  rules.liftOffBanned = true;
+  const auto kept = Optimize(f.Problem(behind, {{Attribute("body.CMx"), -1, base}}, rules));
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->fileLegal);
+  EXPECT_GE(kept->bestLeastNormal, 0);
+  EXPECT_NEAR(kept->values[0], 0, kSearchTolerance * base);
+  ASSERT_EQ(kept->binding.size(), 1u);
+  EXPECT_EQ(kept->binding[0].rule, "no lift-off");
 }
 
 TEST(OptimizeTest, AnInsideOptimumIsNoSlowerThanTheBestOfAFineGrid) {
@@ -151,6 +194,77 @@ TEST(OptimizeTest, RandomCarsAndRulesAreKeptAndNeverMadeSlower) {
     if (result->fileLegal) {
       EXPECT_LE(result->bestTime, *result->fileTime) << "case " << c;
     }
+  }
+}
+
+TEST(OptimizeTest, BallastBalancesTheCarWithoutItAtTheBestCentreOfMass) {
+  // The default car's body: 7 in long, its nose 1.5 in ahead of the front
+  // axle, the wheelbase 3.8 in: the nose 5.3 in ahead of the rear axle, the
+  // tail 1.7 in behind it.
+  struct Case {
+    const char* car;
+    double bestWeight;
+    double bestCMx;
+    double ballast;
+    bool withinBody;
+  };
+  const Case cases[] = {
+      {"<car weight=\"4\" unballasted=\"3\"><body CMx=\"2\"></body>"
+       "<wheel kit=\"AWANA\"></wheel></car>",
+       5, 1, 2, true},
+      // All the ballast's weight far behind a light car: past the tail.
+      {"<car weight=\"4\" unballasted=\"4\"><body CMx=\"2.5\"></body>"
+       "<wheel kit=\"AWANA\"></wheel></car>",
+       4.5, 1, 0.5, false},
+      {"<car weight=\"4\" unballasted=\"4.5\"><wheel kit=\"AWANA\"></wheel></car>", 4, 1.5, -0.5,
+       true},
+  };
+  for (const Case& c : cases) {
+    const auto file = fixtures::LoadedCar(c.car);
+    Car best = *file;
+    best.Set(Attribute("weight"), c.bestWeight);
+    best.Set(Attribute("body.CMx"), c.bestCMx);
+    const std::optional<Ballast> ballast = BallastFor(*file, best);
+    ASSERT_TRUE(ballast) << c.car;
+    EXPECT_NEAR(ballast->weightOz, c.ballast, 1e-12) << c.car;
+    if (c.ballast <= 0) continue;
+    // The moments about the rear axle of the car without ballast and of
+    // the ballast add up to the best car's.
+    const double bare = *file->Unballasted();
+    const double bareAt = file->GetBodyProfile().CMx;
+    EXPECT_NEAR(bare * bareAt + ballast->weightOz * ballast->aheadOfRearAxleIn,
+                c.bestWeight * c.bestCMx, 1e-12)
+        << c.car;
+    EXPECT_NEAR(ballast->aheadOfRearAxleIn + ballast->behindNoseIn, 5.3, 1e-12) << c.car;
+    EXPECT_EQ(ballast->withinBody, c.withinBody) << c.car;
+  }
+  EXPECT_FALSE(BallastFor(*fixtures::LoadedCar(fixtures::kDefaultCar),
+                          *fixtures::LoadedCar(fixtures::kDefaultCar)));
+}
+
+TEST(OptimizeTest, StartsSearchedSideBySideGiveTheSameCar) {
+  Fixture f;
+  const auto car = fixtures::LoadedCar(fixtures::kDefaultCar);
+  Rules rules;
+  rules.weightMostOz = 5.5;
+  rules.frontShareLeast = 0.25;
+  const OptimizeProblem problem = f.Problem(*car,
+                                            {{Attribute("weight"), 3, 6},
+                                             {Attribute("body.CMx"), {}, {}},
+                                             {Attribute("axle.friction"), 0.1, 0.4}},
+                                            rules);
+  const auto alone = Optimize(problem);
+  WorkerPool pool(kSearchStarts);
+  const auto together = Optimize(problem, &pool);
+  ASSERT_TRUE(alone);
+  ASSERT_TRUE(together);
+  EXPECT_EQ(alone->values, together->values);
+  EXPECT_EQ(alone->bestTime, together->bestTime);
+  EXPECT_EQ(alone->evaluations, together->evaluations);
+  ASSERT_EQ(alone->path.size(), together->path.size());
+  for (std::size_t k = 0; k < alone->path.size(); ++k) {
+    EXPECT_EQ(alone->path[k].start, together->path[k].start) << k;
+    EXPECT_EQ(alone->path[k].values, together->path[k].values) << k;
   }
 }
 

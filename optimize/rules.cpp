@@ -14,8 +14,12 @@
 namespace {
 
 // The rules a file may set, by the tag that sets each.
-constexpr std::array<std::string_view, 7> kRuleNames{"weight",    "length",      "height", "width",
-                                                     "wheelbase", "front-share", "rules"};
+constexpr std::array<std::string_view, 9> kRuleNames{"weight",       "length",    "height",
+                                                     "width",        "wheelbase", "front-share",
+                                                     "raised-wheel", "lift-off",  "rules"};
+
+// A rule that is a yes or no: the car may or may not do it.
+bool IsPermission(std::string_view name) { return name == "raised-wheel" || name == "lift-off"; }
 
 std::string Place(std::string_view fileName, const LineColumn& at) {
   return std::string(fileName) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
@@ -39,6 +43,10 @@ std::optional<double> Limit(std::string_view text, std::string_view name, std::s
   }
   return value;
 }
+
+// The lift-off margin is measured against the car's weight, or this much
+// for a car of next to none.
+constexpr double kLeastLiftScaleOz = 0.1;
 
 std::string Number(double value) {
   std::string text = std::to_string(value);
@@ -74,6 +82,17 @@ std::variant<Rules, RulesError> ReadRules(std::istream& in, std::string_view fil
     if (seen[index])
       return RulesError{where + "the rule \"" + std::string(name) + "\" is set twice"};
     seen[index] = true;
+    if (IsPermission(name)) {
+      const std::string allowed = AttrValue(text, "allowed");
+      if (allowed != "yes" && allowed != "no")
+        return RulesError{where + "the rule \"" + std::string(name) +
+                          "\" takes allowed=\"yes\" or allowed=\"no\""};
+      any = true;
+      const bool banned = allowed == "no";
+      if (name == "raised-wheel") rules.raisedWheelBanned = banned;
+      if (name == "lift-off") rules.liftOffBanned = banned;
+      continue;
+    }
     std::string error;
     const std::optional<double> least = Limit(text, "least", error);
     const std::optional<double> most = Limit(text, "most", error);
@@ -113,7 +132,8 @@ double FrontShare(const Car& car) {
   return body.base > 0 ? body.CMx / body.base : 0;
 }
 
-std::vector<RuleMargin> RuleMargins(const Rules& rules, const Car& car) {
+std::vector<RuleMargin> RuleMargins(const Rules& rules, const Car& car,
+                                    std::optional<double> leastNormalOz) {
   std::vector<RuleMargin> margins;
   const BodyProfile body = car.GetBodyProfile();
   const BoxSize box = car.Box();
@@ -137,6 +157,17 @@ std::vector<RuleMargin> RuleMargins(const Rules& rules, const Car& car) {
     margins.push_back({RuleKind::kFrontShare,
                        "front share at least " + Number(*rules.frontShareLeast),
                        *rules.frontShareLeast - FrontShare(car), 1.0});
+  if (rules.raisedWheelBanned) {
+    const bool raised =
+        car.FrontWheel().Side() != kBothSides || car.RearWheel().Side() != kBothSides;
+    margins.push_back({RuleKind::kRaisedWheel, "no raised wheel", raised ? 1.0 : -1.0, 1.0});
+  }
+  // How hard an axle would have had to pull on the track, as a share of the
+  // weight: it goes through 0 as the car begins to lift off, which lets a
+  // search feel its way to the edge.
+  if (rules.liftOffBanned && leastNormalOz)
+    margins.push_back({RuleKind::kLiftOff, "no lift-off", -*leastNormalOz,
+                       std::max(car.Weight(), kLeastLiftScaleOz)});
   return margins;
 }
 
@@ -182,6 +213,14 @@ RelaxedRules Relaxed(const Rules& rules, RuleKind kind) {
     case RuleKind::kFrontShare:
       *r.frontShareLeast = std::max(0.0, *r.frontShareLeast - kRelaxFrontShare);
       relaxed.change = Number(kRelaxFrontShare) + " less of the weight on the front allowed";
+      break;
+    case RuleKind::kRaisedWheel:
+      r.raisedWheelBanned = false;
+      relaxed.change = "a raised wheel allowed";
+      break;
+    case RuleKind::kLiftOff:
+      r.liftOffBanned = false;
+      relaxed.change = "lift-off allowed";
       break;
   }
   return relaxed;

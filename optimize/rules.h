@@ -23,6 +23,11 @@ struct Rules {
   // The least share of the weight on the front axle, from 0 to 1: a car
   // with too light a front end wobbles.
   std::optional<double> frontShareLeast;
+  // A pair with one wheel off the track, so that the car rolls on three.
+  bool raisedWheelBanned = false;
+  // An axle whose wheels leave the track anywhere on it: over a crest, or
+  // where the centre of mass lies outside the wheelbase.
+  bool liftOffBanned = false;
 };
 
 // A rules file that cannot be used: the message, beginning with
@@ -32,9 +37,9 @@ struct RulesError {
 };
 
 // Reads a rules file: leaf tags in the race file's tag format, one a limit,
-// such as <weight most="5" /> or <wheelbase least="4" most="4.75" />, with
-// comments anywhere. A rule named twice, a limit that is no number, a rule
-// without a limit and a least above its most are errors.
+// such as <weight most="5" /> or <wheelbase least="4" most="4.75" />, or a
+// yes or no, <raised-wheel allowed="no" />, with comments anywhere. A rule named twice, a limit
+// that is no number, a rule without a limit and a least above its most are errors.
 std::variant<Rules, RulesError> ReadRules(std::istream& in, std::string_view fileName);
 
 // How far a car is from one rule's limit, in the rule's unit: positive when
@@ -46,7 +51,9 @@ enum class RuleKind {
   kWidth,
   kWheelbaseLeast,
   kWheelbaseMost,
-  kFrontShare
+  kFrontShare,
+  kRaisedWheel,
+  kLiftOff
 };
 
 struct RuleMargin {
@@ -56,8 +63,12 @@ struct RuleMargin {
   double scale = 1;   // the limit's size, which makes excesses comparable
 };
 
-// Every rule the rules set, measured on `car`, in a fixed order.
-std::vector<RuleMargin> RuleMargins(const Rules& rules, const Car& car);
+// Every rule the rules set, measured on `car`, in a fixed order. The rule
+// against lift-off is measured on a run of the car: it is among them when
+// `leastNormalOz`, the least normal force of an axle over the run, is given
+// (negative where the axle lifted off).
+std::vector<RuleMargin> RuleMargins(const Rules& rules, const Car& car,
+                                    std::optional<double> leastNormalOz = std::nullopt);
 
 // The share of the car's weight that rests on its front axle, standing on
 // a level floor: the centre of mass's distance ahead of the rear axle over

@@ -28,6 +28,8 @@ TEST(RulesTest, ExampleFileSetsTheCommonLimits) {
   EXPECT_EQ(rules.wheelbaseMostIn, 4.75);
   EXPECT_FALSE(rules.wheelbaseLeastIn);
   EXPECT_FALSE(rules.heightMostIn);
+  EXPECT_FALSE(rules.raisedWheelBanned);
+  EXPECT_TRUE(rules.liftOffBanned);
 }
 
 TEST(RulesTest, BadFilesSayWhereAndWhy) {
@@ -51,6 +53,12 @@ TEST(RulesTest, BadFilesSayWhereAndWhy) {
        "weight, 1"},
       {"<weight least=\"3\" />", "club.xml:1:1: the rule \"weight\" takes most=\"...\" only"},
       {"<!-- nothing -->", "club.xml: sets no rule"},
+      {"<lift-off allowed=\"never\" />",
+       "club.xml:1:1: the rule \"lift-off\" takes allowed=\"yes\" or allowed=\"no\""},
+      {"<raised-wheel />",
+       "club.xml:1:1: the rule \"raised-wheel\" takes allowed=\"yes\" or allowed=\"no\""},
+      {"<raised-wheel allowed=\"no\" /><raised-wheel allowed=\"yes\" />",
+       "club.xml:1:30: the rule \"raised-wheel\" is set twice"},
   };
   for (const Case& c : cases) {
     const auto read = Read(c.text);
@@ -75,6 +83,41 @@ TEST(RulesTest, MarginsMeasureTheCarAgainstEachLimit) {
   EXPECT_NEAR(margins[1].excess, 0.2, 1e-12);
   EXPECT_EQ(margins[2].rule, "front share at least 0.5");
   EXPECT_NEAR(margins[2].excess, 0.5 - 1.5 / 3.8, 1e-12);
+}
+
+TEST(RulesTest, ARaisedWheelAndLiftOffAreYesOrNo) {
+  const auto read = Read("<raised-wheel allowed=\"no\" /><lift-off allowed=\"yes\" />");
+  ASSERT_TRUE(std::holds_alternative<Rules>(read)) << std::get<RulesError>(read).message;
+  const Rules& rules = std::get<Rules>(read);
+  EXPECT_TRUE(rules.raisedWheelBanned);
+  EXPECT_FALSE(rules.liftOffBanned);
+
+  struct Case {
+    const char* car;
+    bool raised;
+  };
+  const Case cases[] = {
+      {fixtures::kDefaultCar, false},
+      {"<car><wheel kit=\"AWANA\" loc=\"Front\" side=\"Right\"></wheel>"
+       "<wheel kit=\"AWANA\" loc=\"Rear\"></wheel></car>",
+       true},
+  };
+  Rules banned;
+  banned.raisedWheelBanned = true;
+  banned.liftOffBanned = true;
+  for (const Case& c : cases) {
+    const auto car = fixtures::LoadedCar(c.car);
+    // Without a run the rule against lift-off cannot be measured.
+    const std::vector<RuleMargin> unraced = RuleMargins(banned, *car);
+    ASSERT_EQ(unraced.size(), 1u) << c.car;
+    EXPECT_EQ(unraced[0].rule, "no raised wheel");
+    EXPECT_EQ(unraced[0].excess > 0, c.raised) << c.car;
+    // A run whose lighter axle pulled with 0.2 oz breaks it.
+    const std::vector<RuleMargin> raced = RuleMargins(banned, *car, -0.2);
+    ASSERT_EQ(raced.size(), 2u) << c.car;
+    EXPECT_EQ(raced[1].rule, "no lift-off");
+    EXPECT_DOUBLE_EQ(raced[1].excess, 0.2) << c.car;
+  }
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ constexpr std::array<const AttributeRule*, 2> kTrackAttributes{&kTrackName, &kTr
 constexpr std::array<const AttributeRule*, 3> kRampAttributes{&kRampHeight, &kRampLength,
                                                               &kRampDrop};
 constexpr std::array<const AttributeRule*, 1> kFlatAttributes{&kFlatLength};
-constexpr std::array<const AttributeRule*, 2> kCarAttributes{&kCarName, &kCarWeight};
+constexpr std::array<const AttributeRule*, 3> kCarAttributes{&kCarName, &kCarWeight,
+                                                             &kCarUnballasted};
 constexpr std::array<const AttributeRule*, 5> kBodyAttributes{&kBodyNose, &kBodyBase, &kBodyLength,
                                                               &kBodyCMx, &kBodyCMh};
 constexpr std::array<const AttributeRule*, 5> kShapeAttributes{

@@ -131,6 +131,15 @@ inline constexpr AttributeRule kCarName{.name = "name",
                                         .meaning = "the car's name"};
 inline constexpr AttributeRule kCarWeight{
     .name = "weight", .number = 5, .unit = "oz", .meaning = "total weight, wheels included"};
+// The builder's weight of the car before any ballast goes in; its centre of
+// mass is taken to be the car's own, at "CMx", so that a search that moves
+// the weight or the balance point can say how much ballast goes where.
+inline constexpr AttributeRule kCarUnballasted{
+    .name = "unballasted",
+    .unit = "oz",
+    .meaning = "weight without ballast, wheels included, its centre of mass at CMx",
+    .whenAbsent = "none: no ballast is worked out",
+    .leftOutOfExample = true};
 
 // "body"
 inline constexpr AttributeRule kBodyNose{

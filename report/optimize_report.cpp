@@ -73,6 +73,32 @@ void AppendBalancePoint(std::string& out, const OptimizeProblem& problem, const 
   out += " % of the weight on the front axle.\n";
 }
 
+// Where the car gives its weight without ballast: how much goes where to
+// make the best car of it.
+void AppendBallast(std::string& out, const OptimizeProblem& problem, const Car& best) {
+  const std::optional<Ballast> ballast = BallastFor(problem.car, best);
+  if (!ballast) return;
+  out += "Ballast for the car without it (";
+  out += Fixed(*problem.car.Unballasted(), 2);
+  out += " oz, its centre of mass taken at the file's CMx):";
+  if (ballast->weightOz <= 0) {
+    out += " none";
+    if (ballast->weightOz < 0)
+      out += "; the best car weighs " + Fixed(-ballast->weightOz, 2) + " oz less";
+    out += ".\n";
+    return;
+  }
+  out += "\n  ";
+  out += Fixed(ballast->weightOz, 2);
+  out += " oz, centred ";
+  out += Fixed(std::fabs(ballast->aheadOfRearAxleIn), 2);
+  out += ballast->aheadOfRearAxleIn < 0 ? " in behind" : " in ahead of";
+  out += " the rear axle, ";
+  out += Fixed(ballast->behindNoseIn, 2);
+  out += " in behind the nose";
+  out += ballast->withinBody ? ".\n" : "; that lies outside the body, so no ballast balances it.\n";
+}
+
 }  // namespace
 
 void WriteOptimizeTable(std::ostream& out, const OptimizeTableInput& input) {
@@ -109,7 +135,7 @@ void WriteOptimizeTable(std::ostream& out, const OptimizeTableInput& input) {
   }
   if (!result.fileLegal) {
     text += "The file's car breaks the rules:";
-    for (const RuleMargin& margin : RuleMargins(problem.rules, problem.car))
+    for (const RuleMargin& margin : RuleMargins(problem.rules, problem.car, result.fileLeastNormal))
       if (margin.excess > 0) text += " " + margin.rule + ";";
     text.back() = '.';
     text += '\n';
@@ -134,6 +160,7 @@ void WriteOptimizeTable(std::ostream& out, const OptimizeTableInput& input) {
   }
   if (!free.empty()) text += "At their limit, where easing them gains nothing: " + free + ".\n";
   AppendBalancePoint(text, problem, result.best);
+  AppendBallast(text, problem, result.best);
   out << text;
 }
 

@@ -244,6 +244,7 @@ void AppendCar(RaceFileText& out, const Car& car) {
   out.Raw("  ");
   OpenElement(out, Element::kCar);
   AppendNumbers(out, car, Element::kCar, Pairs::kBoth);
+  if (car.Unballasted()) out.Number(grammar::kCarUnballasted.name, *car.Unballasted());
   out.Text(grammar::kCarName.name, car.Name());
   out.CloseTag();
   out.Raw("\n    ");

@@ -34,6 +34,7 @@ CarRunOutcome RunCar(const Track& track, LaneRun& lane, const ProbeList& probes,
   outcome.end = CarRunEnd::kRan;
   outcome.records = simulation.Run();
   outcome.failed = simulation.Failed();
+  outcome.leastNormal = simulation.LeastNormal();
   if (rows) {
     rows([&simulation](const TraceRowSink& sink) { simulation.VisitTraceRows(sink); });
   }

@@ -26,6 +26,9 @@ struct CarRunOutcome {
   CarRunEnd end = CarRunEnd::kNotPlaced;
   std::size_t records = 0;  // its records are 1..records of the results
   bool failed = false;      // the run broke off: the car could not start or stopped short
+  // oz, the least normal force of an axle over the run; negative where a
+  // wheel pair lifted off (RunSimulation::LeastNormal).
+  double leastNormal = 0;
 };
 
 // The share of a memory budget that the run of one car among others waits

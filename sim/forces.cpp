@@ -195,6 +195,10 @@ PieceForces StraightForces(const Chassis& car, double slope) {
   const SlopeSinCos direction = SinCosOf(slope);
   f.normalFront = direction.cos * f.gravityFront;
   f.normalRear = direction.cos * f.gravityRear;
+  const double t = Tan(slope + car.body.tilt);
+  f.leastNormal =
+      direction.cos * car.axleLoad *
+      std::min(LoadShareOfTangent(car.body, t, false), LoadShareOfTangent(car.body, t, true));
   f.axleForceFrontV = -f.gravityFront;
   f.axleForceRearV = -f.gravityRear;
   const ResistanceForces r = ResistancesOfCosine(car, f.normalFront, f.normalRear, direction.cos);
@@ -242,6 +246,7 @@ PieceForces TransitionForces(const Chassis& car, const PieceEnd& end, double vin
   const AxleForce rear = AxleNormalForce(u, f.centrifugalRear, f.gravityRear, end.rearTrackSlope);
   f.normalFront = front.normal;
   f.normalRear = rear.normal;
+  f.leastNormal = std::min(front.normal, rear.normal);
   LiftOff(f.normalFront, f.normalRear);
   f.axleForceFrontV = front.V;
   f.axleForceFrontH = front.H;

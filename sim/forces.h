@@ -106,6 +106,10 @@ struct PieceForces {
   double gravityFront = 0, gravityRear = 0;
   double axleForceFrontV = 0, axleForceRearV = 0;
   double axleForceFrontH = 0, axleForceRearH = 0;
+  // The smaller of the two axles' normal forces as they would be if a wheel
+  // pair could pull on the track: negative where one lifts off instead, by
+  // how hard it would have had to pull.
+  double leastNormal = 0;
 };
 
 // The forces on a straight piece of slope `slope` (the ramp, the flat):

@@ -178,6 +178,16 @@ TEST(StraightForces, AnAxleThatWouldPullLiftsOffInstead) {
   EXPECT_EQ(steep.treadDragRear, 0);
   EXPECT_DOUBLE_EQ(steep.normalFront, car.axleLoad * std::cos(-1.2));
   EXPECT_LT(steep.force, -car.weight * std::sin(-1.2));
+  // The moments about the front contact say how hard the rear axle would
+  // have to pull to hold the car's attitude: the force it is shown short.
+  const double expectedRear =
+      car.axleLoad * (std::cos(-1.2) * (car.body.base - car.body.CMx) + std::sin(-1.2) * 2) /
+      car.body.base;
+  EXPECT_LT(expectedRear, 0);
+  EXPECT_NEAR(steep.leastNormal, expectedRear, 1e-12);
+  // On the level both axles press, and the lighter one is the least.
+  const PieceForces level = StraightForces(KitCar(), 0);
+  EXPECT_DOUBLE_EQ(level.leastNormal, std::min(level.normalFront, level.normalRear));
 }
 
 // The end of a transition piece on a circle of signed radius r (centre at
@@ -283,6 +293,10 @@ TEST(TransitionForces, SagAddsLoadCrestTakesItOffAndLiftsTheWheels) {
   EXPECT_EQ(tight.axleFrictionFront, 0);
   EXPECT_GT(tight.axleForceFrontV, 0);
   EXPECT_DOUBLE_EQ(tight.force, -car.weight * std::sin(tight.slope));
+  // Over the gentle crest both axles still press; over the tight one the
+  // track would have to pull.
+  EXPECT_DOUBLE_EQ(crest.leastNormal, std::min(crest.normalFront, crest.normalRear));
+  EXPECT_LT(tight.leastNormal, 0);
 }
 
 TEST(TransitionForces, GravityDoesNoMoreWorkOverAPieceThanTheHeightLost) {

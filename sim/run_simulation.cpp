@@ -174,6 +174,7 @@ bool RunSimulation::RunRamp() {
   const double nose = chassis_.body.nose;
   const double e1 = RampEndPosition();
   const PieceForces forces = StraightForces(chassis_, theta);
+  leastNormal_ = std::min(leastNormal_, forces.leastNormal);
   const double F = forces.force;
   const double k = dragFactor_, M = effectiveMass_;
   pointsPassed_ = 1;
@@ -380,6 +381,7 @@ RunSimulation::Piece RunSimulation::StepSegment(std::size_t i, double s0, double
 
   Piece piece;
   piece.forces = TransitionForces(chassis_, end, vin);
+  leastNormal_ = std::min(leastNormal_, piece.forces.leastNormal);
   const double v = TurnSharply(vin, piece.forces.slope, prevSlope);
   const double F = piece.forces.force;
   const double decay = DragDecay(dragFactor_, effectiveMass_, s1 - s0);
@@ -401,6 +403,7 @@ bool RunSimulation::RunFlat() {
     boundaryPending_ = true;
   }
   const PieceForces forces = StraightForces(chassis_, 0);
+  leastNormal_ = std::min(leastNormal_, forces.leastNormal);
   const double F = forces.force;
   const double nose = chassis_.body.nose;
   const double finish = track_.TrackLength();

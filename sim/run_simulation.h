@@ -2,6 +2,7 @@
 #define RACE_SIM_RUN_SIMULATION_H_
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,10 @@ class RunSimulation {
   std::size_t Run();
   // True when the run broke off: the car could not start or stopped short.
   bool Failed() const { return failed_; }
+  // After Run: the least normal force of an axle over the pieces run (oz),
+  // negative where a wheel pair would have had to pull on the track and
+  // lifted off instead.
+  double LeastNormal() const { return leastNormal_; }
   // The most records a run over `probes` writes, index 0 included: one at
   // each position probe, a boundary record and the finish.
   static std::size_t MostRecords(const ProbeList& probes);
@@ -193,6 +198,7 @@ class RunSimulation {
   double lastDirection_ = 0;  // rad, of the last transition piece
   std::size_t lastTransitionIndex_ = 0;
   bool failed_ = false;
+  double leastNormal_ = std::numeric_limits<double>::infinity();  // oz
   RampEnd rampEnd_;
 };
 

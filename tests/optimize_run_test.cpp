@@ -151,6 +151,76 @@ TEST(OptimizeRun, TheBestCarsFileRacesToThePrintedTime) {
   // mass as far back as the front share allows.
   EXPECT_NE(o.out.find("weight at most 5 oz: 1 oz more allowed: -"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("front share at least 0.25: "), std::string::npos) << o.out;
+  // The file gives no weight without ballast: no ballast is worked out.
+  EXPECT_EQ(o.out.find("Ballast"), std::string::npos) << o.out;
+}
+
+TEST(OptimizeRun, TheBallastComesWithTheBestCarAndIsWrittenWithIt) {
+  // Blue without its ballast: 3 oz. The best car weighs 5 oz with its
+  // centre of mass where the front share allows, 0.25 of the wheelbase.
+  SearchFolder s;
+  std::string race = kRace;
+  race.replace(race.find("weight=\"4.5\""), 12, "weight=\"4.5\" unballasted=\"3\"");
+  WriteFile(s.scratch / "race.xml", race);
+  const Outcome o = s.scratch.Run(
+      "$RACE --optimize weight --optimize body.CMx --rules club.xml --car Blue "
+      "--write-race best.xml race.xml");
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string head =
+      "Ballast for the car without it (3.00 oz, its centre of mass taken at the file's CMx):\n"
+      "  2.00 oz, centred ";
+  const std::size_t at = o.out.find(head);
+  ASSERT_NE(at, std::string::npos) << o.out;
+  // (3 oz * 2 in + 2 oz * x) / 5 oz = 0.25 * 3.8 in gives x = -0.625 in:
+  // behind the rear axle, 1.5 + 3.8 + 0.625 in behind the nose.
+  std::istringstream figures(o.out.substr(at + head.size()));
+  double behindAxle = 0;
+  std::string in, behind, the, rear, axle;
+  double behindNose = 0;
+  figures >> behindAxle >> in >> behind >> the >> rear >> axle >> behindNose;
+  EXPECT_EQ(behind + " " + the + " " + rear + " " + axle, "behind the rear axle,");
+  EXPECT_NEAR(behindAxle, 0.625, 0.01);
+  EXPECT_NEAR(behindNose, 5.925, 0.01);
+  EXPECT_NE(ReadFile(s.scratch / "best.xml").find("unballasted=\"3\""), std::string::npos);
+}
+
+// How often `part` stands in `text`.
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(OptimizeRun, ThePageShowsThePathTheSweepsAndTheTable) {
+  SearchFolder s;
+  const Outcome o = s.scratch.Run(
+      "$RACE --optimize weight --optimize body.CMx --rules club.xml --car Blue "
+      "--html search.html race.xml");
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string page = ReadFile(s.scratch / "search.html");
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>"));
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find("src="), std::string::npos) << "nothing fetched";
+  EXPECT_EQ(page.find("<link"), std::string::npos) << "nothing fetched";
+  // One chart of the path, one for each attribute, each ringing the best car.
+  const std::size_t path = page.find("id=\"search-1-path\"");
+  const std::size_t weight = page.find("id=\"search-1-sweep-1\"");
+  const std::size_t centre = page.find("id=\"search-1-sweep-2\"");
+  ASSERT_NE(path, std::string::npos);
+  ASSERT_NE(weight, std::string::npos);
+  ASSERT_NE(centre, std::string::npos);
+  EXPECT_EQ(Count(page, "class=\"best\""), 3u);
+  // A point for every car the table says was raced (all of them finish).
+  const std::size_t raced = o.out.find(" cars raced.");
+  ASSERT_NE(raced, std::string::npos);
+  const std::size_t begin = o.out.rfind(' ', raced - 1) + 1;
+  const std::size_t cars = std::stoul(o.out.substr(begin, raced - begin));
+  const std::string pathChart = page.substr(path, weight - path);
+  EXPECT_EQ(Count(pathChart, "class=\"legal\"") + Count(pathChart, "class=\"illegal\""), cars);
+  EXPECT_EQ(Count(page.substr(weight, centre - weight), "class=\"legal\"") +
+                Count(page.substr(weight, centre - weight), "class=\"illegal\""),
+            21u);
+  EXPECT_NE(page.find("<td>weight (oz)</td><td>4.5</td><td>5.0000</td>"), std::string::npos);
 }
 
 TEST(OptimizeRun, TheSameAnswerOnOneThreadAndOnEight) {

@@ -399,9 +399,10 @@ constexpr std::array<OptionEntry, kOptionCount> kOptionTable{{
      .refusalRank = 0,
      .group = HelpGroup::kStudy,
      .help = "the club's rules that --optimize keeps, --vary marks its\n"
-             "variants by and --sensitivity leaves out the changes by:\n"
-             "limits of the weight, size, wheelbase and front share\n"
-             "(see rules/example_rules.xml)",
+             "variants by, --sensitivity leaves out the changes by and\n"
+             "the designer shows: limits of the weight, size, wheelbase\n"
+             "and front share, a raised wheel, lift-off (see\n"
+             "rules/example_rules.xml)",
      .take = TakeRules},
     {.id = OptionId::kServe,
      .name = "serve",

@@ -20,9 +20,11 @@
 #include "base/limits.h"
 #include "car/car_attribute.h"
 #include "racefile/element_reader.h"
+#include "racefile/grammar.h"
 #include "report/designer_page.h"
 #include "report/energy_parts.h"
 #include "report/race_file.h"
+#include "track/track_kind.h"
 
 namespace {
 
@@ -56,6 +58,23 @@ std::vector<CarAttribute> EditedAttributes() {
   }
   return attributes;
 }
+
+// A number of the track that the editor offers: its name there (the
+// element's and the attribute's), its rule in the grammar (unit, meaning)
+// and where the track's dimensions hold it.
+struct TrackNumber {
+  std::string_view name;
+  const AttributeRule* rule;
+  double TrackDimensions::*field;
+};
+
+// The flat's length is left out: the track's length decides it.
+constexpr TrackNumber kTrackNumbers[] = {
+    {"track.length", &grammar::kTrackLength, &TrackDimensions::length},
+    {"ramp.height", &grammar::kRampHeight, &TrackDimensions::rampHeight},
+    {"ramp.length", &grammar::kRampLength, &TrackDimensions::rampLength},
+    {"ramp.drop", &grammar::kRampDrop, &TrackDimensions::drop},
+};
 
 std::vector<Car> FileCars(const Race& race) {
   std::vector<Car> cars;
@@ -275,6 +294,14 @@ class Designer {
         rules_(std::move(rules)) {}
 
   ServeResponse Cars() const {
+    Json track = Json::array();
+    const TrackDimensions dimensions = race_->GetTrack()->LoadedDimensions();
+    for (const TrackNumber& number : kTrackNumbers) {
+      track.push_back({{"name", std::string(number.name)},
+                       {"unit", std::string(number.rule->unit)},
+                       {"meaning", std::string(number.rule->meaning)},
+                       {"value", dimensions.*number.field}});
+    }
     Json attributes = Json::array();
     for (const CarAttribute& attribute : EditedAttributes()) {
       const CarAttributeRow& row = CarAttributeRowOf(attribute.property);
@@ -293,6 +320,7 @@ class Designer {
     return JsonAnswer({{"title", race_->Report().Title()},
                        {"file", std::filesystem::path(raceFile_).filename().string()},
                        {"attributes", attributes},
+                       {"track", track},
                        {"cars", cars}});
   }
 
@@ -303,7 +331,9 @@ class Designer {
     std::vector<std::size_t> changed;
     const std::optional<std::vector<Car>> cars = EditedCars(*body, changed, problem);
     if (!cars) return BadRequest(problem);
-    const std::optional<std::string> text = RaceFileText(*cars, problem);
+    const std::optional<TrackDimensions> track = EditedTrack(*body, problem);
+    if (!track) return BadRequest(problem);
+    const std::optional<std::string> text = RaceFileText(*cars, *track, problem);
     if (!text) return BadRequest(problem);
     std::vector<Car> shown = *cars;
     for (const std::size_t lane : changed) {
@@ -311,12 +341,13 @@ class Designer {
       ghost.SetName(ghost.Name() + std::string(kGhostSuffix));
       shown.push_back(std::move(ghost));
     }
-    const std::optional<std::string> shownText = RaceFileText(shown, problem);
+    const std::optional<std::string> shownText = RaceFileText(shown, *track, problem);
     if (!shownText) return BadRequest(problem);
 
     const std::lock_guard<std::mutex> lock(mutex_);
-    const std::unique_ptr<Race> race = LoadRaceText(*text);
-    if (!race) return BadRequest("the edited cars do not make a race that loads");
+    // The times of the edited cars and, after them, of their ghosts.
+    const std::unique_ptr<Race> race = LoadRaceText(*shownText);
+    if (!race) return BadRequest("the edited cars and track do not make a race that loads");
     race->Run();
     const ProgramRun files = RunOnText({"--report", "-", "--csv", "csv", "--keep-going"}, *text);
     const ProgramRun page =
@@ -340,7 +371,9 @@ class Designer {
     std::vector<std::size_t> changed;
     const std::optional<std::vector<Car>> cars = EditedCars(*body, changed, problem);
     if (!cars) return BadRequest(problem);
-    const std::optional<std::string> text = RaceFileText(*cars, problem);
+    const std::optional<TrackDimensions> track = EditedTrack(*body, problem);
+    if (!track) return BadRequest(problem);
+    const std::optional<std::string> text = RaceFileText(*cars, *track, problem);
     if (!text) return BadRequest(problem);
     const Json* car = Field(*body, "car");
     if (car == nullptr || !car->is_string()) return BadRequest("a study names its car");
@@ -374,7 +407,9 @@ class Designer {
     std::vector<std::size_t> changed;
     const std::optional<std::vector<Car>> cars = EditedCars(*body, changed, problem);
     if (!cars) return BadRequest(problem);
-    const std::optional<std::string> text = RaceFileText(*cars, problem);
+    const std::optional<TrackDimensions> track = EditedTrack(*body, problem);
+    if (!track) return BadRequest(problem);
+    const std::optional<std::string> text = RaceFileText(*cars, *track, problem);
     if (!text) return BadRequest(problem);
     const std::string path =
         (std::filesystem::path(raceFile_).parent_path() / name->get<std::string>()).string();
@@ -447,9 +482,41 @@ class Designer {
     return cars;
   }
 
+  // The file's track with the changes of the body's "track": an object
+  // from a track number's name to its number.
+  std::optional<TrackDimensions> EditedTrack(const Json& body, std::string& problem) const {
+    TrackDimensions dimensions = race_->GetTrack()->LoadedDimensions();
+    const Json* edits = Field(body, "track");
+    if (edits == nullptr) return dimensions;
+    if (!edits->is_object()) {
+      problem = "\"track\" is an object from a track number's name to its value";
+      return std::nullopt;
+    }
+    for (const auto& [name, value] : edits->items()) {
+      const TrackNumber* number = nullptr;
+      for (const TrackNumber& candidate : kTrackNumbers) {
+        if (candidate.name == name) number = &candidate;
+      }
+      if (number == nullptr) {
+        problem = "the track has no number named \"" + name + "\"";
+        return std::nullopt;
+      }
+      if (!value.is_number() || !std::isfinite(value.get<double>())) {
+        problem = name + " takes a number";
+        return std::nullopt;
+      }
+      dimensions.*number->field = value.get<double>();
+    }
+    return dimensions;
+  }
+
   std::optional<std::string> RaceFileText(const std::vector<Car>& cars,
+                                          const TrackDimensions& dimensions,
                                           std::string& problem) const {
-    const RaceFileFrame frame = FrameOf(*race_);
+    RaceFileFrame frame = FrameOf(*race_);
+    const std::unique_ptr<Track> track = MakeTrack(race_->TrackKind());
+    track->SetLoaded(race_->GetTrack()->Name(), dimensions);
+    frame.track = track.get();
     if (const std::optional<std::string> why = RaceFileProblem(frame, cars)) {
       problem = *why;
       return std::nullopt;
@@ -545,7 +612,12 @@ int RunDesigner(const DesignerSettings& settings, std::ostream& out, std::ostrea
   }
   out << "The designer of " << settings.raceFile << " is at\n  "
       << PageAddress(server->Port(), server->Token()) << "\n(Ctrl-C ends it)" << std::endl;
+  if (settings.onStopSignal) {
+    settings.onStopSignal([&server] { server->Stop(); });
+  }
   if (settings.started) settings.started(*server);
   server->Run();
+  if (settings.onStopSignal) settings.onStopSignal(nullptr);
+  out << "The designer has stopped." << std::endl;
   return kExitOk;
 }

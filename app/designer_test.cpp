@@ -86,6 +86,11 @@ TEST(DesignerTest, ABadRequestGetsItsReasonAndAGoodOneTheTimes) {
       {R"({"cars": {"Red Baron": []}})", 400},
       {R"({"cars": {}})", 200},
       {R"({"cars": {"Red Baron": {"weight": 5.6, "rear.axle.friction": 0.1}}})", 200},
+      {R"({"track": []})", 400},
+      {R"({"track": {"ramp.colour": 2}})", 400},
+      {R"({"track": {"ramp.height": "high"}})", 400},
+      {R"({"track": {"ramp.height": 200}})", 400},
+      {R"({"track": {"ramp.height": 30.5, "track.length": 300}})", 200},
   };
   for (const Case& c : cases) {
     const ServeResponse response = race(ServeRequest{c.body});
@@ -144,7 +149,9 @@ TEST(DesignerTest, TheRecordsOfAnEditedRaceGainNoEnergy) {
       ServeRequest{R"({"cars": {"Red Baron": {"weight": 5.6, "body.CMx": 0.7}}})"});
   ASSERT_EQ(response.status, 200) << response.body;
   const nlohmann::json answer = nlohmann::json::parse(response.body);
-  ASSERT_EQ(answer["times"].size(), 4u);
+  // The four cars, and the changed one as the file has it after them.
+  ASSERT_EQ(answer["times"].size(), 5u);
+  EXPECT_EQ(answer["times"][4]["name"], "Red Baron (as in the file)");
   EXPECT_EQ(answer["changed"], nlohmann::json::array({1}));
   EXPECT_NE(answer["page"].get<std::string>().find("Red Baron (as in the file)"),
             std::string::npos);

@@ -218,6 +218,7 @@ class Program {
     designer.port = plan.port;
     designer.opener = settings_.opener;
     designer.started = settings_.serverStarted;
+    designer.onStopSignal = settings_.onStopSignal;
     return RunDesigner(designer, out_, err_);
   }
 

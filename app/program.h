@@ -77,6 +77,9 @@ struct ProgramSettings {
   ThreadSettings threads;
   // Called once the designer (--serve) listens; tests stop it from there.
   std::function<void(LoopbackServer&)> serverStarted;
+  // Hands a stop signal (Ctrl-C) to the function given, or back to the
+  // program when it is empty, so that the designer ends cleanly.
+  std::function<void(std::function<void()>)> onStopSignal;
 };
 
 // The whole program: reads the command line, finds the race file (asking on

@@ -192,6 +192,7 @@ std::unique_ptr<LoopbackServer> LoopbackServer::Bind(int port, std::string token
 
 void LoopbackServer::Run() {
   Listeners& l = *listeners_;
+  if (stopped_) return;
   std::thread v6;
   if (l.hasV6) v6 = std::thread([&l] { l.v6.listen_after_bind(); });
   l.v4.listen_after_bind();
@@ -199,6 +200,7 @@ void LoopbackServer::Run() {
 }
 
 void LoopbackServer::Stop() {
+  stopped_ = true;
   listeners_->v4.stop();
   if (listeners_->hasV6) listeners_->v6.stop();
 }

@@ -1,6 +1,7 @@
 #ifndef RACE_SERVE_LOOPBACK_SERVER_H_
 #define RACE_SERVE_LOOPBACK_SERVER_H_
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -97,6 +98,8 @@ class LoopbackServer {
   struct Listeners;
 
   std::unique_ptr<Listeners> listeners_;
+  // Set by Stop: a Run that has not begun to listen does not.
+  std::atomic<bool> stopped_{false};
   int port_ = 0;
   std::string token_;
 };

@@ -18,6 +18,7 @@
 #include "app/program.h"
 #include "app/race.h"
 #include "base/limits.h"
+#include "base/text.h"
 #include "car/car_attribute.h"
 #include "racefile/element_reader.h"
 #include "racefile/grammar.h"
@@ -113,10 +114,12 @@ struct ProgramRun {
 
 // The race file is read from standard input, and every output is kept in
 // memory, so that the designer writes nothing the user did not ask for.
-ProgramRun RunOnText(std::vector<std::string> args, const std::string& text) {
+ProgramRun RunOnText(std::vector<std::string> args, const std::string& text,
+                     const std::string& shownName) {
   ProgramRun run;
   auto files = std::make_shared<std::map<std::string, std::string>>();
   ProgramSettings settings;
+  settings.inputShown = shownName;
   settings.opener = [files](const std::string& name, std::string&) -> std::unique_ptr<Output> {
     return std::make_unique<StringOutput>((*files)[name]);
   };
@@ -163,9 +166,11 @@ Json RaceResults(const Race& race) {
   return cars;
 }
 
-// The place a message of the program names in a race file read from
-// standard input: "race: (standard input):LINE:COL: ...".
-constexpr std::string_view kPlacePrefix = "race: (standard input):";
+// The place a message of the program names in the race file it was
+// given: "race: NAME:LINE:COL: ...", NAME as RunOnText was given it.
+std::string PlacePrefix(const std::string& shownName) {
+  return "race: " + Printable(shownName) + ":";
+}
 
 // Reads the number at the front of `text` and what follows its ':'.
 std::optional<std::size_t> TakeNumber(std::string_view& text) {
@@ -215,7 +220,8 @@ MessageSubject SubjectAt(const std::vector<std::string_view>& lines, std::size_t
 // car (its name; empty for the race) and the attribute it is about where
 // the editor has that attribute.
 Json PlacedMessages(const std::string& messages, const std::string& text,
-                    const std::vector<Car>& cars) {
+                    const std::vector<Car>& cars, const std::string& shownName) {
+  const std::string prefix = PlacePrefix(shownName);
   std::vector<std::string_view> lines;
   for (std::string_view rest = text; !rest.empty();) {
     const std::size_t end = rest.find('\n');
@@ -227,8 +233,8 @@ Json PlacedMessages(const std::string& messages, const std::string& text,
   for (std::string line; std::getline(in, line);) {
     Json entry{{"message", line}, {"car", ""}, {"attribute", ""}};
     std::string_view rest = line;
-    if (rest.starts_with(kPlacePrefix)) {
-      rest.remove_prefix(kPlacePrefix.size());
+    if (rest.starts_with(prefix)) {
+      rest.remove_prefix(prefix.size());
       const std::optional<std::size_t> row = TakeNumber(rest);
       const std::optional<std::size_t> column = row ? TakeNumber(rest) : std::nullopt;
       if (column) {
@@ -349,12 +355,13 @@ class Designer {
     const std::unique_ptr<Race> race = LoadRaceText(*shownText);
     if (!race) return BadRequest("the edited cars and track do not make a race that loads");
     race->Run();
-    const ProgramRun files = RunOnText({"--report", "-", "--csv", "csv", "--keep-going"}, *text);
-    const ProgramRun page =
-        RunOnText({"--report", "/dev/null", "--html", "page", "--keep-going"}, *shownText);
+    const ProgramRun files =
+        RunOnText({"--report", "-", "--csv", "csv", "--keep-going"}, *text, ShownName());
+    const ProgramRun page = RunOnText({"--report", "/dev/null", "--html", "page", "--keep-going"},
+                                      *shownText, ShownName());
     return JsonAnswer({{"times", RaceResults(*race)},
                        {"changed", changed},
-                       {"messages", PlacedMessages(files.err, *text, *cars)},
+                       {"messages", PlacedMessages(files.err, *text, *cars, ShownName())},
                        {"rules", RulesJson(rules_, *cars)},
                        {"report", files.out},
                        {"csv", files.files.count("csv") ? files.files.at("csv") : ""},
@@ -388,7 +395,7 @@ class Designer {
       args.insert(args.end(), {"--vary", vary->get<std::string>(), "--html", "page"});
     }
     const std::lock_guard<std::mutex> lock(mutex_);
-    const ProgramRun run = RunOnText(args, *text);
+    const ProgramRun run = RunOnText(args, *text, ShownName());
     return JsonAnswer({{"status", run.status},
                        {"table", run.out},
                        {"messages", run.err},
@@ -424,6 +431,9 @@ class Designer {
   }
 
  private:
+  // The race file's own name, without its folder, as the page shows it.
+  std::string ShownName() const { return std::filesystem::path(raceFile_).filename().string(); }
+
   static const Json* Field(const Json& object, const char* name) {
     const auto it = object.find(name);
     return it == object.end() ? nullptr : &*it;

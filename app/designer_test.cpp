@@ -155,6 +155,10 @@ TEST(DesignerTest, TheRecordsOfAnEditedRaceGainNoEnergy) {
   EXPECT_EQ(answer["changed"], nlohmann::json::array({1}));
   EXPECT_NE(answer["page"].get<std::string>().find("Red Baron (as in the file)"),
             std::string::npos);
+  // The page names the file being edited, though the program read it
+  // from memory.
+  EXPECT_NE(answer["page"].get<std::string>().find("Race.xml"), std::string::npos);
+  EXPECT_EQ(answer["page"].get<std::string>().find("(standard input)"), std::string::npos);
   for (const nlohmann::json& car : answer["times"]) {
     const nlohmann::json& records = car["records"];
     ASSERT_FALSE(records.empty()) << car["name"];

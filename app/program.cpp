@@ -197,7 +197,8 @@ class Program {
           break;
       }
     }
-    return Finish(RaceFromFile(RaceSource(std::move(name), settings_.inputDescriptor), plan));
+    return Finish(RaceFromFile(
+        RaceSource(std::move(name), settings_.inputDescriptor, settings_.inputShown), plan));
   }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "base/limits.h"
 #include "base/text.h"
 #include "car/car_attribute.h"
+#include "fit/fit.h"
 #include "racefile/element_reader.h"
 #include "racefile/grammar.h"
 #include "report/designer_page.h"
@@ -60,6 +62,16 @@ std::vector<CarAttribute> EditedAttributes() {
   return attributes;
 }
 
+// Where a slider of the editor runs from and to, in the number's unit.
+struct SliderRange {
+  double low = 0;
+  double high = 1;
+  // This range, or a wider one that holds `value` too.
+  constexpr SliderRange Taking(double value) const {
+    return {std::min(low, value), std::max(high, value)};
+  }
+};
+
 // A number of the track that the editor offers: its name there (the
 // element's and the attribute's), its rule in the grammar (unit, meaning)
 // and where the track's dimensions hold it.
@@ -67,15 +79,58 @@ struct TrackNumber {
   std::string_view name;
   const AttributeRule* rule;
   double TrackDimensions::*field;
+  SliderRange slider;
 };
 
-// The flat's length is left out: the track's length decides it.
+// The flat's length is left out: the track's length decides it. The
+// sliders span the tracks clubs build, from a short hallway track to a
+// long one, in in.
 constexpr TrackNumber kTrackNumbers[] = {
-    {"track.length", &grammar::kTrackLength, &TrackDimensions::length},
-    {"ramp.height", &grammar::kRampHeight, &TrackDimensions::rampHeight},
-    {"ramp.length", &grammar::kRampLength, &TrackDimensions::rampLength},
-    {"ramp.drop", &grammar::kRampDrop, &TrackDimensions::drop},
+    {"track.length", &grammar::kTrackLength, &TrackDimensions::length, {100, 600}},
+    {"ramp.height", &grammar::kRampHeight, &TrackDimensions::rampHeight, {10, 60}},
+    {"ramp.length", &grammar::kRampLength, &TrackDimensions::rampLength, {24, 120}},
+    {"ramp.drop", &grammar::kRampDrop, &TrackDimensions::drop, {0, 30}},
 };
+
+// A car attribute's slider range, in the attribute's unit.
+struct CarSlider {
+  CarProperty property;
+  SliderRange range;
+};
+
+// What a kit car's builder may make of each attribute: the body within a
+// club car's usual 7 in by 2.75 in and 5 oz, with room beyond for a rule
+// of its own; the axle and wheel sizes of the kits and their turned-down
+// wheels. The friction and drag numbers are the plausible ranges a fit
+// keeps its numbers to (FitRangeOf), which say where they come from.
+constexpr CarSlider kCarSliders[] = {
+    {CarProperty::kWeight, {1, 8}},
+    {CarProperty::kNose, {0, 4}},
+    {CarProperty::kBase, {2, 6}},
+    {CarProperty::kLength, {3, 9}},
+    {CarProperty::kCMx, {-1, 6}},
+    {CarProperty::kCMh, {0, 2}},
+    {CarProperty::kShapeHeight, {0.25, 3}},
+    {CarProperty::kCross, {0, 6}},
+    {CarProperty::kAxleSeparation, {1, 2.75}},
+    {CarProperty::kWheelWeight, {0, 0.5}},
+    {CarProperty::kWheelMoment, {0, 2e-4}},
+    {CarProperty::kRadius, {0.4, 0.8}},
+    {CarProperty::kBore, {0.02, 0.1}},
+    {CarProperty::kWidth, {0.1, 0.6}},
+};
+
+// The slider of a car attribute, widened to take the value the file has.
+SliderRange CarSliderOf(CarProperty property, double fileValue) {
+  SliderRange range;
+  if (const std::optional<FitAttributeRange> fit = FitRangeOf(property)) {
+    range = {fit->plausibleLow, fit->plausibleHigh};
+  }
+  for (const CarSlider& slider : kCarSliders) {
+    if (slider.property == property) range = slider.range;
+  }
+  return range.Taking(fileValue);
+}
 
 std::vector<Car> FileCars(const Race& race) {
   std::vector<Car> cars;
@@ -306,7 +361,9 @@ class Designer {
       track.push_back({{"name", std::string(number.name)},
                        {"unit", std::string(number.rule->unit)},
                        {"meaning", std::string(number.rule->meaning)},
-                       {"value", dimensions.*number.field}});
+                       {"value", dimensions.*number.field},
+                       {"low", number.slider.Taking(dimensions.*number.field).low},
+                       {"high", number.slider.Taking(dimensions.*number.field).high}});
     }
     Json attributes = Json::array();
     for (const CarAttribute& attribute : EditedAttributes()) {
@@ -318,10 +375,13 @@ class Designer {
     Json cars = Json::array();
     for (const Car& car : fileCars_) {
       Json values = Json::object();
+      Json sliders = Json::object();
       for (const CarAttribute& attribute : EditedAttributes()) {
         values[CarAttributeName(attribute)] = car.Get(attribute);
+        const SliderRange range = CarSliderOf(attribute.property, car.Get(attribute));
+        sliders[CarAttributeName(attribute)] = Json::array({range.low, range.high});
       }
-      cars.push_back({{"name", car.Name()}, {"values", values}});
+      cars.push_back({{"name", car.Name()}, {"values", values}, {"sliders", sliders}});
     }
     return JsonAnswer({{"title", race_->Report().Title()},
                        {"file", std::filesystem::path(raceFile_).filename().string()},

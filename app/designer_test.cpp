@@ -234,4 +234,29 @@ TEST(DesignerTest, TheRulesAreMeasuredOnTheEditedCars) {
   EXPECT_EQ(nlohmann::json::parse(free.body)["rules"], nlohmann::json::array());
 }
 
+// Each slider reaches the number the file has and spans more than it, for
+// every car's attribute and every number of the track.
+TEST(DesignerTest, EverySliderTakesTheFilesNumber) {
+  std::string error;
+  const std::vector<ServeRoute> routes =
+      DesignerRoutes("Race.xml", SampleRace(), OpenOutputFile, error);
+  ASSERT_FALSE(routes.empty()) << error;
+  const ServeResponse response = Route(routes, "/api/cars")(ServeRequest{});
+  const nlohmann::json answer = nlohmann::json::parse(response.body);
+  for (const nlohmann::json& car : answer["cars"]) {
+    for (const auto& [name, value] : car["values"].items()) {
+      const nlohmann::json& range = car["sliders"][name];
+      EXPECT_LE(range[0].get<double>(), value.get<double>()) << car["name"] << " " << name;
+      EXPECT_GE(range[1].get<double>(), value.get<double>()) << car["name"] << " " << name;
+      EXPECT_LT(range[0].get<double>(), range[1].get<double>()) << car["name"] << " " << name;
+    }
+  }
+  ASSERT_FALSE(answer["track"].empty());
+  for (const nlohmann::json& number : answer["track"]) {
+    EXPECT_LE(number["low"].get<double>(), number["value"].get<double>()) << number["name"];
+    EXPECT_GE(number["high"].get<double>(), number["value"].get<double>()) << number["name"];
+    EXPECT_LT(number["low"].get<double>(), number["high"].get<double>()) << number["name"];
+  }
+}
+
 }  // namespace

@@ -155,7 +155,7 @@ function change(name, value) {
 
 // A row of the editor: the name with its unit, a slider and the number;
 // `changed` is called with the new number.
-function editorRow(a, start, idPrefix, changed) {
+function editorRow(a, start, range, idPrefix, changed) {
   const row = document.createElement("div");
   row.className = "row";
   row.title = a.meaning + (a.unit ? " (" + a.unit + ")" : "");
@@ -167,10 +167,9 @@ function editorRow(a, start, idPrefix, changed) {
   label.append(unit);
   const slider = document.createElement("input");
   slider.type = "range";
-  const top = Math.max(Math.abs(start) * 3, 1);
-  slider.min = start < 0 ? String(-top) : "0";
-  slider.max = String(top);
-  slider.step = String(top / 600);
+  slider.min = String(range[0]);
+  slider.max = String(range[1]);
+  slider.step = String((range[1] - range[0]) / 600);
   slider.id = "slider-" + idPrefix + a.name;
   const number = document.createElement("input");
   number.type = "number";
@@ -190,7 +189,7 @@ function changeTrack(name, value) {
 function drawTrack() {
   const box = $("track");
   for (const a of track) {
-    trackRows[a.name] = editorRow(a, a.value, "track-", (v) => changeTrack(a.name, v));
+    trackRows[a.name] = editorRow(a, a.value, [a.low, a.high], "track-", (v) => changeTrack(a.name, v));
     box.append(trackRows[a.name].row);
   }
   refreshTrack();
@@ -211,7 +210,7 @@ function drawEditor() {
   rows = {};
   for (const a of attributes) {
     const {row, slider, number} =
-        editorRow(a, car.values[a.name], "", (v) => change(a.name, v));
+        editorRow(a, car.values[a.name], car.sliders[a.name], "", (v) => change(a.name, v));
     const notes = document.createElement("div");
     box.append(row, notes);
     rows[a.name] = {row, slider, number, notes};

@@ -1,7 +1,6 @@
 #ifndef RACE_SERVE_LOOPBACK_SERVER_H_
 #define RACE_SERVE_LOOPBACK_SERVER_H_
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -89,17 +88,16 @@ class LoopbackServer {
                                               std::vector<ServeRoute> routes, std::string& error);
   int Port() const { return port_; }
   const std::string& Token() const { return token_; }
-  // Serves until Stop; returns when both addresses have stopped.
+  // Serves until Stop, even one called before Run; returns when both
+  // addresses have stopped.
   void Run();
-  // From any thread.
+  // From any thread, at any time, as often as wanted.
   void Stop();
 
  private:
   struct Listeners;
 
   std::unique_ptr<Listeners> listeners_;
-  // Set by Stop: a Run that has not begun to listen does not.
-  std::atomic<bool> stopped_{false};
   int port_ = 0;
   std::string token_;
 };

@@ -182,6 +182,13 @@ def check_refusals(binary, source):
                   name + ":" in done.stderr.splitlines()[0],
                   "a designer of %s ends with %d and says why: %d %s" %
                   (name, status, done.returncode, done.stderr))
+    # Ctrl-C as soon as the address shows, before the server may listen.
+    early = Designer(binary, source)
+    try:
+        status = early.interrupt()
+        check(status == 0, "Ctrl-C at once ends it as a run that is done: %s" % status)
+    finally:
+        early.close()
     d = Designer(binary, source)
     try:
         foreign = "http://evil.example"

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -18,11 +19,15 @@
 #include "app/program.h"
 #include "app/race.h"
 #include "base/limits.h"
+#include "base/text.h"
 #include "car/car_attribute.h"
+#include "fit/fit.h"
 #include "racefile/element_reader.h"
+#include "racefile/grammar.h"
 #include "report/designer_page.h"
 #include "report/energy_parts.h"
 #include "report/race_file.h"
+#include "track/track_kind.h"
 
 namespace {
 
@@ -55,6 +60,76 @@ std::vector<CarAttribute> EditedAttributes() {
     attributes.push_back({attribute->property, Pairs::kRear});
   }
   return attributes;
+}
+
+// Where a slider of the editor runs from and to, in the number's unit.
+struct SliderRange {
+  double low = 0;
+  double high = 1;
+  // This range, or a wider one that holds `value` too.
+  constexpr SliderRange Taking(double value) const {
+    return {std::min(low, value), std::max(high, value)};
+  }
+};
+
+// A number of the track that the editor offers: its name there (the
+// element's and the attribute's), its rule in the grammar (unit, meaning)
+// and where the track's dimensions hold it.
+struct TrackNumber {
+  std::string_view name;
+  const AttributeRule* rule;
+  double TrackDimensions::*field;
+  SliderRange slider;
+};
+
+// The flat's length is left out: the track's length decides it. The
+// sliders span the tracks clubs build, from a short hallway track to a
+// long one, in in.
+constexpr TrackNumber kTrackNumbers[] = {
+    {"track.length", &grammar::kTrackLength, &TrackDimensions::length, {100, 600}},
+    {"ramp.height", &grammar::kRampHeight, &TrackDimensions::rampHeight, {10, 60}},
+    {"ramp.length", &grammar::kRampLength, &TrackDimensions::rampLength, {24, 120}},
+    {"ramp.drop", &grammar::kRampDrop, &TrackDimensions::drop, {0, 30}},
+};
+
+// A car attribute's slider range, in the attribute's unit.
+struct CarSlider {
+  CarProperty property;
+  SliderRange range;
+};
+
+// What a kit car's builder may make of each attribute: the body within a
+// club car's usual 7 in by 2.75 in and 5 oz, with room beyond for a rule
+// of its own; the axle and wheel sizes of the kits and their turned-down
+// wheels. The friction and drag numbers are the plausible ranges a fit
+// keeps its numbers to (FitRangeOf), which say where they come from.
+constexpr CarSlider kCarSliders[] = {
+    {CarProperty::kWeight, {1, 8}},
+    {CarProperty::kNose, {0, 4}},
+    {CarProperty::kBase, {2, 6}},
+    {CarProperty::kLength, {3, 9}},
+    {CarProperty::kCMx, {-1, 6}},
+    {CarProperty::kCMh, {0, 2}},
+    {CarProperty::kShapeHeight, {0.25, 3}},
+    {CarProperty::kCross, {0, 6}},
+    {CarProperty::kAxleSeparation, {1, 2.75}},
+    {CarProperty::kWheelWeight, {0, 0.5}},
+    {CarProperty::kWheelMoment, {0, 2e-4}},
+    {CarProperty::kRadius, {0.4, 0.8}},
+    {CarProperty::kBore, {0.02, 0.1}},
+    {CarProperty::kWidth, {0.1, 0.6}},
+};
+
+// The slider of a car attribute, widened to take the value the file has.
+SliderRange CarSliderOf(CarProperty property, double fileValue) {
+  SliderRange range;
+  if (const std::optional<FitAttributeRange> fit = FitRangeOf(property)) {
+    range = {fit->plausibleLow, fit->plausibleHigh};
+  }
+  for (const CarSlider& slider : kCarSliders) {
+    if (slider.property == property) range = slider.range;
+  }
+  return range.Taking(fileValue);
 }
 
 std::vector<Car> FileCars(const Race& race) {
@@ -94,10 +169,12 @@ struct ProgramRun {
 
 // The race file is read from standard input, and every output is kept in
 // memory, so that the designer writes nothing the user did not ask for.
-ProgramRun RunOnText(std::vector<std::string> args, const std::string& text) {
+ProgramRun RunOnText(std::vector<std::string> args, const std::string& text,
+                     const std::string& shownName) {
   ProgramRun run;
   auto files = std::make_shared<std::map<std::string, std::string>>();
   ProgramSettings settings;
+  settings.inputShown = shownName;
   settings.opener = [files](const std::string& name, std::string&) -> std::unique_ptr<Output> {
     return std::make_unique<StringOutput>((*files)[name]);
   };
@@ -144,9 +221,11 @@ Json RaceResults(const Race& race) {
   return cars;
 }
 
-// The place a message of the program names in a race file read from
-// standard input: "race: (standard input):LINE:COL: ...".
-constexpr std::string_view kPlacePrefix = "race: (standard input):";
+// The place a message of the program names in the race file it was
+// given: "race: NAME:LINE:COL: ...", NAME as RunOnText was given it.
+std::string PlacePrefix(const std::string& shownName) {
+  return "race: " + Printable(shownName) + ":";
+}
 
 // Reads the number at the front of `text` and what follows its ':'.
 std::optional<std::size_t> TakeNumber(std::string_view& text) {
@@ -196,7 +275,8 @@ MessageSubject SubjectAt(const std::vector<std::string_view>& lines, std::size_t
 // car (its name; empty for the race) and the attribute it is about where
 // the editor has that attribute.
 Json PlacedMessages(const std::string& messages, const std::string& text,
-                    const std::vector<Car>& cars) {
+                    const std::vector<Car>& cars, const std::string& shownName) {
+  const std::string prefix = PlacePrefix(shownName);
   std::vector<std::string_view> lines;
   for (std::string_view rest = text; !rest.empty();) {
     const std::size_t end = rest.find('\n');
@@ -208,8 +288,8 @@ Json PlacedMessages(const std::string& messages, const std::string& text,
   for (std::string line; std::getline(in, line);) {
     Json entry{{"message", line}, {"car", ""}, {"attribute", ""}};
     std::string_view rest = line;
-    if (rest.starts_with(kPlacePrefix)) {
-      rest.remove_prefix(kPlacePrefix.size());
+    if (rest.starts_with(prefix)) {
+      rest.remove_prefix(prefix.size());
       const std::optional<std::size_t> row = TakeNumber(rest);
       const std::optional<std::size_t> column = row ? TakeNumber(rest) : std::nullopt;
       if (column) {
@@ -280,6 +360,16 @@ class Designer {
         rules_(std::move(rules)) {}
 
   ServeResponse Cars() const {
+    Json track = Json::array();
+    const TrackDimensions dimensions = race_->GetTrack()->LoadedDimensions();
+    for (const TrackNumber& number : kTrackNumbers) {
+      track.push_back({{"name", std::string(number.name)},
+                       {"unit", std::string(number.rule->unit)},
+                       {"meaning", std::string(number.rule->meaning)},
+                       {"value", dimensions.*number.field},
+                       {"low", number.slider.Taking(dimensions.*number.field).low},
+                       {"high", number.slider.Taking(dimensions.*number.field).high}});
+    }
     Json attributes = Json::array();
     for (const CarAttribute& attribute : EditedAttributes()) {
       const CarAttributeRow& row = CarAttributeRowOf(attribute.property);
@@ -290,14 +380,18 @@ class Designer {
     Json cars = Json::array();
     for (const Car& car : fileCars_) {
       Json values = Json::object();
+      Json sliders = Json::object();
       for (const CarAttribute& attribute : EditedAttributes()) {
         values[CarAttributeName(attribute)] = car.Get(attribute);
+        const SliderRange range = CarSliderOf(attribute.property, car.Get(attribute));
+        sliders[CarAttributeName(attribute)] = Json::array({range.low, range.high});
       }
-      cars.push_back({{"name", car.Name()}, {"values", values}});
+      cars.push_back({{"name", car.Name()}, {"values", values}, {"sliders", sliders}});
     }
     return JsonAnswer({{"title", race_->Report().Title()},
                        {"file", std::filesystem::path(raceFile_).filename().string()},
                        {"attributes", attributes},
+                       {"track", track},
                        {"cars", cars}});
   }
 
@@ -308,7 +402,9 @@ class Designer {
     std::vector<std::size_t> changed;
     const std::optional<std::vector<Car>> cars = EditedCars(*body, changed, problem);
     if (!cars) return BadRequest(problem);
-    const std::optional<std::string> text = RaceFileText(*cars, problem);
+    const std::optional<TrackDimensions> track = EditedTrack(*body, problem);
+    if (!track) return BadRequest(problem);
+    const std::optional<std::string> text = RaceFileText(*cars, *track, problem);
     if (!text) return BadRequest(problem);
     std::vector<Car> shown = *cars;
     for (const std::size_t lane : changed) {
@@ -316,19 +412,21 @@ class Designer {
       ghost.SetName(ghost.Name() + std::string(kGhostSuffix));
       shown.push_back(std::move(ghost));
     }
-    const std::optional<std::string> shownText = RaceFileText(shown, problem);
+    const std::optional<std::string> shownText = RaceFileText(shown, *track, problem);
     if (!shownText) return BadRequest(problem);
 
     const std::lock_guard<std::mutex> lock(mutex_);
-    const std::unique_ptr<Race> race = LoadRaceText(*text);
-    if (!race) return BadRequest("the edited cars do not make a race that loads");
+    // The times of the edited cars and, after them, of their ghosts.
+    const std::unique_ptr<Race> race = LoadRaceText(*shownText);
+    if (!race) return BadRequest("the edited cars and track do not make a race that loads");
     race->Run();
-    const ProgramRun files = RunOnText({"--report", "-", "--csv", "csv", "--keep-going"}, *text);
-    const ProgramRun page =
-        RunOnText({"--report", "/dev/null", "--html", "page", "--keep-going"}, *shownText);
+    const ProgramRun files =
+        RunOnText({"--report", "-", "--csv", "csv", "--keep-going"}, *text, ShownName());
+    const ProgramRun page = RunOnText({"--report", "/dev/null", "--html", "page", "--keep-going"},
+                                      *shownText, ShownName());
     return JsonAnswer({{"times", RaceResults(*race)},
                        {"changed", changed},
-                       {"messages", PlacedMessages(files.err, *text, *cars)},
+                       {"messages", PlacedMessages(files.err, *text, *cars, ShownName())},
                        {"rules", RulesJson(rules_, *cars)},
                        {"report", files.out},
                        {"csv", files.files.count("csv") ? files.files.at("csv") : ""},
@@ -345,7 +443,9 @@ class Designer {
     std::vector<std::size_t> changed;
     const std::optional<std::vector<Car>> cars = EditedCars(*body, changed, problem);
     if (!cars) return BadRequest(problem);
-    const std::optional<std::string> text = RaceFileText(*cars, problem);
+    const std::optional<TrackDimensions> track = EditedTrack(*body, problem);
+    if (!track) return BadRequest(problem);
+    const std::optional<std::string> text = RaceFileText(*cars, *track, problem);
     if (!text) return BadRequest(problem);
     const Json* car = Field(*body, "car");
     if (car == nullptr || !car->is_string()) return BadRequest("a study names its car");
@@ -360,7 +460,7 @@ class Designer {
       args.insert(args.end(), {"--vary", vary->get<std::string>(), "--html", "page"});
     }
     const std::lock_guard<std::mutex> lock(mutex_);
-    const ProgramRun run = RunOnText(args, *text);
+    const ProgramRun run = RunOnText(args, *text, ShownName());
     return JsonAnswer({{"status", run.status},
                        {"table", run.out},
                        {"messages", run.err},
@@ -379,7 +479,9 @@ class Designer {
     std::vector<std::size_t> changed;
     const std::optional<std::vector<Car>> cars = EditedCars(*body, changed, problem);
     if (!cars) return BadRequest(problem);
-    const std::optional<std::string> text = RaceFileText(*cars, problem);
+    const std::optional<TrackDimensions> track = EditedTrack(*body, problem);
+    if (!track) return BadRequest(problem);
+    const std::optional<std::string> text = RaceFileText(*cars, *track, problem);
     if (!text) return BadRequest(problem);
     const std::string path =
         (std::filesystem::path(raceFile_).parent_path() / name->get<std::string>()).string();
@@ -394,6 +496,9 @@ class Designer {
   }
 
  private:
+  // The race file's own name, without its folder, as the page shows it.
+  std::string ShownName() const { return std::filesystem::path(raceFile_).filename().string(); }
+
   static const Json* Field(const Json& object, const char* name) {
     const auto it = object.find(name);
     return it == object.end() ? nullptr : &*it;
@@ -452,9 +557,41 @@ class Designer {
     return cars;
   }
 
+  // The file's track with the changes of the body's "track": an object
+  // from a track number's name to its number.
+  std::optional<TrackDimensions> EditedTrack(const Json& body, std::string& problem) const {
+    TrackDimensions dimensions = race_->GetTrack()->LoadedDimensions();
+    const Json* edits = Field(body, "track");
+    if (edits == nullptr) return dimensions;
+    if (!edits->is_object()) {
+      problem = "\"track\" is an object from a track number's name to its value";
+      return std::nullopt;
+    }
+    for (const auto& [name, value] : edits->items()) {
+      const TrackNumber* number = nullptr;
+      for (const TrackNumber& candidate : kTrackNumbers) {
+        if (candidate.name == name) number = &candidate;
+      }
+      if (number == nullptr) {
+        problem = "the track has no number named \"" + name + "\"";
+        return std::nullopt;
+      }
+      if (!value.is_number() || !std::isfinite(value.get<double>())) {
+        problem = name + " takes a number";
+        return std::nullopt;
+      }
+      dimensions.*number->field = value.get<double>();
+    }
+    return dimensions;
+  }
+
   std::optional<std::string> RaceFileText(const std::vector<Car>& cars,
+                                          const TrackDimensions& dimensions,
                                           std::string& problem) const {
-    const RaceFileFrame frame = FrameOf(*race_);
+    RaceFileFrame frame = FrameOf(*race_);
+    const std::unique_ptr<Track> track = MakeTrack(race_->TrackKind());
+    track->SetLoaded(race_->GetTrack()->Name(), dimensions);
+    frame.track = track.get();
     if (const std::optional<std::string> why = RaceFileProblem(frame, cars)) {
       problem = *why;
       return std::nullopt;
@@ -550,7 +687,12 @@ int RunDesigner(const DesignerSettings& settings, std::ostream& out, std::ostrea
   }
   out << "The designer of " << settings.raceFile << " is at\n  "
       << PageAddress(server->Port(), server->Token()) << "\n(Ctrl-C ends it)" << std::endl;
+  if (settings.onStopSignal) {
+    settings.onStopSignal([&server] { server->Stop(); });
+  }
   if (settings.started) settings.started(*server);
   server->Run();
+  if (settings.onStopSignal) settings.onStopSignal(nullptr);
+  out << "The designer has stopped." << std::endl;
   return kExitOk;
 }

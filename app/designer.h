@@ -27,6 +27,9 @@ struct DesignerSettings {
   // Called once the server listens, before it serves; tests stop it
   // from there.
   std::function<void(LoopbackServer&)> started;
+  // Takes the function that a stop signal (Ctrl-C) calls, or an empty one
+  // to give the signal back; none: the signal acts as it would.
+  std::function<void(std::function<void()>)> onStopSignal;
 };
 
 // Why `name` may not be the name of a saved race file in the folder of
@@ -40,7 +43,7 @@ std::vector<ServeRoute> DesignerRoutes(const std::string& raceFile, const std::s
                                        const OutputOpener& opener, std::string& error,
                                        const std::optional<Rules>& rules = std::nullopt);
 
-// Serves the designer until the process is stopped; the exit status. The
+// Serves the designer until it is stopped (Ctrl-C); the exit status. The
 // address goes to `out`, failures to `err`.
 int RunDesigner(const DesignerSettings& settings, std::ostream& out, std::ostream& err);
 

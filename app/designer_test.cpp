@@ -86,6 +86,11 @@ TEST(DesignerTest, ABadRequestGetsItsReasonAndAGoodOneTheTimes) {
       {R"({"cars": {"Red Baron": []}})", 400},
       {R"({"cars": {}})", 200},
       {R"({"cars": {"Red Baron": {"weight": 5.6, "rear.axle.friction": 0.1}}})", 200},
+      {R"({"track": []})", 400},
+      {R"({"track": {"ramp.colour": 2}})", 400},
+      {R"({"track": {"ramp.height": "high"}})", 400},
+      {R"({"track": {"ramp.height": 200}})", 400},
+      {R"({"track": {"ramp.height": 30.5, "track.length": 300}})", 200},
   };
   for (const Case& c : cases) {
     const ServeResponse response = race(ServeRequest{c.body});
@@ -144,10 +149,16 @@ TEST(DesignerTest, TheRecordsOfAnEditedRaceGainNoEnergy) {
       ServeRequest{R"({"cars": {"Red Baron": {"weight": 5.6, "body.CMx": 0.7}}})"});
   ASSERT_EQ(response.status, 200) << response.body;
   const nlohmann::json answer = nlohmann::json::parse(response.body);
-  ASSERT_EQ(answer["times"].size(), 4u);
+  // The four cars, and the changed one as the file has it after them.
+  ASSERT_EQ(answer["times"].size(), 5u);
+  EXPECT_EQ(answer["times"][4]["name"], "Red Baron (as in the file)");
   EXPECT_EQ(answer["changed"], nlohmann::json::array({1}));
   EXPECT_NE(answer["page"].get<std::string>().find("Red Baron (as in the file)"),
             std::string::npos);
+  // The page names the file being edited, though the program read it
+  // from memory.
+  EXPECT_NE(answer["page"].get<std::string>().find("Race.xml"), std::string::npos);
+  EXPECT_EQ(answer["page"].get<std::string>().find("(standard input)"), std::string::npos);
   for (const nlohmann::json& car : answer["times"]) {
     const nlohmann::json& records = car["records"];
     ASSERT_FALSE(records.empty()) << car["name"];
@@ -221,6 +232,31 @@ TEST(DesignerTest, TheRulesAreMeasuredOnTheEditedCars) {
       DesignerRoutes("Race.xml", SampleRace(), OpenOutputFile, error);
   const ServeResponse free = Route(withoutRules, "/api/race")(ServeRequest{"{}"});
   EXPECT_EQ(nlohmann::json::parse(free.body)["rules"], nlohmann::json::array());
+}
+
+// Each slider reaches the number the file has and spans more than it, for
+// every car's attribute and every number of the track.
+TEST(DesignerTest, EverySliderTakesTheFilesNumber) {
+  std::string error;
+  const std::vector<ServeRoute> routes =
+      DesignerRoutes("Race.xml", SampleRace(), OpenOutputFile, error);
+  ASSERT_FALSE(routes.empty()) << error;
+  const ServeResponse response = Route(routes, "/api/cars")(ServeRequest{});
+  const nlohmann::json answer = nlohmann::json::parse(response.body);
+  for (const nlohmann::json& car : answer["cars"]) {
+    for (const auto& [name, value] : car["values"].items()) {
+      const nlohmann::json& range = car["sliders"][name];
+      EXPECT_LE(range[0].get<double>(), value.get<double>()) << car["name"] << " " << name;
+      EXPECT_GE(range[1].get<double>(), value.get<double>()) << car["name"] << " " << name;
+      EXPECT_LT(range[0].get<double>(), range[1].get<double>()) << car["name"] << " " << name;
+    }
+  }
+  ASSERT_FALSE(answer["track"].empty());
+  for (const nlohmann::json& number : answer["track"]) {
+    EXPECT_LE(number["low"].get<double>(), number["value"].get<double>()) << number["name"];
+    EXPECT_GE(number["high"].get<double>(), number["value"].get<double>()) << number["name"];
+    EXPECT_LT(number["low"].get<double>(), number["high"].get<double>()) << number["name"];
+  }
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/program.h"
@@ -48,6 +50,11 @@ int main(int argc, char** argv) {
   settings.errorTerminal = isatty(STDERR_FILENO) == 1;
   ProgramLeftovers leftovers;
   settings.leftovers = &leftovers;
+  bool served = false;
+  settings.onStopSignal = [&temporaries, &served](std::function<void()> onStop) {
+    served = true;
+    temporaries.SetStopHandler(std::move(onStop));
+  };
   const int status = RunProgram(args, std::cin, std::cout, std::cerr, settings);
   // Every file is committed and every stream is flushed here; what the race
   // holds goes back to the system with the process rather than block by
@@ -55,5 +62,9 @@ int main(int argc, char** argv) {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
+  // The designer holds no race worth leaving to the system, and ends as a
+  // program ends, with every destructor run, so that a leak checker sees
+  // the whole server at its end.
+  if (served) return status;
   std::_Exit(status);
 }

@@ -198,7 +198,8 @@ class Program {
           break;
       }
     }
-    return Finish(RaceFromFile(RaceSource(std::move(name), settings_.inputDescriptor), plan));
+    return Finish(RaceFromFile(
+        RaceSource(std::move(name), settings_.inputDescriptor, settings_.inputShown), plan));
   }
 
  private:
@@ -219,6 +220,7 @@ class Program {
     designer.port = plan.port;
     designer.opener = settings_.opener;
     designer.started = settings_.serverStarted;
+    designer.onStopSignal = settings_.onStopSignal;
     return RunDesigner(designer, out_, err_);
   }
 

@@ -74,9 +74,15 @@ struct ProgramSettings {
   // Where a race that was run and reported goes when the program is done
   // with it; none frees it before RunProgram returns.
   ProgramLeftovers* leftovers = nullptr;
+  // How messages and pages name a race file read from standard input;
+  // empty: "(standard input)". The designer names the file it edits.
+  std::string inputShown;
   ThreadSettings threads;
   // Called once the designer (--serve) listens; tests stop it from there.
   std::function<void(LoopbackServer&)> serverStarted;
+  // Hands a stop signal (Ctrl-C) to the function given, or back to the
+  // program when it is empty, so that the designer ends cleanly.
+  std::function<void(std::function<void()>)> onStopSignal;
 };
 
 // The whole program: reads the command line, finds the race file (asking on

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/text.h"
@@ -14,10 +15,13 @@
 class RaceSource {
  public:
   // `name` empty is standard input, known as a file through
-  // `inputDescriptor` when that is a regular one (-1 for none).
-  RaceSource(std::string name, int inputDescriptor)
+  // `inputDescriptor` when that is a regular one (-1 for none), and shown
+  // as `inputShown`, or as "(standard input)" when that is empty.
+  RaceSource(std::string name, int inputDescriptor, std::string_view inputShown = {})
       : name_(std::move(name)),
-        shown_(name_.empty() ? "(standard input)" : Printable(name_)),
+        shown_(!name_.empty()       ? Printable(name_)
+               : inputShown.empty() ? "(standard input)"
+                                    : Printable(inputShown)),
         identity_(name_.empty() ? IdentityOfRegularDescriptor(inputDescriptor)
                                 : IdentityOf(name_)) {}
 

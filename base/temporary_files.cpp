@@ -67,8 +67,22 @@ void TemporaryFiles::Watch() {
     if (signal < 0) continue;  // interrupted
     // Only the destructor sends one from this process.
     if (stopping_ && info.si_pid == getpid()) return;
+    {
+      const MutexLock lock(handlerMutex_);
+      if (onStop_) {
+        std::function<void()> onStop = std::move(onStop_);
+        onStop_ = nullptr;
+        onStop();
+        continue;
+      }
+    }
     RemoveAllAndStop(signal);
   }
+}
+
+void TemporaryFiles::SetStopHandler(std::function<void()> onStop) {
+  const MutexLock lock(handlerMutex_);
+  onStop_ = std::move(onStop);
 }
 
 void TemporaryFiles::RemoveAllAndStop(int signal) {

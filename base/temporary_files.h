@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,11 @@ class TemporaryFiles {
   bool Rename(const std::string& path, const std::string& target) EXCLUDES(mutex_);
   // Removes a kept file and forgets it.
   void Remove(const std::string& path) EXCLUDES(mutex_);
+  // While set, the next stop signal calls `onStop` on the watcher's thread
+  // instead of ending the program, which then returns from main as a run
+  // that ends by itself does; a later signal stops it as ever. Empty: none.
+  // Once this returns with an empty one, no earlier one is being called.
+  void SetStopHandler(std::function<void()> onStop) EXCLUDES(handlerMutex_);
 
  private:
   // The watcher's thread: waits for a signal.
@@ -57,6 +63,8 @@ class TemporaryFiles {
   sigset_t watched_{};
   sigset_t previousMask_{};
   std::atomic<bool> stopping_{false};
+  Mutex handlerMutex_;
+  std::function<void()> onStop_ GUARDED_BY(handlerMutex_);
   std::thread watcher_;
 };
 

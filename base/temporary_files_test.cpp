@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <string>
 
 namespace {
@@ -39,6 +40,19 @@ TEST(TemporaryFiles, HoldTheSignalsWhileTheyLive) {
   }
   EXPECT_FALSE(Blocked(SIGINT));
   EXPECT_FALSE(Blocked(SIGTERM));
+}
+
+// A stop handler takes the signal in place of ending the program, once:
+// the designer stops its server from it and the program returns from main.
+TEST(TemporaryFiles, AStopHandlerTakesTheSignalInsteadOfEndingTheProgram) {
+  TemporaryFiles files;
+  std::promise<void> called;
+  files.SetStopHandler([&called] { called.set_value(); });
+  ASSERT_EQ(kill(getpid(), SIGINT), 0);
+  // Waits for the watcher: had it ended the program, no test would go on.
+  called.get_future().wait();
+  files.SetStopHandler(nullptr);
+  SUCCEED() << "the program lives on";
 }
 
 }  // namespace

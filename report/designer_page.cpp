@@ -43,6 +43,7 @@ fieldset { border: 1px solid #d5dbe6; margin: 8px 0; }
 <label>Car <select id="car"></select></label>
 <table id="times"><thead><tr><th>Car</th><th>Finish (s)</th></tr></thead><tbody></tbody></table>
 <pre id="messages"></pre>
+<fieldset><legend>Track</legend><div id="track"></div></fieldset>
 <div id="attributes"></div>
 <fieldset><legend>Study</legend>
 <select id="vary-attribute"></select>
@@ -70,6 +71,9 @@ fieldset { border: 1px solid #d5dbe6; margin: 8px 0; }
 "use strict";
 const token = new URLSearchParams(location.search).get("token") || "";
 const edits = {};
+const trackEdits = {};
+let track = [];
+let trackRows = {};
 let cars = [];
 let attributes = [];
 let asked = 0;
@@ -128,7 +132,7 @@ async function race() {
   if (busy) { again = true; return; }
   busy = true;
   try {
-    showRace(await ask("/api/race", {cars: edits}));
+    showRace(await ask("/api/race", {cars: edits, track: trackEdits}));
   } catch (e) {
     $("messages").textContent = e.message;
   }
@@ -149,36 +153,64 @@ function change(name, value) {
   race();
 }
 
+// A row of the editor: the name with its unit, a slider and the number;
+// `changed` is called with the new number.
+function editorRow(a, start, range, idPrefix, changed) {
+  const row = document.createElement("div");
+  row.className = "row";
+  row.title = a.meaning + (a.unit ? " (" + a.unit + ")" : "");
+  const label = document.createElement("label");
+  label.textContent = a.name;
+  const unit = document.createElement("span");
+  unit.className = "unit";
+  unit.textContent = a.unit ? " " + a.unit : "";
+  label.append(unit);
+  const slider = document.createElement("input");
+  slider.type = "range";
+  slider.min = String(range[0]);
+  slider.max = String(range[1]);
+  slider.step = String((range[1] - range[0]) / 600);
+  slider.id = "slider-" + idPrefix + a.name;
+  const number = document.createElement("input");
+  number.type = "number";
+  number.step = "any";
+  number.id = "value-" + idPrefix + a.name;
+  slider.addEventListener("input", () => changed(Number(slider.value)));
+  number.addEventListener("change", () => changed(Number(number.value)));
+  row.append(label, slider, number);
+  return {row, slider, number};
+}
+function changeTrack(name, value) {
+  if (!Number.isFinite(value)) return;
+  trackEdits[name] = value;
+  refreshTrack();
+  race();
+}
+function drawTrack() {
+  const box = $("track");
+  for (const a of track) {
+    trackRows[a.name] = editorRow(a, a.value, [a.low, a.high], "track-", (v) => changeTrack(a.name, v));
+    box.append(trackRows[a.name].row);
+  }
+  refreshTrack();
+}
+function refreshTrack() {
+  for (const a of track) {
+    const r = trackRows[a.name];
+    const value = a.name in trackEdits ? trackEdits[a.name] : a.value;
+    r.row.classList.toggle("changed", value !== a.value);
+    if (document.activeElement !== r.slider) r.slider.value = String(value);
+    if (document.activeElement !== r.number) r.number.value = String(value);
+  }
+}
 function drawEditor() {
   const car = selected();
   const box = $("attributes");
   box.textContent = "";
   rows = {};
   for (const a of attributes) {
-    const start = car.values[a.name];
-    const row = document.createElement("div");
-    row.className = "row";
-    row.title = a.meaning + (a.unit ? " (" + a.unit + ")" : "");
-    const label = document.createElement("label");
-    label.textContent = a.name;
-    const unit = document.createElement("span");
-    unit.className = "unit";
-    unit.textContent = a.unit ? " " + a.unit : "";
-    label.append(unit);
-    const slider = document.createElement("input");
-    slider.type = "range";
-    const top = Math.max(Math.abs(start) * 3, 1);
-    slider.min = start < 0 ? String(-top) : "0";
-    slider.max = String(top);
-    slider.step = String(top / 600);
-    slider.id = "slider-" + a.name;
-    const number = document.createElement("input");
-    number.type = "number";
-    number.step = "any";
-    number.id = "value-" + a.name;
-    slider.addEventListener("input", () => change(a.name, Number(slider.value)));
-    number.addEventListener("change", () => change(a.name, Number(number.value)));
-    row.append(label, slider, number);
+    const {row, slider, number} =
+        editorRow(a, car.values[a.name], car.sliders[a.name], "", (v) => change(a.name, v));
     const notes = document.createElement("div");
     box.append(row, notes);
     rows[a.name] = {row, slider, number, notes};
@@ -239,7 +271,7 @@ function showStudy(answer, drawn) {
 }
 
 async function study(sensitivity) {
-  const body = {cars: edits, car: selected().name};
+  const body = {cars: edits, track: trackEdits, car: selected().name};
   if (!sensitivity) {
     body.vary = $("vary-attribute").value + "=" + $("vary-from").value + ":" +
         $("vary-to").value + ":" + $("vary-step").value;
@@ -254,7 +286,7 @@ async function study(sensitivity) {
 
 async function save() {
   try {
-    const answer = await ask("/api/save", {cars: edits, name: $("save-name").value});
+    const answer = await ask("/api/save", {cars: edits, track: trackEdits, name: $("save-name").value});
     $("save-status").textContent = "saved as " + answer.saved;
   } catch (e) {
     $("save-status").textContent = e.message;
@@ -265,6 +297,7 @@ async function start() {
   const answer = await ask("/api/cars");
   cars = answer.cars;
   attributes = answer.attributes;
+  track = answer.track;
   $("file").textContent = answer.title + " — " + answer.file;
   for (const car of cars) $("car").add(new Option(car.name));
   for (const a of attributes) $("vary-attribute").add(new Option(a.name));
@@ -273,6 +306,7 @@ async function start() {
   $("vary").addEventListener("click", () => study(false));
   $("sensitivity").addEventListener("click", () => study(true));
   $("save").addEventListener("click", save);
+  drawTrack();
   drawEditor();
   race();
 }

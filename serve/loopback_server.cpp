@@ -4,8 +4,12 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -100,6 +104,11 @@ struct LoopbackServer::Listeners {
   httplib::Server v4;
   httplib::Server v6;
   bool hasV6 = false;
+  // Stop only asks; Run stops the listeners itself, once each has begun
+  // to listen: the library forgets a stop that comes before.
+  std::mutex mutex;
+  std::condition_variable asked;
+  bool stopAsked = false;
 };
 
 LoopbackServer::LoopbackServer() : listeners_(std::make_unique<Listeners>()) {}
@@ -190,15 +199,47 @@ std::unique_ptr<LoopbackServer> LoopbackServer::Bind(int port, std::string token
   return server;
 }
 
+namespace {
+
+// One address listened on, on a thread of its own.
+class Listening {
+ public:
+  explicit Listening(httplib::Server& server)
+      : server_(server), thread_([this] {
+          server_.listen_after_bind();
+          done_ = true;
+        }) {}
+  Listening(const Listening&) = delete;
+  Listening& operator=(const Listening&) = delete;
+  // Stops it once it listens (or has given up) and waits for its thread.
+  ~Listening() {
+    // The wait is as short as the library's start of listening.
+    while (!server_.is_running() && !done_) std::this_thread::yield();
+    server_.stop();
+    thread_.join();
+  }
+
+ private:
+  httplib::Server& server_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
 void LoopbackServer::Run() {
   Listeners& l = *listeners_;
-  std::thread v6;
-  if (l.hasV6) v6 = std::thread([&l] { l.v6.listen_after_bind(); });
-  l.v4.listen_after_bind();
-  if (v6.joinable()) v6.join();
+  const Listening v4(l.v4);
+  std::optional<Listening> v6;
+  if (l.hasV6) v6.emplace(l.v6);
+  std::unique_lock<std::mutex> lock(l.mutex);
+  l.asked.wait(lock, [&l] { return l.stopAsked; });
 }
 
 void LoopbackServer::Stop() {
-  listeners_->v4.stop();
-  if (listeners_->hasV6) listeners_->v6.stop();
+  {
+    const std::lock_guard<std::mutex> lock(listeners_->mutex);
+    listeners_->stopAsked = true;
+  }
+  listeners_->asked.notify_all();
 }

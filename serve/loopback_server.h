@@ -88,9 +88,10 @@ class LoopbackServer {
                                               std::vector<ServeRoute> routes, std::string& error);
   int Port() const { return port_; }
   const std::string& Token() const { return token_; }
-  // Serves until Stop; returns when both addresses have stopped.
+  // Serves until Stop, even one called before Run; returns when both
+  // addresses have stopped.
   void Run();
-  // From any thread.
+  // From any thread, at any time, as often as wanted.
   void Stop();
 
  private:

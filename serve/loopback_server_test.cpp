@@ -61,6 +61,16 @@ TEST(LoopbackServerTest, TokensAreLongHexAndFresh) {
   EXPECT_EQ(seen.size(), 20u);
 }
 
+// Ctrl-C may come before the server has begun to listen: a stop asked for
+// then still ends the run, which would otherwise serve for ever.
+TEST(LoopbackServerTest, AStopAskedBeforeItRunsEndsTheRun) {
+  std::string error;
+  const std::unique_ptr<LoopbackServer> server = LoopbackServer::Bind(0, kToken, {}, error);
+  ASSERT_NE(server, nullptr) << error;
+  server->Stop();
+  server->Run();
+}
+
 // The server on a free port, served on a thread of its own until the test
 // ends.
 class RunningServer {

@@ -41,6 +41,7 @@ import sys
 import tempfile
 import time
 import urllib.request
+from xml.etree import ElementTree
 
 SKIPPED = 77
 failures = []
@@ -181,6 +182,13 @@ def check_refusals(binary, source):
                   name + ":" in done.stderr.splitlines()[0],
                   "a designer of %s ends with %d and says why: %d %s" %
                   (name, status, done.returncode, done.stderr))
+    # Ctrl-C as soon as the address shows, before the server may listen.
+    early = Designer(binary, source)
+    try:
+        status = early.interrupt()
+        check(status == 0, "Ctrl-C at once ends it as a run that is done: %s" % status)
+    finally:
+        early.close()
     d = Designer(binary, source)
     try:
         foreign = "http://evil.example"
@@ -232,7 +240,9 @@ def check_refusals(binary, source):
 
         status, text = d.post("/api/race", {"cars": EDIT})
         if check(status == 200, "the edited race: %d %s" % (status, text[:200])):
-            shown = {t["name"]: t["finish"] for t in json.loads(text)["times"]}
+            # The ghost of a changed car races beside it, not in the file.
+            shown = {t["name"]: t["finish"] for t in json.loads(text)["times"]
+                     if not t["name"].endswith(" (as in the file)")}
             status, text = d.post("/api/save", {"cars": EDIT, "name": "lighter.xml"})
             if check(status == 200, "Save as: %d %s" % (status, text)):
                 saved = json.loads(text)["saved"]
@@ -248,7 +258,8 @@ def check_refusals(binary, source):
         status, _ = d.request("GET", "/api/cars")
         check(status == 200, "the server still answers")
         status = d.interrupt()
-        check(status in (-signal.SIGINT, 128 + signal.SIGINT), "Ctrl-C ends it: %s" % status)
+        check(status == 0, "Ctrl-C ends it as a run that is done: %s" % status)
+        check("has stopped" in d.process.stdout.read(), "the designer says it has stopped")
         left = sorted(set(os.listdir(d.folder)) -
                       {"Race.xml", "link.xml", "tool", "lighter.xml", "saved.csv", "times.csv"})
         check(not left, "nothing else is left in the folder: %s" % left)
@@ -311,7 +322,7 @@ def check_fuzz(binary, source, count):
         check(status == 200, "the server still answers")
         status = d.interrupt()
         errors = d.process.stderr.read()
-        check(status in (-signal.SIGINT, 128 + signal.SIGINT), "Ctrl-C ends it: %s" % status)
+        check(status == 0, "Ctrl-C ends it as a run that is done: %s" % status)
         check("Sanitizer" not in errors and "runtime error" not in errors,
               "the sanitizers say nothing: %s" % errors[-2000:])
         saved = sorted(set(os.listdir(d.folder)) - {"Race.xml"})
@@ -476,6 +487,31 @@ def check_browser(binary, source, pictures):
         check("centre of mass" in note, "the warning stands beside body.CMx: %r" % note)
         set_value(tools, "value-body.CMx", str(EDIT["Red Baron"]["body.CMx"]))
         tools.wait_for("document.body.dataset.races === '5'", "the race of the balance point back")
+        check(tools.evaluate("document.getElementById('times').textContent"
+                             ".includes('Red Baron (as in the file)')"),
+              "the ghost's time stands in the table")
+
+        # A lower start: the track's numbers are edited too, and the car
+        # races on the edited track to the time the program gives it there.
+        set_value(tools, "value-track-ramp.height", "30.5")
+        tools.wait_for("document.body.dataset.races === '6'", "the race on the edited track")
+        lowered = tools.evaluate("Number(document.getElementById('finish-%d').dataset.seconds)"
+                                 % lane)
+        set_value(tools, "save-name", "lowered.xml")
+        tools.evaluate("document.getElementById('save').click()")
+        tools.wait_for("document.getElementById('save-status').textContent"
+                       ".endsWith('lowered.xml')", "the file on the edited track saved")
+        saved = os.path.join(d.folder, "lowered.xml")
+        if check(os.path.exists(saved), "Save as wrote the edited track"):
+            ramp = ElementTree.parse(saved).getroot().find("./track/ramp")
+            check(float(ramp.get("height")) == 30.5, "the saved ramp is the edited one")
+            done = subprocess.run([binary, "--report", "-", "--csv", "l.csv", "lowered.xml"],
+                                  cwd=d.folder, capture_output=True, text=True)
+            with open(os.path.join(d.folder, "l.csv"), newline="") as f:
+                times = {r["car"]: float(r["time_s"]) for r in csv.DictReader(f)
+                         if r["probe_trigger"] == "finish"}
+            check(times.get("Red Baron") == lowered and lowered != seconds,
+                  "the time on the edited track is the program's: %s, %s" % (lowered, times))
 
         tools.evaluate("document.getElementById('sensitivity').click()")
         tools.wait_for("!document.getElementById('study-table').hidden", "the sensitivity table")

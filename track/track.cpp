@@ -1,6 +1,7 @@
 #include "track/track.h"
 
 #include <cmath>
+#include <utility>
 
 #include "base/limits.h"
 #include "base/message_log.h"
@@ -17,16 +18,8 @@ bool Track::Load(ElementReader& reader) {
   for (;;) {
     const std::string ramp = reader.Open(Element::kRamp);
     if (!ramp.empty()) {
-      hasRampElement_ = true;
-      rampHeight_ = RealAttr(ramp, grammar::kRampHeight);
-      rampLength_ = RealAttr(ramp, grammar::kRampLength);
-      drop_ = RealAttr(ramp, grammar::kRampDrop);
-      // The arc sine of the fall per length exists only while the ramp falls
-      // less than its own length; otherwise keep a harmless angle and let
-      // Prepare refuse the ramp.
-      const double v = (rampHeight_ - drop_) / rampLength_;
-      rampAngleDefined_ = rampLength_ > 0 && std::fabs(v) < 1;
-      rampAngle_ = rampAngleDefined_ ? -std::atan(v / std::sqrt(1 - v * v)) : 0;
+      SetRamp(RealAttr(ramp, grammar::kRampHeight), RealAttr(ramp, grammar::kRampLength),
+              RealAttr(ramp, grammar::kRampDrop));
       continue;
     }
     const std::string flat = reader.Open(Element::kFlat);
@@ -36,6 +29,33 @@ bool Track::Load(ElementReader& reader) {
   loadedRamp_ = GetRampRecord();
   loadedFlatLength_ = flatLength_;
   return reader.Close(Element::kTrack);
+}
+
+void Track::SetRamp(double height, double length, double drop) {
+  hasRampElement_ = true;
+  rampHeight_ = height;
+  rampLength_ = length;
+  drop_ = drop;
+  // The arc sine of the fall per length exists only while the ramp falls
+  // less than its own length; otherwise keep a harmless angle and let
+  // Prepare refuse the ramp.
+  const double v = (rampHeight_ - drop_) / rampLength_;
+  rampAngleDefined_ = rampLength_ > 0 && std::fabs(v) < 1;
+  rampAngle_ = rampAngleDefined_ ? -std::atan(v / std::sqrt(1 - v * v)) : 0;
+}
+
+void Track::SetLoaded(std::string name, const TrackDimensions& dimensions) {
+  name_ = std::move(name);
+  length_ = dimensions.length;
+  SetRamp(dimensions.rampHeight, dimensions.rampLength, dimensions.drop);
+  flatLength_ = dimensions.flatLength;
+  loadedRamp_ = GetRampRecord();
+  loadedFlatLength_ = flatLength_;
+}
+
+TrackDimensions Track::LoadedDimensions() const {
+  return {length_, loadedRamp_.rampHeight, loadedRamp_.rampLength, loadedRamp_.drop,
+          loadedFlatLength_};
 }
 
 bool Track::CheckRampAndLength(MessageLog& log) const {

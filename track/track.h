@@ -48,6 +48,15 @@ struct TrackTransition {
   std::optional<HangingChain> chain;  // none for a curve that no chain hangs in
 };
 
+// The numbers a "track" element and its "ramp" and "flat" give, as read.
+struct TrackDimensions {
+  double length = 0;      // in, along the surface, start to finish
+  double rampHeight = 0;  // in, the start line above the flat
+  double rampLength = 0;  // in, along the straight ramp's surface
+  double drop = 0;        // in, height where the straight ramp ends
+  double flatLength = 0;  // in
+};
+
 class Track;
 
 // The surface under a car's front contact at one step of its trace.
@@ -106,6 +115,10 @@ class Track {
   // negative length, or a height difference reaching the length) is stored
   // with angle 0 and marked, so that Prepare refuses it.
   bool Load(ElementReader& reader);
+  // Takes `dimensions` as though a "track" element named `name` with one
+  // "ramp" and one "flat" had given them: Prepare is still to come.
+  void SetLoaded(std::string name, const TrackDimensions& dimensions);
+  TrackDimensions LoadedDimensions() const;
   // Derives the geometry; false (with a message in `log` and nothing
   // changed) for a track that cannot be raced on: a ramp without an angle, a
   // ramp that does not fall, a track length of zero or less, or a geometry
@@ -156,6 +169,8 @@ class Track {
   // an angle that could be computed, a falling ramp, a positive track length.
   // Logs the first failure and returns false.
   bool CheckRampAndLength(MessageLog& log) const;
+  // The ramp as a "ramp" element gives it, with its angle where it has one.
+  void SetRamp(double height, double length, double drop);
   // The last step of a true Prepare: the ramp angle's trigonometry (`ramp`
   // its sine and cosine), taken once for all later use, and no front
   // contacts of an earlier geometry.

@@ -153,6 +153,31 @@ TEST_F(TrackTest, PrepareRefusesTracksThatCannotBeRaced) {
   }
 }
 
+// The designer's edited track: the numbers set stand as though read, and
+// a ramp without an angle is still refused by Prepare.
+TEST_F(TrackTest, SetLoadedTakesTheNumbersAsLoadWould) {
+  const std::vector<std::string> texts = {
+      "<track length=\"300\"><ramp height=\"30\" length=\"60\" drop=\"10\" />"
+      "<flat length=\"100\" /></track>",
+      "<track length=\"300\"><ramp height=\"40\" length=\"30\" drop=\"10\" /></track>",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    Track loaded;
+    ASSERT_TRUE(LoadTrack(loaded, text));
+    Track set;
+    set.SetLoaded("Edited", loaded.LoadedDimensions());
+    EXPECT_EQ(set.Name(), "Edited");
+    EXPECT_EQ(set.TrackLength(), 300);
+    EXPECT_EQ(set.LoadedFlatLength(), loaded.LoadedFlatLength());
+    EXPECT_EQ(set.GetRampRecord().rampAngle, loaded.GetRampRecord().rampAngle);
+    MessageLog loadedLog;
+    MessageLog setLog;
+    EXPECT_EQ(set.Prepare(setLog), loaded.Prepare(loadedLog));
+    EXPECT_EQ(MessagesOf(setLog), MessagesOf(loadedLog));
+  }
+}
+
 TEST_F(TrackTest, PointAtDistance) {
   const Track track = Prepared();
   const RampRecord ramp = track.GetRampRecord();

@@ -35,6 +35,11 @@ def run_on_terminal(race, args, answers, stdout_file, stderr_file, folder):
     terminal too unless a file is given for them. Returns the exit status
     and what the terminal showed, with its line ends as "\\n"."""
     master, slave = os.openpty()
+    # The keyboard's answers are typed at once; echoed, they would land in
+    # the middle of whatever the program is printing then.
+    attributes = termios.tcgetattr(slave)
+    attributes[3] &= ~termios.ECHO
+    termios.tcsetattr(slave, termios.TCSANOW, attributes)
     out = open(stdout_file, 'wb') if stdout_file else slave
     err = open(stderr_file, 'wb') if stderr_file else slave
     child = subprocess.Popen([race] + args, cwd=folder, stdin=slave, stdout=out, stderr=err,

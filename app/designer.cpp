@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string_view>
@@ -19,6 +18,7 @@
 #include "app/program.h"
 #include "app/race.h"
 #include "base/limits.h"
+#include "base/mutex.h"
 #include "base/text.h"
 #include "car/car_attribute.h"
 #include "fit/fit.h"
@@ -138,16 +138,6 @@ std::vector<Car> FileCars(const Race& race) {
     cars.push_back(*race.Lanes().NodeAt(n)->run->GetCar());
   }
   return cars;
-}
-
-RaceFileFrame FrameOf(const Race& race) {
-  RaceFileFrame frame;
-  frame.step = race.Step();
-  frame.trackKind = race.TrackKind();
-  frame.track = race.GetTrack();
-  frame.title = race.Report().Title();
-  frame.probes = &race.Report().Probes();
-  return frame;
 }
 
 ServeResponse JsonAnswer(const Json& body, int status = 200) {
@@ -399,39 +389,35 @@ class Designer {
     std::string problem;
     const std::optional<Json> body = BodyOf(request, problem);
     if (!body) return BadRequest(problem);
-    std::vector<std::size_t> changed;
-    const std::optional<std::vector<Car>> cars = EditedCars(*body, changed, problem);
-    if (!cars) return BadRequest(problem);
-    const std::optional<TrackDimensions> track = EditedTrack(*body, problem);
-    if (!track) return BadRequest(problem);
-    const std::optional<std::string> text = RaceFileText(*cars, *track, problem);
-    if (!text) return BadRequest(problem);
-    std::vector<Car> shown = *cars;
-    for (const std::size_t lane : changed) {
+    const std::optional<EditedRace> edited = EditedRaceOf(*body, problem);
+    if (!edited) return BadRequest(problem);
+    std::vector<Car> shown = edited->cars;
+    for (const std::size_t lane : edited->changed) {
       Car ghost = fileCars_[lane];
       ghost.SetName(ghost.Name() + std::string(kGhostSuffix));
       shown.push_back(std::move(ghost));
     }
-    const std::optional<std::string> shownText = RaceFileText(shown, *track, problem);
+    const std::optional<std::string> shownText = RaceFileText(shown, edited->track, problem);
     if (!shownText) return BadRequest(problem);
 
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     // The times of the edited cars and, after them, of their ghosts.
     const std::unique_ptr<Race> race = LoadRaceText(*shownText);
     if (!race) return BadRequest("the edited cars and track do not make a race that loads");
     race->Run();
     const ProgramRun files =
-        RunOnText({"--report", "-", "--csv", "csv", "--keep-going"}, *text, ShownName());
+        RunOnText({"--report", "-", "--csv", "csv", "--keep-going"}, edited->text, ShownName());
     const ProgramRun page = RunOnText({"--report", "/dev/null", "--html", "page", "--keep-going"},
                                       *shownText, ShownName());
-    return JsonAnswer({{"times", RaceResults(*race)},
-                       {"changed", changed},
-                       {"messages", PlacedMessages(files.err, *text, *cars, ShownName())},
-                       {"rules", RulesJson(rules_, *cars)},
-                       {"report", files.out},
-                       {"csv", files.files.count("csv") ? files.files.at("csv") : ""},
-                       {"page", page.files.count("page") ? page.files.at("page") : ""},
-                       {"raceFile", *text}});
+    return JsonAnswer(
+        {{"times", RaceResults(*race)},
+         {"changed", edited->changed},
+         {"messages", PlacedMessages(files.err, edited->text, edited->cars, ShownName())},
+         {"rules", RulesJson(rules_, edited->cars)},
+         {"report", files.out},
+         {"csv", files.files.count("csv") ? files.files.at("csv") : ""},
+         {"page", page.files.count("page") ? page.files.at("page") : ""},
+         {"raceFile", edited->text}});
   }
 
   // A study of one attribute of one car (--vary), or the worth of every
@@ -440,13 +426,8 @@ class Designer {
     std::string problem;
     const std::optional<Json> body = BodyOf(request, problem);
     if (!body) return BadRequest(problem);
-    std::vector<std::size_t> changed;
-    const std::optional<std::vector<Car>> cars = EditedCars(*body, changed, problem);
-    if (!cars) return BadRequest(problem);
-    const std::optional<TrackDimensions> track = EditedTrack(*body, problem);
-    if (!track) return BadRequest(problem);
-    const std::optional<std::string> text = RaceFileText(*cars, *track, problem);
-    if (!text) return BadRequest(problem);
+    const std::optional<EditedRace> edited = EditedRaceOf(*body, problem);
+    if (!edited) return BadRequest(problem);
     const Json* car = Field(*body, "car");
     if (car == nullptr || !car->is_string()) return BadRequest("a study names its car");
     std::vector<std::string> args{"--car", car->get<std::string>()};
@@ -459,8 +440,8 @@ class Designer {
       }
       args.insert(args.end(), {"--vary", vary->get<std::string>(), "--html", "page"});
     }
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const ProgramRun run = RunOnText(args, *text, ShownName());
+    const MutexLock lock(mutex_);
+    const ProgramRun run = RunOnText(args, edited->text, ShownName());
     return JsonAnswer({{"status", run.status},
                        {"table", run.out},
                        {"messages", run.err},
@@ -476,19 +457,14 @@ class Designer {
     if (std::string why = SavedNameProblem(name->get<std::string>(), raceFile_); !why.empty()) {
       return BadRequest(why);
     }
-    std::vector<std::size_t> changed;
-    const std::optional<std::vector<Car>> cars = EditedCars(*body, changed, problem);
-    if (!cars) return BadRequest(problem);
-    const std::optional<TrackDimensions> track = EditedTrack(*body, problem);
-    if (!track) return BadRequest(problem);
-    const std::optional<std::string> text = RaceFileText(*cars, *track, problem);
-    if (!text) return BadRequest(problem);
+    const std::optional<EditedRace> edited = EditedRaceOf(*body, problem);
+    if (!edited) return BadRequest(problem);
     const std::string path =
         (std::filesystem::path(raceFile_).parent_path() / name->get<std::string>()).string();
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const MutexLock lock(mutex_);
     std::string error;
     std::unique_ptr<Output> output = opener_(path, error);
-    if (!output || !output->Write(*text) || !output->Commit()) {
+    if (!output || !output->Write(edited->text) || !output->Commit()) {
       if (output) error = output->Error();
       return JsonAnswer({{"error", "cannot write " + path + ": " + error}}, 500);
     }
@@ -585,10 +561,32 @@ class Designer {
     return dimensions;
   }
 
+  // The cars and track of a request as edited, and the race file they make.
+  struct EditedRace {
+    std::vector<std::size_t> changed;  // the lanes of the cars edited
+    std::vector<Car> cars;
+    TrackDimensions track;
+    std::string text;
+  };
+
+  std::optional<EditedRace> EditedRaceOf(const Json& body, std::string& problem) const {
+    EditedRace edited;
+    std::optional<std::vector<Car>> cars = EditedCars(body, edited.changed, problem);
+    if (!cars) return std::nullopt;
+    const std::optional<TrackDimensions> track = EditedTrack(body, problem);
+    if (!track) return std::nullopt;
+    std::optional<std::string> text = RaceFileText(*cars, *track, problem);
+    if (!text) return std::nullopt;
+    edited.cars = std::move(*cars);
+    edited.track = *track;
+    edited.text = std::move(*text);
+    return edited;
+  }
+
   std::optional<std::string> RaceFileText(const std::vector<Car>& cars,
                                           const TrackDimensions& dimensions,
                                           std::string& problem) const {
-    RaceFileFrame frame = FrameOf(*race_);
+    RaceFileFrame frame = RaceFileFrameOf(*race_);
     const std::unique_ptr<Track> track = MakeTrack(race_->TrackKind());
     track->SetLoaded(race_->GetTrack()->Name(), dimensions);
     frame.track = track.get();
@@ -607,7 +605,7 @@ class Designer {
   const OutputOpener opener_;
   const std::optional<Rules> rules_;
   // The program's command line is read by one thread at a time.
-  std::mutex mutex_;
+  Mutex mutex_;
 };
 
 }  // namespace

@@ -240,17 +240,9 @@ void AppendRunTable(std::string& out, const FitProblem& problem, const FitResult
 void WriteFitPage(std::ostream& out, const FitPageInput& input) {
   const FitProblem& problem = input.problem;
   const FitResult& result = input.result;
-  std::string page = "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
-  AppendHtmlText(page, input.title);
-  page += " &middot; fit to measured times</title><style>";
-  page += kPageBaseStyle;
-  page += kChartBaseStyle;
-  page += kStyle;
-  page += "</style></head><body><header><h1>";
-  AppendHtmlText(page, input.title);
-  page += "</h1><p class=\"file\">Race file <b>";
-  AppendHtmlText(page, input.raceFileName);
-  page += "</b> fitted to the times of <b>";
+  std::string page;
+  AppendPageHead(page, input.title, " &middot; fit to measured times", kStyle, input.raceFileName);
+  page += " fitted to the times of <b>";
   AppendHtmlText(page, input.timesFileName);
   page += "</b> &middot; " + std::to_string(result.runCount) + " runs";
   if (!input.times.leftOut.empty()) {

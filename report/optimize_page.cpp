@@ -184,17 +184,9 @@ void AppendCar(std::string& out, const OptimizePageCar& car, std::size_t index) 
 }  // namespace
 
 void WriteOptimizePage(std::ostream& out, const OptimizePageInput& input) {
-  std::string page = "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
-  AppendHtmlText(page, input.title);
-  page += " &middot; the fastest car</title><style>";
-  page += kPageBaseStyle;
-  page += kChartBaseStyle;
-  page += kStyle;
-  page += "</style></head><body><header><h1>";
-  AppendHtmlText(page, input.title);
-  page += "</h1><p class=\"file\">Race file <b>";
-  AppendHtmlText(page, input.raceFileName);
-  page += "</b> &middot; the fastest car";
+  std::string page;
+  AppendPageHead(page, input.title, " &middot; the fastest car", kStyle, input.raceFileName);
+  page += " &middot; the fastest car";
   if (!input.cars.empty() && input.cars.front().table->rulesFile) {
     page += " that keeps the rules of ";
     AppendHtmlText(page, *input.cars.front().table->rulesFile);

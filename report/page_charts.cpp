@@ -870,3 +870,19 @@ std::string ChartStyle(EnergyShares shares) {
          std::string(kEnergyStyle) + (shares.rub ? std::string(kRubStyle) : std::string()) +
          ".bar-label{font-size:10px}.chart .bar-value{font-size:9.5px}";
 }
+
+void AppendPageHead(std::string& page, std::string_view title, std::string_view aboutHtml,
+                    std::string_view style, std::string_view raceFileName) {
+  page += "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
+  AppendHtmlText(page, title);
+  page += aboutHtml;
+  page += "</title><style>";
+  page += kPageBaseStyle;
+  page += kChartBaseStyle;
+  page += style;
+  page += "</style></head><body><header><h1>";
+  AppendHtmlText(page, title);
+  page += "</h1><p class=\"file\">Race file <b>";
+  AppendHtmlText(page, raceFileName);
+  page += "</b>";
+}

@@ -30,4 +30,10 @@ void AppendEnergyChart(std::string& out, const PageModel& model);
 // shares, lines and text; the rub's colour only where the race shows it.
 std::string ChartStyle(EnergyShares shares = EnergyShares::kStandard);
 
+// Opens a page of the program's: its title (the race's, then `aboutHtml`,
+// already HTML), the shared styles and `style`, and the heading with the
+// race file's name. The caller goes on inside the heading's "file" line.
+void AppendPageHead(std::string& page, std::string_view title, std::string_view aboutHtml,
+                    std::string_view style, std::string_view raceFileName);
+
 #endif  // RACE_REPORT_PAGE_CHARTS_H_

@@ -478,19 +478,11 @@ std::string AttributeList(const StudyTable& table) {
 void WriteStudyPage(std::ostream& out, const StudyPageInput& study) {
   const StudyTable& table = study.table;
   const std::vector<StudiedCar> cars = CarsOf(table);
-  std::string page = "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
-  AppendHtmlText(page, study.title);
-  page += " &middot; study of ";
-  AppendHtmlText(page, AttributeList(table));
-  page += "</title><style>";
-  page += kPageBaseStyle;
-  page += kChartBaseStyle;
-  page += kStyle;
-  page += "</style></head><body><header><h1>";
-  AppendHtmlText(page, study.title);
-  page += "</h1><p class=\"file\">Race file <b>";
-  AppendHtmlText(page, study.raceFileName);
-  page += "</b> &middot; a study of ";
+  std::string about = " &middot; study of ";
+  AppendHtmlText(about, AttributeList(table));
+  std::string page;
+  AppendPageHead(page, study.title, about, kStyle, study.raceFileName);
+  page += " &middot; a study of ";
   AppendHtmlText(page, AttributeList(table));
   page += " &middot; " + std::to_string(cars.size()) + (cars.size() == 1 ? " car" : " cars") +
           ", " + std::to_string(table.rows.size() - cars.size()) + " variants</p></header>";

@@ -44,23 +44,7 @@ import urllib.request
 from xml.etree import ElementTree
 
 SKIPPED = 77
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-def summary():
-    if failures:
-        print("%d failed:" % len(failures))
-        for f in failures:
-            print("  " + f)
-        return 1
-    print("all checks hold")
-    return 0
+from checking import check, failures, summary, find_browser, headless_browser
 
 
 class Designer:
@@ -340,13 +324,9 @@ class DevTools:
 
     def __init__(self, browser, websocket):
         self.profile = tempfile.mkdtemp(prefix="race-designer-profile-")
-        args = [browser, "--headless", "--disable-gpu", "--no-first-run",
-                "--disable-background-networking", "--disable-component-update",
-                "--disable-sync", "--user-data-dir=" + self.profile,
+        args = headless_browser(browser, self.profile) + [
                 "--remote-debugging-port=0", "--hide-scrollbars",
                 "--force-device-scale-factor=1", "--window-size=1400,1100", "about:blank"]
-        if os.geteuid() == 0:
-            args.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
         self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         port_file = os.path.join(self.profile, "DevToolsActivePort")
@@ -412,8 +392,7 @@ def set_value(tools, element, value):
 
 
 def check_browser(binary, source, pictures):
-    browser = os.environ.get("RACE_CHROMIUM") or shutil.which("chromium") or \
-        shutil.which("chromium-browser")
+    browser = find_browser()
     try:
         import websocket
     except ImportError:

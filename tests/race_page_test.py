@@ -37,23 +37,7 @@ from html.parser import HTMLParser
 
 SKIPPED = 77  # the exit status ctest takes as a skipped test
 
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-def summary():
-    if failures:
-        print("%d failed:" % len(failures))
-        for f in failures:
-            print("  " + f)
-        return 1
-    print("all checks hold")
-    return 0
+from checking import check, failures, summary, find_browser, headless_browser
 
 
 # ---- Running the program ---------------------------------------------------
@@ -899,26 +883,16 @@ def check_study_grids(binary, source):
 
 # ---- The browser -----------------------------------------------------------
 
-def find_browser():
-    named = os.environ.get("RACE_CHROMIUM")
-    if named:
-        return named if shutil.which(named) else None
-    return shutil.which("chromium") or shutil.which("chromium-browser")
-
-
 def screenshot(browser, html_path, png_path, width, height, net_log=None):
     """Renders the file in headless Chromium with a fresh profile; returns
     its standard error."""
     profile = tempfile.mkdtemp(prefix="race-page-profile-")
-    args = [browser, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-            "--disable-background-networking", "--disable-component-update", "--disable-sync",
-            "--user-data-dir=" + profile, "--enable-logging=stderr", "--v=0",
+    args = headless_browser(browser, profile) + [
+            "--disable-quic", "--enable-logging=stderr", "--v=0",
             # Nothing may leave the machine: no name resolves.
             "--host-resolver-rules=MAP * ~NOTFOUND",
             "--hide-scrollbars", "--force-device-scale-factor=1",
             "--screenshot=" + png_path, "--window-size=%d,%d" % (width, height)]
-    if os.geteuid() == 0:
-        args.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
     if net_log:
         args.append("--log-net-log=" + net_log)
     try:

@@ -48,23 +48,7 @@ SKIPPED = 77  # the exit status ctest takes as a skipped test
 ELLIPSIS = "..."
 COMMAND_TIMEOUT_S = 300
 
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-def summary():
-    if failures:
-        print("%d failed:" % len(failures))
-        for f in failures:
-            print("  " + f)
-        return 1
-    print("all checks hold")
-    return 0
+from checking import check, failures, summary, find_browser, headless_browser
 
 
 # ---- Reading the README ----------------------------------------------------
@@ -242,25 +226,14 @@ def check_setup_commands(source, quick):
     return commands
 
 
-def find_browser():
-    named = os.environ.get("RACE_CHROMIUM")
-    if named:
-        return named if shutil.which(named) else None
-    return shutil.which("chromium") or shutil.which("chromium-browser")
-
-
 def open_in_browser(browser, page, picture):
     """Draws the page in headless Chromium with a fresh profile; the
     messages of its console and the URLs it asked for."""
     profile = tempfile.mkdtemp(prefix="race-readme-profile-")
     net_log = os.path.join(profile, "net.json")
-    args = [browser, "--headless", "--disable-gpu", "--no-first-run",
-            "--disable-background-networking", "--disable-component-update", "--disable-sync",
-            "--user-data-dir=" + os.path.join(profile, "user"), "--enable-logging=stderr",
-            "--v=0", "--host-resolver-rules=MAP * ~NOTFOUND", "--log-net-log=" + net_log,
-            "--screenshot=" + picture, "--window-size=1000,1600"]
-    if os.geteuid() == 0:
-        args.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
+    args = headless_browser(browser, os.path.join(profile, "user")) + [
+            "--enable-logging=stderr", "--v=0", "--host-resolver-rules=MAP * ~NOTFOUND",
+            "--log-net-log=" + net_log, "--screenshot=" + picture, "--window-size=1000,1600"]
     try:
         done = subprocess.run(args + ["file://" + page], capture_output=True, text=True,
                               timeout=120)

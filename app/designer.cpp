@@ -683,11 +683,13 @@ int RunDesigner(const DesignerSettings& settings, std::ostream& out, std::ostrea
     err << "race: " << error << "\n";
     return kExitIoFailure;
   }
-  out << "The designer of " << settings.raceFile << " is at\n  "
-      << PageAddress(server->Port(), server->Token()) << "\n(Ctrl-C ends it)" << std::endl;
+  // Taken before the address is shown: a Ctrl-C as soon as it shows stops
+  // the server as any later one does.
   if (settings.onStopSignal) {
     settings.onStopSignal([&server] { server->Stop(); });
   }
+  out << "The designer of " << settings.raceFile << " is at\n  "
+      << PageAddress(server->Port(), server->Token()) << "\n(Ctrl-C ends it)" << std::endl;
   if (settings.started) settings.started(*server);
   server->Run();
   if (settings.onStopSignal) settings.onStopSignal(nullptr);
